@@ -1,0 +1,29 @@
+// The platform's subsystems and their life cycle: platformStart resets each of them in
+// turn, so that a new system starts with nothing left of the one before.
+#pragma once
+
+#include <brisklane/platform_control.h>
+
+namespace brisk::platform {
+
+// Starts the default system (real clock, headless desktop, tty devices) when no system has
+// been started yet. Every public entry point of the platform calls it first.
+void ensureStarted();
+
+// The desktop in force; never null once started.
+Desktop& desktop();
+
+// Reset hooks, each defined by its subsystem, called by platformStart in this order.
+void resetClock(const PlatformConfig& config);
+void resetWindowing(const PlatformConfig& config);  // windows, classes, queue, timers, focus
+void resetAtoms();
+void resetGlobalMemory();
+void resetFiles();
+void resetIoSpace();
+void resetComm();
+void resetFaults();
+// After the reset: every registered module is reset and its load entry is called.
+void reloadModules();
+void unloadModules();
+
+}  // namespace brisk::platform

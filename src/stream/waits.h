@@ -1,0 +1,17 @@
+// Timed waits against the tick count. The pauses pump the thread's messages so that the
+// library's windows and the client's stay alive and may call back into the library.
+#pragma once
+
+#include <cstdint>
+
+namespace brisk {
+
+void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it clears
+void pauseAndPump(int16_t ms);    // pumps for the whole time
+void spinDelay(uint32_t ms);      // reads the clock and nothing else
+void yieldIdle();
+void waitOutputDrained(int16_t handle);                  // up to 5000 ms
+void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
+void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms
+
+}  // namespace brisk

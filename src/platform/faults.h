@@ -1,0 +1,11 @@
+// Failure injection, as the services that can be made to fail see it.
+#pragma once
+
+#include <brisklane/platform_control.h>
+
+namespace brisk::platform {
+
+// True when this call of the service is to fail (the switch then counts one failure down).
+bool shouldFail(Fault fault);
+
+}  // namespace brisk::platform

@@ -40,7 +40,6 @@ public:
 
     // In the order of the handles.
     const std::map<Handle, Value>& entries() const { return entries_; }
-    std::map<Handle, Value>& entries() { return entries_; }
 
 private:
     void advance() { next_ = next_ == last_ ? first_ : static_cast<Handle>(next_ + 1); }

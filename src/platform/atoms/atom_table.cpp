@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
-#include <string_view>
 
 #include <brisklane/platform_control.h>
 
@@ -25,29 +25,33 @@ struct Atom {
     int16_t references;
 };
 
-platform::HandleTable<ATOM, Atom>& atoms() {
-    static platform::HandleTable<ATOM, Atom> theTable(kFirstAtom, kLastAtom);
+struct AtomTable {
+    platform::HandleTable<ATOM, Atom> atoms{kFirstAtom, kLastAtom};
+    std::map<std::string, ATOM> byName;  // keyed by the upper-cased name
+};
+
+AtomTable& table() {
+    static AtomTable theTable;
     return theTable;
 }
 
-char foldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return foldCase(x) == foldCase(y); });
+std::string nameKey(const char* name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return key;
 }
 
 // A name an atom can hold: present, not empty, at most 255 characters.
 bool validName(const char* name) {
-    return name != nullptr && name[0] != '\0' && strnlen(name, kMaxNameLength + 1) <= kMaxNameLength;
+    return name != nullptr && name[0] != '\0' &&
+           strnlen(name, kMaxNameLength + 1) <= kMaxNameLength;
 }
 
 ATOM lookUp(const char* name) {
-    for (const auto& [atom, entry] : atoms().entries()) {
-        if (sameName(entry.name, name)) return atom;
-    }
-    return 0;
+    const auto found = table().byName.find(nameKey(name));
+    return found == table().byName.end() ? 0 : found->second;
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ ATOM lookUp(const char* name) {
 std::vector<AtomInfo> outstandingAtoms() {
     platform::ensureStarted();
     std::vector<AtomInfo> result;
-    for (const auto& [atom, entry] : atoms().entries()) {
+    for (const auto& [atom, entry] : table().atoms.entries()) {
         result.push_back(AtomInfo{atom, entry.name, entry.references});
     }
     return result;
@@ -63,30 +67,40 @@ std::vector<AtomInfo> outstandingAtoms() {
 
 namespace platform {
 
-void resetAtoms() { atoms().clear(); }
+void resetAtoms() {
+    table().atoms.clear();
+    table().byName.clear();
+}
 
 }  // namespace platform
 }  // namespace brisk
 
-using brisk::atoms;
+using brisk::table;
 
+// 0 when the switch fails it, the name cannot be an atom's, the table is full, or the count
+// of an existing atom cannot grow.
 ATOM GlobalAddAtom(const char* name) {
     brisk::platform::ensureStarted();
     if (brisk::platform::shouldFail(brisk::Fault::AddAtom) || !brisk::validName(name)) return 0;
     if (const ATOM existing = brisk::lookUp(name); existing != 0) {
-        auto* entry = atoms().find(existing);
+        auto* entry = table().atoms.find(existing);
         if (entry->references == std::numeric_limits<int16_t>::max()) return 0;
         ++entry->references;
         return existing;
     }
-    return atoms().add(brisk::Atom{name, 1});
+    const ATOM atom = table().atoms.add(brisk::Atom{name, 1});
+    if (atom != 0) table().byName.emplace(brisk::nameKey(name), atom);
+    return atom;
 }
 
 ATOM GlobalDeleteAtom(ATOM atom) {
     brisk::platform::ensureStarted();
-    auto* entry = atoms().find(atom);
+    auto* entry = table().atoms.find(atom);
     if (entry == nullptr) return atom;
-    if (--entry->references == 0) atoms().remove(atom);
+    if (--entry->references == 0) {
+        table().byName.erase(brisk::nameKey(entry->name.c_str()));
+        table().atoms.remove(atom);
+    }
     return 0;
 }
 
@@ -95,9 +109,11 @@ ATOM GlobalFindAtom(const char* name) {
     return brisk::validName(name) ? brisk::lookUp(name) : 0;
 }
 
+// The name cut to fit `size` bytes with its terminating NUL; the length copied, 0 for an
+// atom not in the table.
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int16_t size) {
     brisk::platform::ensureStarted();
-    const auto* entry = atoms().find(atom);
+    const auto* entry = table().atoms.find(atom);
     if (entry == nullptr || buffer == nullptr || size <= 0) return 0;
     const size_t length = std::min(entry->name.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, entry->name.data(), length);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr UINT kTransferError = 0xFFFF;
 constexpr int16_t kAccessMask = 0x0003;
-constexpr int16_t kReadOnlyAttribute = 0x0001;
 
 platform::HandleTable<HFILE, int>& files() {
     static platform::HandleTable<HFILE, int> theTable(1, std::numeric_limits<HFILE>::max());
@@ -92,16 +91,15 @@ HFILE _lopen(const char* path, int16_t mode) {
     return brisk::adopt(fd);
 }
 
-// Opens for reading and writing, emptying an existing file. A new file gets mode 0644 (the
-// process's umask applied), or 0444 with the read-only attribute; the hidden and system
-// attributes mean nothing here.
-HFILE _lcreat(const char* path, int16_t attributes) {
+// Opens for reading and writing, emptying an existing file; a new file gets mode 0644 with
+// the process's umask applied. Every file made is a normal one: the read-only, hidden and
+// system attributes are not kept.
+HFILE _lcreat(const char* path, int16_t /*attributes*/) {
     brisk::platform::ensureStarted();
     if (brisk::platform::shouldFail(brisk::Fault::FileCreate) || path == nullptr) {
         return HFILE_ERROR;
     }
-    const mode_t permissions = (attributes & brisk::kReadOnlyAttribute) != 0 ? 0444 : 0644;
-    return brisk::adopt(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions));
+    return brisk::adopt(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
 // Reads until `count` bytes have come or the file ends; fewer than asked means the end.

@@ -41,6 +41,9 @@ struct Probe {
     }
 };
 
+// Registered while the program loads, before any system is started, as a library does.
+const HINSTANCE earlyInstance = Probe<8>::enrol("EarlyProbe");
+
 class ModulesTest : public PlatformTest {
 protected:
     // The calls made to the given probes since the test began (modules of tests run before
@@ -84,6 +87,14 @@ TEST_F(ModulesTest, AModuleIsLoadedAtRegistrationAndFreshlyAgainInEveryNewSystem
     platformStop();  // a stopped system unloads nothing more
     EXPECT_EQ(callsOf({'1'}).back(), "1 WEP 0");
     EXPECT_EQ(callsOf({'1'}).size(), 6u);
+}
+
+TEST_F(ModulesTest, AModuleRegisteredWhileTheProgramLoadsIsLoadedAtOnce) {
+    ASSERT_NE(earlyInstance, 0);
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[0], "8 reset");
+    EXPECT_EQ(calls()[1], "8 load " + std::to_string(earlyInstance));
+    EXPECT_EQ(GetModuleHandle("earlyprobe"), earlyInstance);
 }
 
 TEST_F(ModulesTest, AModuleWhoseLoadFailsGetsNoWepAndIsTriedAgain) {

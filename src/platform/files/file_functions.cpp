@@ -32,6 +32,8 @@ int descriptor(HFILE file) {
     return fd == nullptr ? -1 : *fd;
 }
 
+// Puts a descriptor just opened under a handle; HFILE_ERROR when the open failed or every
+// handle is taken (the descriptor is closed again then).
 HFILE adopt(int fd) {
     if (fd < 0) return HFILE_ERROR;
     const HFILE handle = files().add(fd);
@@ -42,6 +44,7 @@ HFILE adopt(int fd) {
     return handle;
 }
 
+// The access that the low two bits of the mode ask for; -1 for 3, which names none.
 int openFlags(int16_t mode) {
     switch (mode & kAccessMask) {
         case OF_READ: return O_RDONLY;

@@ -2,7 +2,6 @@
 // sleep in the kernel, not spin. Each iteration calls SystemIdle until a second of
 // GetTickCount has passed; the CPU column is the cost, "idle_calls" how many waits it took.
 #include <benchmark/benchmark.h>
-
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.h>
 

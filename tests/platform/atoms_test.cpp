@@ -1,7 +1,7 @@
-#include <string>
-
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.h>
+
+#include <string>
 
 #include "support/platform_fixture.h"
 
@@ -21,7 +21,7 @@ TEST_F(AtomsTest, DdeConversationAtomsAreFoundNamedAndDeletedUntilGone) {
     ASSERT_GE(app, 0xC000);
     EXPECT_EQ(GlobalAddAtom("BRISK"), app);  // names compare without case
     EXPECT_EQ(GlobalFindAtom("brisk"), app);
-    EXPECT_EQ(atomName(app), "Brisk");       // the first spelling stays
+    EXPECT_EQ(atomName(app), "Brisk");  // the first spelling stays
     ASSERT_EQ(outstandingAtoms().size(), 1u);
     EXPECT_EQ(outstandingAtoms()[0].references, 2);
 
@@ -54,8 +54,8 @@ TEST_F(AtomsTest, GetAtomNameCutsToTheBufferAndAlwaysTerminates) {
         UINT length;
         const char* text;
     };
-    for (const Case& c : {Case{8, 5, "Topic"}, Case{6, 5, "Topic"}, Case{5, 4, "Topi"},
-                          Case{1, 0, ""}}) {
+    for (const Case& c :
+         {Case{8, 5, "Topic"}, Case{6, 5, "Topic"}, Case{5, 4, "Topi"}, Case{1, 0, ""}}) {
         SCOPED_TRACE(c.size);
         std::fill(std::begin(buffer), std::end(buffer), 'x');
         EXPECT_EQ(GlobalGetAtomName(atom, buffer, c.size), c.length);

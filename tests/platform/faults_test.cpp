@@ -1,9 +1,9 @@
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
 
 #include "platform/scratch_dir.h"
 #include "support/platform_fixture.h"
@@ -27,8 +27,7 @@ protected:
         const HFILE writing = _lcreat(dir.file("written").c_str(), FILE_ATTR_NORMAL);
         return {
             {"GlobalAddAtom", Fault::AddAtom, [] { return GlobalAddAtom("atom") != 0; }},
-            {"GlobalAlloc", Fault::GlobalAlloc,
-             [] { return GlobalAlloc(GMEM_DDESHARE, 8) != 0; }},
+            {"GlobalAlloc", Fault::GlobalAlloc, [] { return GlobalAlloc(GMEM_DDESHARE, 8) != 0; }},
             {"GlobalLock", Fault::GlobalLock,
              [block = GlobalAlloc(GMEM_MOVEABLE, 8)] { return GlobalLock(block) != nullptr; }},
             {"_lopen", Fault::FileOpen,

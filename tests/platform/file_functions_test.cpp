@@ -1,10 +1,9 @@
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
-
-#include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
 
 #include "platform/scratch_dir.h"
 #include "support/platform_fixture.h"
@@ -45,8 +44,8 @@ TEST_F(FileFunctionsTest, OpeningFailsForWhatCannotBeReadAsAFile) {
         std::string path;
         int16_t mode;
     };
-    for (const Case& c : {Case{dir.file("missing"), OF_READ}, Case{dir.file(""), OF_READ},
-                          Case{existing, 3}}) {
+    for (const Case& c :
+         {Case{dir.file("missing"), OF_READ}, Case{dir.file(""), OF_READ}, Case{existing, 3}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(_lopen(c.path.c_str(), c.mode), HFILE_ERROR);
     }
@@ -86,10 +85,10 @@ TEST_F(FileFunctionsTest, SeeksFromEachOriginAndNeverBeforeTheStart) {
         char next;      // the byte read there
     };
     const Case cases[] = {
-        {2, SEEK_FROM_START, 2, '2'},    {3, SEEK_FROM_CURRENT, 6, '6'},
-        {-2, SEEK_FROM_END, 8, '8'},     {-9, SEEK_FROM_CURRENT, 0, '0'},
-        {-1, SEEK_FROM_START, -1, '1'},  {-20, SEEK_FROM_CURRENT, -1, '2'},
-        {-11, SEEK_FROM_END, -1, '3'},   {0, 3, -1, '4'},
+        {2, SEEK_FROM_START, 2, '2'},   {3, SEEK_FROM_CURRENT, 6, '6'},
+        {-2, SEEK_FROM_END, 8, '8'},    {-9, SEEK_FROM_CURRENT, 0, '0'},
+        {-1, SEEK_FROM_START, -1, '1'}, {-20, SEEK_FROM_CURRENT, -1, '2'},
+        {-11, SEEK_FROM_END, -1, '3'},  {0, 3, -1, '4'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " from " << c.origin);

@@ -1,8 +1,8 @@
-#include <algorithm>
-#include <cstring>
-
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include "support/platform_fixture.h"
 
@@ -44,7 +44,7 @@ TEST_F(GlobalMemoryTest, LocksCountAndALockedBlockIsNotFreed) {
     EXPECT_EQ(GlobalLock(block), first);
     EXPECT_EQ(outstandingBlocks()[0].locks, 2);
 
-    EXPECT_EQ(GlobalFree(block), block);  // locked: refused
+    EXPECT_EQ(GlobalFree(block), block);   // locked: refused
     EXPECT_EQ(GlobalUnlock(block), TRUE);  // still locked once
     EXPECT_EQ(GlobalFree(block), block);
     EXPECT_EQ(GlobalUnlock(block), FALSE);

@@ -5,12 +5,12 @@
 #include <sys/io.h>
 #endif
 
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.h>
+
 #include <functional>
 #include <tuple>
 #include <vector>
-
-#include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
 
 #include "support/platform_fixture.h"
 

@@ -1,10 +1,10 @@
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
 
 #include "support/platform_fixture.h"
 
@@ -109,8 +109,9 @@ TEST_F(ModulesTest, ModulesLoadInTheOrderTheyCameAndUnloadTheOtherWay) {
     const std::string first = "3 load " + std::to_string(Probe<3>::enrol("ProbeThree"));
     const std::string second = "4 load " + std::to_string(Probe<4>::enrol("ProbeFour"));
     restart();
-    EXPECT_EQ(callsOf({'3', '4'}), (std::vector<std::string>{"3 reset", first, "4 reset", second, "4 WEP 0",
-                                              "3 WEP 0", "3 reset", first, "4 reset", second}));
+    EXPECT_EQ(callsOf({'3', '4'}),
+              (std::vector<std::string>{"3 reset", first, "4 reset", second, "4 WEP 0", "3 WEP 0",
+                                        "3 reset", first, "4 reset", second}));
 }
 
 TEST_F(ModulesTest, RegisteringAKnownNameAgainReplacesThatModule) {

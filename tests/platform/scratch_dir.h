@@ -1,12 +1,12 @@
 // A directory of its own for a test's files, removed with everything in it afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace brisk::test {
 

@@ -1,13 +1,13 @@
 // The global atom table: strings kept under 16-bit atoms from 0xC000 to 0xFFFF, shared by
 // every window of the process, each with a reference count. Names compare without regard
 // to the case of ASCII letters; an atom keeps the spelling of the name that created it.
+#include <brisklane/platform_control.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
-
-#include <brisklane/platform_control.h>
 
 #include "platform/faults.h"
 #include "platform/handle_table.h"

@@ -1,6 +1,7 @@
 // The classic file functions over POSIX descriptors. A file handle is a small positive
 // 16-bit number naming a descriptor in the handle table; HFILE_ERROR (-1) is the failure of
 // every function that returns a handle or a position, 0xFFFF that of a read or a write.
+#include <brisklane/platform.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-
-#include <brisklane/platform.h>
 
 #include "platform/faults.h"
 #include "platform/handle_table.h"
@@ -47,10 +46,14 @@ HFILE adopt(int fd) {
 // The access that the low two bits of the mode ask for; -1 for 3, which names none.
 int openFlags(int16_t mode) {
     switch (mode & kAccessMask) {
-        case OF_READ: return O_RDONLY;
-        case OF_WRITE: return O_WRONLY;
-        case OF_READWRITE: return O_RDWR;
-        default: return -1;
+        case OF_READ:
+            return O_RDONLY;
+        case OF_WRITE:
+            return O_WRONLY;
+        case OF_READWRITE:
+            return O_RDWR;
+        default:
+            return -1;
     }
 }
 
@@ -149,10 +152,17 @@ LONG _llseek(HFILE file, LONG offset, int16_t origin) {
     if (fd < 0) return HFILE_ERROR;
     off_t base = -1;
     switch (origin) {
-        case SEEK_FROM_START: base = 0; break;
-        case SEEK_FROM_CURRENT: base = ::lseek(fd, 0, SEEK_CUR); break;
-        case SEEK_FROM_END: base = brisk::fileSize(fd); break;
-        default: return HFILE_ERROR;
+        case SEEK_FROM_START:
+            base = 0;
+            break;
+        case SEEK_FROM_CURRENT:
+            base = ::lseek(fd, 0, SEEK_CUR);
+            break;
+        case SEEK_FROM_END:
+            base = brisk::fileSize(fd);
+            break;
+        default:
+            return HFILE_ERROR;
     }
     if (base < 0) return HFILE_ERROR;
     const int64_t target = static_cast<int64_t>(base) + offset;

@@ -15,9 +15,9 @@ namespace {
 enum class DevPort { Untried, Open, Refused };
 
 struct PortAccess {
-    bool allPorts = false;           // iopl granted every port to the instructions
+    bool allPorts = false;  // iopl granted every port to the instructions
     bool instructionsRefused = false;
-    std::bitset<0x10000> granted;    // ports ioperm granted one by one
+    std::bitset<0x10000> granted;  // ports ioperm granted one by one
     DevPort devPort = DevPort::Untried;
     int devPortFd = -1;
 };

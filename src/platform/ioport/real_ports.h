@@ -3,9 +3,9 @@
 // learnt at the first access and kept until forgetPortAccess.
 #pragma once
 
-#include <optional>
-
 #include <brisklane/platform.h>
+
+#include <optional>
 
 namespace brisk::platform {
 

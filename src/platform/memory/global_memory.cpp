@@ -2,12 +2,12 @@
 // only through GlobalLock; every block is shareable, since the whole process is one system.
 // A block is not freed while it is locked, so a partner that forgets to unlock shows up as
 // an outstanding block.
+#include <brisklane/platform_control.h>
+
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-
-#include <brisklane/platform_control.h>
 
 #include "platform/faults.h"
 #include "platform/handle_table.h"

@@ -1,12 +1,12 @@
 // The modules of the process: libraries that registered their load entry, WEP and reset when
 // their code was mapped. A module stays registered for the life of the process; each new
 // system unloads it and loads it again, so that it starts with its data as at load.
+#include <brisklane/platform.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <brisklane/platform.h>
 
 #include "platform/system.h"
 

@@ -1,0 +1,44 @@
+#include "platform/console/interrupt_key.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace brisk::console {
+
+namespace {
+
+// Lock-free, so that the handler may touch it.
+std::atomic<int> pressesPending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction earlierAction {};
+
+void onInterrupt(int) { pressesPending.fetch_add(1); }
+
+}  // namespace
+
+InterruptKey::InterruptKey(bool catchSignal) : caught_(catchSignal) {
+    pressesPending.store(0);
+    if (!caught_) return;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &earlierAction);
+}
+
+InterruptKey::~InterruptKey() {
+    if (caught_) sigaction(SIGINT, &earlierAction, nullptr);
+}
+
+void InterruptKey::press() { pressesPending.fetch_add(1); }
+
+int InterruptKey::takePresses() { return pressesPending.exchange(0); }
+
+void InterruptKey::passOn() {
+    if (!caught_) return;
+    sigaction(SIGINT, &earlierAction, nullptr);
+    caught_ = false;
+    raise(SIGINT);
+}
+
+}  // namespace brisk::console

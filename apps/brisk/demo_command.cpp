@@ -17,6 +17,7 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "modem_answer.h"
 #include "session.h"
 
 namespace brisk::app {
@@ -134,10 +135,8 @@ int runDemo(const DemoOptions& options) {
     std::printf("Dialing the simulated modem with %s\n", kDialText);
     std::fflush(stdout);
     const int16_t dialed = SERIALDIAL(*handle, kDialText);
-    char answer[64] = {};
-    SERIALGETMODEMRESPONE(answer);
-    std::printf("%s; the modem said %s\n", resultLine(dialed, dialMeaning(dialed)).c_str(),
-                answer[0] != '\0' ? answer : "nothing");
+    std::printf("%s; modem: %s\n", resultLine(dialed, dialMeaning(dialed)).c_str(),
+                lastModemAnswer().c_str());
     if (dialed != 1) return exitForResult(dialed);
 
     std::printf("Sending %zu bytes with XMODEM to the receiver behind the modem "

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "modem_answer.h"
 #include "port_command.h"
 
 namespace brisk::app {
@@ -23,10 +24,8 @@ int runDial(const DialOptions& options) {
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
     const int16_t result = SERIALDIAL(*handle, options.dialText.c_str());
-    char answer[64] = {};
-    const int16_t length = SERIALGETMODEMRESPONE(answer);
     std::printf("%s\n", resultLine(result, dialMeaning(result)).c_str());
-    std::printf("modem: %s\n", length > 0 ? answer : "(no answer)");
+    std::printf("modem: %s\n", lastModemAnswer().c_str());
     return exitForResult(result);
 }
 

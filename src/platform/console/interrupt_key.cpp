@@ -11,7 +11,6 @@ namespace {
 // Lock-free, so that the handler may touch it.
 std::atomic<int> pressesPending{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-struct sigaction earlierAction {};
 
 void onInterrupt(int) { pressesPending.fetch_add(1); }
 
@@ -23,11 +22,11 @@ InterruptKey::InterruptKey(bool catchSignal) : caught_(catchSignal) {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &earlierAction);
+    sigaction(SIGINT, &action, &earlier_);
 }
 
 InterruptKey::~InterruptKey() {
-    if (caught_) sigaction(SIGINT, &earlierAction, nullptr);
+    if (caught_) sigaction(SIGINT, &earlier_, nullptr);
 }
 
 void InterruptKey::press() { pressesPending.fetch_add(1); }
@@ -36,7 +35,7 @@ int InterruptKey::takePresses() { return pressesPending.exchange(0); }
 
 void InterruptKey::passOn() {
     if (!caught_) return;
-    sigaction(SIGINT, &earlierAction, nullptr);
+    sigaction(SIGINT, &earlier_, nullptr);
     caught_ = false;
     raise(SIGINT);
 }

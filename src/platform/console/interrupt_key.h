@@ -2,6 +2,8 @@
 // counted for the desktop to act on at its next idle (nothing else is safe in a handler).
 #pragma once
 
+#include <signal.h>
+
 namespace brisk::console {
 
 class InterruptKey {
@@ -19,6 +21,7 @@ public:
 
 private:
     bool caught_;
+    struct sigaction earlier_ {};
 };
 
 }  // namespace brisk::console

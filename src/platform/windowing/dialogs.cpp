@@ -51,8 +51,9 @@ void enableOwnerAgain(DialogState& state) {
 HWND makeDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc,
                 HWND disabledOwner) {
     if (brisk::platform::shouldFail(brisk::Fault::CreateDialog)) return 0;
-    const DialogTemplate* tmpl = findDialogTemplate(instance, templateName);
-    if (tmpl == nullptr || (owner != 0 && findWindow(owner) == nullptr)) return 0;
+    const std::optional<FoundTemplate> found = findDialogTemplate(instance, templateName);
+    if (!found || (owner != 0 && findWindow(owner) == nullptr)) return 0;
+    const DialogTemplate* tmpl = found->dialog;
 
     const bool child = (tmpl->style & WS_CHILD) != 0;
     const POINT origin = child || owner == 0 ? POINT{0, 0} : clientOrigin(owner);
@@ -67,7 +68,7 @@ HWND makeDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPRO
     spec.parent = owner;
     spec.instance = instance;
     spec.dialog = std::make_unique<DialogState>();
-    spec.dialog->templateName = resourceName(templateName);
+    spec.dialog->templateName = found->name;
     spec.dialog->disabledOwner = disabledOwner;
     const HWND dialog = createWindow(std::move(spec));
     if (dialog == 0) return 0;

@@ -48,9 +48,10 @@ BOOL add(Entry entry, bool dialog) {
 
 }  // namespace
 
-const DialogTemplate* findDialogTemplate(HINSTANCE instance, const char* name) {
+std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* name) {
     const Entry* entry = find(instance, name, true);
-    return entry == nullptr ? nullptr : entry->dialog;
+    if (entry == nullptr) return std::nullopt;
+    return FoundTemplate{entry->dialog, entry->name};
 }
 
 void resetResources() { entries().clear(); }

@@ -1,11 +1,19 @@
 // The resources modules register: dialog templates and icons, by instance and name.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <brisklane/platform.h>
 
 namespace brisk::platform::windowing {
 
-const DialogTemplate* findDialogTemplate(HINSTANCE instance, const char* name);
+struct FoundTemplate {
+    const DialogTemplate* dialog;
+    std::string name;  // as registered
+};
+// The template of that name, without regard to case; nullopt when there is none.
+std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* name);
 void resetResources();
 
 }  // namespace brisk::platform::windowing

@@ -357,16 +357,22 @@ int16_t GetSystemMetrics(int16_t index);
 // Messages
 // ---------------------------------------------------------------------------------------
 // Calls the receiver's procedure before it returns. To HWND_BROADCAST it reaches every
-// top-level window in turn and returns 0. To a window that does not exist: 0.
+// top-level window in turn (in creation order, hidden ones too; not child windows), so that
+// answers the receivers send back are handled before it returns; then it returns 0. To a
+// window that does not exist: 0.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues; 0 (FALSE) for a window that does not exist. A message posted to a window that is
-// destroyed before it is taken is dropped.
+// destroyed before it is taken is dropped. To HWND_BROADCAST: one to every top-level window.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Posted messages first (FIFO), then input, then one WM_TIMER for a due timer (a timer
-// that came due several times yields one). `window` 0: any window of the thread.
+// Posted messages first (FIFO), then WM_QUIT when PostQuitMessage asked for it, then
+// input, then one WM_TIMER for a due timer (a timer that came due several times yields one).
+// `window` 0: any window of the thread, else that window and its children (WM_QUIT then
+// never); filterMin and filterMax 0: every message, else only those from min to max.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
-// Waits (idling) for a message; FALSE when it is WM_QUIT.
+// Waits (SystemIdle while the queue is empty) for a message; FALSE when it is WM_QUIT.
 BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+// Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower
+// case, digits, Space, Enter, Escape, Tab, Backspace); TRUE when it did.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int16_t exitCode);

@@ -151,6 +151,11 @@ struct WindowInfo {
     RECT rect;  // screen coordinates
     bool visible;  // the window and all its parents are shown
     bool enabled;
+    HICON icon;  // an SS_ICON static: the icon it shows (0 when its name names none)
+    // What the window's class was registered with.
+    HICON classIcon;
+    HCURSOR classCursor;
+    HBRUSH classBackground;
 };
 
 // Top-level windows in creation order; children in z-order (the tab order).

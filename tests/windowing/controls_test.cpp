@@ -111,8 +111,8 @@ TEST_F(ControlsTest, ADoubleClickOnALineNotifiesTheParentOnlyWithNotify) {
 
 struct KeyToItemCase {
     const char* name;
-    LRESULT answer;               // the parent's answer to WM_VKEYTOITEM
-    std::vector<WORD> carets;     // the caret line each WM_VKEYTOITEM reported
+    LRESULT answer;            // the parent's answer to WM_VKEYTOITEM
+    std::vector<WORD> carets;  // the caret line each WM_VKEYTOITEM reported
     size_t selectionChanges;
 };
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ListKeysTest,
 const char* const kRows[] = {"##", "##"};
 const IconResource kIcon = {2, 2, kRows};
 
-TEST_F(ControlsTest, IconsAreFoundByModuleAndNameWithoutRegardToCase) {
+TEST_F(ControlsTest, IconsAreFoundByModuleAndNameAndShownByIconStaticsAndClasses) {
     ASSERT_TRUE(RegisterIcon(kInstance, "Kwtalker", &kIcon));
     EXPECT_FALSE(RegisterIcon(kInstance, "KWTALKER", &kIcon));
     const HICON icon = LoadIcon(kInstance, "KWTALKER");
@@ -158,6 +158,25 @@ TEST_F(ControlsTest, IconsAreFoundByModuleAndNameWithoutRegardToCase) {
     const HICON system = LoadIcon(0, IDI_APPLICATION);
     EXPECT_NE(system, 0);
     EXPECT_NE(system, icon);
+
+    // An icon static shows the icon its text names, from its own module.
+    const HWND parent = makeWindow();
+    const HWND picture = CreateWindow("static", "kwtalker", WS_CHILD | SS_ICON, 0, 0, 36, 40,
+                                      parent, 0, kInstance, nullptr);
+    EXPECT_EQ(windowInfo(picture)->icon, icon);
+    EXPECT_EQ(windowInfo(picture)->text, "kwtalker");
+
+    // A class keeps the icon and background it was registered with.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &DefWindowProc;
+    wc.hIcon = icon;
+    wc.hbrBackground = GetStockObject(LTGRAY_BRUSH);
+    wc.lpszClassName = "Pictured";
+    RegisterClass(&wc);
+    const auto info = windowInfo(CreateWindow("Pictured", "", 0, 0, 0, 9, 9, 0, 0, 0, nullptr));
+    EXPECT_EQ(info->classIcon, icon);
+    EXPECT_EQ(info->classBackground, GetStockObject(LTGRAY_BRUSH));
+    EXPECT_EQ(info->classCursor, 0);
 }
 
 // A desktop that hears of changes as a drawing desktop would.

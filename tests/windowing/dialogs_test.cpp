@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EnterInTheListPressesTheDefault",
                               {{VK_TAB, false}, {VK_TAB, false}, {VK_RETURN, false}},
                               IDOK},
-                      KeyCase{"TabWrapsAround",
-                              {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false},
-                               {VK_SPACE, false}},
-                              IDOK},
+                      KeyCase{
+                          "TabWrapsAround",
+                          {{VK_TAB, false}, {VK_TAB, false}, {VK_TAB, false}, {VK_SPACE, false}},
+                          IDOK},
                       KeyCase{"AltF4ClosesAsCancel", {{VK_F4, true}}, IDCANCEL}),
     [](const auto& info) { return info.param.name; });
 
@@ -118,8 +118,8 @@ TEST_F(DialogsTest, DialogsThatCannotBeMadeGiveMinusOneOrNone) {
         const char* templateName;
         bool fault;
     };
-    for (const Case c : {Case{"NO_SUCH_DIALOG", false}, Case{kDialog, true},
-                         Case{"BROKEN", false}}) {
+    for (const Case c :
+         {Case{"NO_SUCH_DIALOG", false}, Case{kDialog, true}, Case{"BROKEN", false}}) {
         SCOPED_TRACE(std::string(c.templateName) + (c.fault ? " with a fault" : ""));
         if (c.fault) injectFault(Fault::CreateDialog);
         EXPECT_EQ(DialogBox(kInstance, c.templateName, owner, &dialogProcedure), -1);
@@ -193,11 +193,11 @@ TEST_F(DialogsTest, ControlTextsAndNumbers) {
         BOOL translated;
         UINT value;
     };
-    for (const Case c : {Case{"1234", FALSE, TRUE, 1234}, Case{"  65535", FALSE, TRUE, 65535},
-                         Case{"65536", FALSE, FALSE, 0}, Case{"-5", FALSE, FALSE, 0},
-                         Case{"-5", TRUE, TRUE, static_cast<UINT>(-5)},
-                         Case{"32768", TRUE, FALSE, 0}, Case{"12a", FALSE, FALSE, 0},
-                         Case{"", FALSE, FALSE, 0}}) {
+    for (const Case c :
+         {Case{"1234", FALSE, TRUE, 1234}, Case{"  65535", FALSE, TRUE, 65535},
+          Case{"65536", FALSE, FALSE, 0}, Case{"-5", FALSE, FALSE, 0},
+          Case{"-5", TRUE, TRUE, static_cast<UINT>(-5)}, Case{"32768", TRUE, FALSE, 0},
+          Case{"12a", FALSE, FALSE, 0}, Case{"", FALSE, FALSE, 0}}) {
         SCOPED_TRACE(c.text);
         SetDlgItemText(dialog, kText, c.text);
         BOOL translated = 2;

@@ -35,13 +35,13 @@ TEST_P(AltF4Test, AltF4ClosesAWindowUnlessItsProcedureTakesTheKey) {
     EXPECT_EQ(received(window, WM_CLOSE).size(), GetParam().destroyed ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AltF4Test,
-    ::testing::Values(AltF4Case{"PassedToDefWindowProc", false, false, true},
-                      AltF4Case{"TakenByTheProcedure", true, false, false},
-                      AltF4Case{"InAChildClosesTheTopLevelWindow", false, true, true},
-                      AltF4Case{"TakenByTheChild", true, true, false}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, AltF4Test,
+                         ::testing::Values(AltF4Case{"PassedToDefWindowProc", false, false, true},
+                                           AltF4Case{"TakenByTheProcedure", true, false, false},
+                                           AltF4Case{"InAChildClosesTheTopLevelWindow", false, true,
+                                                     true},
+                                           AltF4Case{"TakenByTheChild", true, true, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(InputTest, KeysGoToTheFocusElseTheActiveWindowAsTheyAreTaken) {
     injectKey('A');  // nothing active yet when it is given, but taken after the show below
@@ -60,7 +60,8 @@ TEST_F(InputTest, KeysGoToTheFocusElseTheActiveWindowAsTheyAreTaken) {
     for (const Received& r : log) {
         if (r.message == WM_KEYDOWN) keys.emplace_back(r.window, r.wParam);
     }
-    EXPECT_EQ(keys, (std::vector<std::pair<HWND, WPARAM>>{{first, 'A'}, {child, 'B'}, {first, 'C'}}));
+    EXPECT_EQ(keys,
+              (std::vector<std::pair<HWND, WPARAM>>{{first, 'A'}, {child, 'B'}, {first, 'C'}}));
 }
 
 TEST_F(InputTest, ActivationPassesToTheOwnerWhenAWindowGoes) {

@@ -130,15 +130,14 @@ TEST_F(MessagesTest, CreateWindowSendsCreateInsideTheCallAndMinusOneRefusesTheWi
         EXPECT_EQ(SetTimer(window, 1, 10, nullptr), 1);  // the window is usable already
         return payload == 5 ? 0 : -1;
     };
-    const HWND made = CreateWindow(kClass, "made", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, kInstance,
-                                   &payload);
+    const HWND made =
+        CreateWindow(kClass, "made", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, kInstance, &payload);
     EXPECT_EQ(made, seen);
     EXPECT_EQ(FarPointerAddress(createData), &payload);
 
     payload = 6;
-    EXPECT_EQ(CreateWindow(kClass, "refused", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, kInstance,
-                           &payload),
-              0);
+    EXPECT_EQ(
+        CreateWindow(kClass, "refused", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, kInstance, &payload), 0);
     EXPECT_FALSE(IsWindow(seen));
     EXPECT_EQ(received(seen, WM_DESTROY).size(), 1u);
     EXPECT_EQ(activeTimers().size(), 1u);  // the refused window's timer went with it
@@ -209,6 +208,11 @@ TEST_F(MessagesTest, ClassesAndWindowsRefuseWhatCannotBeMade) {
     EXPECT_EQ(makeWindow(), 0);
     EXPECT_NE(makeWindow(), 0);
     EXPECT_EQ(log.size(), 1u);  // only the window that was made heard of its creation
+
+    EXPECT_FALSE(UnregisterClass(kClass, kInstance));  // a window of it is there
+    EXPECT_FALSE(UnregisterClass("button", 0));        // predefined
+    EXPECT_TRUE(UnregisterClass("fresh", 0));
+    EXPECT_EQ(CreateWindow("Fresh", "", 0, 0, 0, 1, 1, 0, 0, kInstance, nullptr), 0);
 }
 
 TEST_F(MessagesTest, WindowTextGoesThroughTheWindowProcedure) {

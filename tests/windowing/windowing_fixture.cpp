@@ -10,14 +10,14 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 const DialogControl kControls[] = {
     {"static", "Text", WindowingTest::kText, kChild | SS_LEFT, 4, 4, 60, 8},
     {"button", "&OK", IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 20, 30, 12},
-    {"button", "&Other", WindowingTest::kOther, kChild | BS_PUSHBUTTON | WS_TABSTOP, 40, 20,
-     30, 12},
+    {"button", "&Other", WindowingTest::kOther, kChild | BS_PUSHBUTTON | WS_TABSTOP, 40, 20, 30,
+     12},
     {"listbox", nullptr, WindowingTest::kList,
      kChild | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS | WS_TABSTOP, 4, 36, 80, 40},
 };
-const DialogTemplate kTemplate = {"Test dialog", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME,
-                                  10, 20, 100, 80, "System", 8, kControls,
-                                  static_cast<int16_t>(std::size(kControls))};
+const DialogTemplate kTemplate = {
+    "Test dialog", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 10, 20, 100, 80, "System", 8,
+    kControls,     static_cast<int16_t>(std::size(kControls))};
 
 }  // namespace
 
@@ -44,8 +44,7 @@ void WindowingTest::TearDown() {
 }
 
 HWND WindowingTest::makeWindow(DWORD style, HWND owner) {
-    return CreateWindow(kClass, "window", style, 100, 50, 200, 150, owner, 0, kInstance,
-                        nullptr);
+    return CreateWindow(kClass, "window", style, 100, 50, 200, 150, owner, 0, kInstance, nullptr);
 }
 
 HWND WindowingTest::makeChild(HWND parent, int16_t id, int16_t x, int16_t y, int16_t width,

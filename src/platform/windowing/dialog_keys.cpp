@@ -2,8 +2,8 @@
 #include "platform/system.h"
 #include "platform/windowing/dialog_manager.h"
 #include "platform/windowing/focus.h"
-#include "platform/windowing/window_classes.h"
 #include "platform/windowing/names.h"
+#include "platform/windowing/window_classes.h"
 #include "platform/windowing/window_table.h"
 
 using namespace brisk::platform::windowing;
@@ -38,8 +38,8 @@ void press(HWND dialog, int16_t id) {
 
 void pressEnter(HWND dialog) {
     const Window* focus = findWindow(focusWindow());
-    const bool onButton = focus != nullptr && focus->isChild() && focus->parent == dialog &&
-                          isPushButton(*focus);
+    const bool onButton =
+        focus != nullptr && focus->isChild() && focus->parent == dialog && isPushButton(*focus);
     press(dialog, onButton ? focus->id : defaultId(dialog));
 }
 

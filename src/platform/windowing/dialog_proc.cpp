@@ -22,7 +22,8 @@ LRESULT defaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case WM_ACTIVATE:
             if (wParam == 0) {
                 const HWND focus = focusWindow();
-                if (focus != dialog && isWithin(focus, dialog)) dialogState(dialog)->savedFocus = focus;
+                if (focus != dialog && isWithin(focus, dialog))
+                    dialogState(dialog)->savedFocus = focus;
             }
             return DefWindowProc(dialog, message, wParam, lParam);
         case WM_SETFOCUS: {

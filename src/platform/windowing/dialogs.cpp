@@ -101,8 +101,8 @@ int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGP
     const bool disablesOwner = ownerTop != 0 && IsWindowEnabled(ownerTop);
     if (disablesOwner) EnableWindow(ownerTop, FALSE);
 
-    const HWND dialog = makeDialog(instance, templateName, owner, proc,
-                                   disablesOwner ? ownerTop : 0);
+    const HWND dialog =
+        makeDialog(instance, templateName, owner, proc, disablesOwner ? ownerTop : 0);
     int16_t result = -1;
     if (dialog != 0) {
         ModalLoop loop(dialog);

@@ -1,10 +1,10 @@
 #include "platform/windowing/far_pointers.h"
 
+#include <brisklane/platform.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include <brisklane/platform.h>
 
 namespace brisk::platform::windowing {
 namespace {

@@ -31,8 +31,8 @@ void raise(HWND topLevel) {
 
 bool canTakeActivation(HWND candidate, HWND leaving) {
     const Window* window = findWindow(candidate);
-    return window != nullptr && candidate != leaving && !window->isChild() &&
-           !window->destroying && window->visibleBit() && window->enabledBit();
+    return window != nullptr && candidate != leaving && !window->isChild() && !window->destroying &&
+           window->visibleBit() && window->enabledBit();
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int16_t x, int16_t y, int16_t c
     }
     window = findWindow(handle);
     if (sized && window != nullptr) {
-        SendMessage(handle, WM_SIZE, 0,
-                    MAKELPARAM(static_cast<WORD>(window->width),
-                               static_cast<WORD>(window->height)));
+        SendMessage(
+            handle, WM_SIZE, 0,
+            MAKELPARAM(static_cast<WORD>(window->width), static_cast<WORD>(window->height)));
     }
     window = findWindow(handle);
     if (window == nullptr) return TRUE;

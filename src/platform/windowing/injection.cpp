@@ -55,9 +55,9 @@ void injectListDoubleClick(HWND list, int16_t line) {
     }
     // The user scrolls the line into view, then double-clicks it.
     scrollIntoView(*window, line);
-    const POINT point{static_cast<int16_t>(window->width / 2),
-                      static_cast<int16_t>((line - window->list.top) * kLineHeight +
-                                           kLineHeight / 2)};
+    const POINT point{
+        static_cast<int16_t>(window->width / 2),
+        static_cast<int16_t>((line - window->list.top) * kLineHeight + kLineHeight / 2)};
     queueMouse(list, WM_LBUTTONDOWN, kLeftButtonHeld, point);
     queueMouse(list, WM_LBUTTONUP, 0, point);
     queueMouse(list, WM_LBUTTONDBLCLK, kLeftButtonHeld, point);

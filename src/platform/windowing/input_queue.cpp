@@ -93,7 +93,11 @@ bool takeInput(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remov
             continue;
         }
         const POINT origin = clientOrigin(it->window);
-        msg = MSG{target, it->message, it->wParam, lParam, messageTime(),
+        msg = MSG{target,
+                  it->message,
+                  it->wParam,
+                  lParam,
+                  messageTime(),
                   POINT{static_cast<int16_t>(origin.x + it->point.x),
                         static_cast<int16_t>(origin.y + it->point.y)}};
         if (remove) {

@@ -34,7 +34,11 @@ std::optional<WindowInfo> windowInfo(HWND handle) {
                       window->id,
                       rect,
                       isShown(handle),
-                      window->enabledBit()};
+                      window->enabledBit(),
+                      window->icon,
+                      window->windowClass->icon,
+                      window->windowClass->cursor,
+                      window->windowClass->background};
 }
 
 std::vector<std::string> listLines(HWND list) {

@@ -37,7 +37,8 @@ LRESULT addString(Window& list, LPARAM lParam) {
     if (lineCount(list) >= LB_MAXLINES) return LB_ERRSPACE;
     std::string line = text;
     auto at = lines.end();
-    if ((list.style & LBS_SORT) != 0) at = std::upper_bound(lines.begin(), lines.end(), line, lessIgnoringCase);
+    if ((list.style & LBS_SORT) != 0)
+        at = std::upper_bound(lines.begin(), lines.end(), line, lessIgnoringCase);
     const auto index = static_cast<LRESULT>(at - lines.begin());
     lines.insert(at, line);
     desktop().listLineAdded(list.handle, line);
@@ -70,7 +71,8 @@ void keyDown(HWND handle, WPARAM key) {
                                            MAKELPARAM(handle, static_cast<WORD>(list->list.caret)));
         list = findWindow(handle);
         if (list == nullptr || answer <= kParentHandledKey) return;
-        if (answer >= 0) list->list.caret = std::min<int32_t>(answer, std::max(0, lineCount(*list) - 1));
+        if (answer >= 0)
+            list->list.caret = std::min<int32_t>(answer, std::max(0, lineCount(*list) - 1));
     }
     const int32_t count = lineCount(*list);
     if (count == 0) return;
@@ -131,7 +133,8 @@ LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                        ? static_cast<LRESULT>(list->list.lines[wParam].size())
                        : LB_ERR;
         case WM_LBUTTONDOWN: {
-            const int32_t line = list->list.top + static_cast<int16_t>(HIWORD(lParam)) / kLineHeight;
+            const int32_t line =
+                list->list.top + static_cast<int16_t>(HIWORD(lParam)) / kLineHeight;
             if (line >= 0 && line < lineCount(*list)) select(window, line);
             SetFocus(window);
             return 0;

@@ -15,8 +15,9 @@ int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style
     const bool disablesOwner = ownerTop != 0 && IsWindowEnabled(ownerTop);
     if (disablesOwner) EnableWindow(ownerTop, FALSE);
 
-    brisk::MessageBoxRecord box{owner, text == nullptr ? "" : text,
-                                caption == nullptr ? "Error" : caption, style, 0, messageTime()};
+    brisk::MessageBoxRecord box{
+        owner,        text == nullptr ? "" : text, caption == nullptr ? "Error" : caption, style, 0,
+        messageTime()};
     brisk::Desktop& desktop = brisk::platform::desktop();
     ModalLoop loop(0);
     std::optional<int16_t> answer = desktop.messageBoxShown(box);

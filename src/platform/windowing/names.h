@@ -9,9 +9,7 @@
 namespace brisk::platform::windowing {
 
 // True when `name` is a small integer in pointer's clothing rather than a text.
-inline bool isIntegerName(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
-}
+inline bool isIntegerName(const char* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
 inline uint16_t integerName(const char* name) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
 }

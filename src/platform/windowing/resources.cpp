@@ -32,8 +32,7 @@ const Entry* find(HINSTANCE instance, const char* name, bool dialog) {
     const std::string wanted = resourceName(name);
     for (const Entry& entry : entries()) {
         const bool kindMatches = dialog ? entry.dialog != nullptr : entry.icon != nullptr;
-        if (kindMatches && entry.instance == instance &&
-            sameNameIgnoringCase(entry.name, wanted)) {
+        if (kindMatches && entry.instance == instance && sameNameIgnoringCase(entry.name, wanted)) {
             return &entry;
         }
     }

@@ -1,10 +1,10 @@
 // The resources modules register: dialog templates and icons, by instance and name.
 #pragma once
 
+#include <brisklane/platform.h>
+
 #include <optional>
 #include <string>
-
-#include <brisklane/platform.h>
 
 namespace brisk::platform::windowing {
 

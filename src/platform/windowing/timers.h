@@ -5,9 +5,9 @@
 // is waiting.
 #pragma once
 
-#include <vector>
-
 #include <brisklane/platform_control.h>
+
+#include <vector>
 
 namespace brisk::platform::windowing {
 

@@ -3,11 +3,11 @@
 // looks the window up again afterwards, because the procedure may have destroyed it.
 #pragma once
 
+#include <brisklane/platform.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <brisklane/platform.h>
 
 namespace brisk::platform::windowing {
 
@@ -26,9 +26,9 @@ struct ListBoxState {
 struct DialogState {
     DLGPROC proc = nullptr;  // set once the controls exist, so WM_CREATE never reaches it
     std::string templateName;
-    bool ended = false;  // EndDialog was called
-    int16_t result = 0;  // the EndDialog value
-    HWND savedFocus = 0;  // the control that had the focus when the dialog was deactivated
+    bool ended = false;      // EndDialog was called
+    int16_t result = 0;      // the EndDialog value
+    HWND savedFocus = 0;     // the control that had the focus when the dialog was deactivated
     HWND disabledOwner = 0;  // the owner a modal dialog disabled, enabled again at its end
 };
 

@@ -1,9 +1,9 @@
 // Window classes: the predefined control classes and those a program registers.
 #pragma once
 
-#include <string>
-
 #include <brisklane/platform.h>
+
+#include <string>
 
 namespace brisk::platform::windowing {
 

@@ -68,8 +68,8 @@ HWND createWindow(NewWindow spec) {
 using namespace brisk::platform::windowing;
 
 HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t x, int16_t y,
-                  int16_t width, int16_t height, HWND parent, HMENU menuOrId,
-                  HINSTANCE instance, void* createParam) {
+                  int16_t width, int16_t height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                  void* createParam) {
     brisk::platform::ensureStarted();
     if (brisk::platform::shouldFail(brisk::Fault::CreateWindow)) return 0;
     const WindowClass* windowClass = findClass(className);

@@ -54,6 +54,45 @@ TEST_F(DialogsTest, AModalDialogDisablesItsOwnerAndKeepsTimersRunningUntilItEnds
     EXPECT_EQ(GetFocus(), owner);
 }
 
+TEST_F(DialogsTest, AQuestionFromAModalDialogKeepsTheDialogsTimerTicking) {
+    // As a dialing dialog does: its own timer counts, Escape asks whether to stop, and the
+    // dialog ends only on Yes. The user presses Escape at 2.5 s (No) and at 5 s (Yes after
+    // thinking for 3 s).
+    const HWND owner = makeWindow(WS_VISIBLE);
+    SetTimer(owner, 7, 2500, nullptr);
+    handler = [&](HWND w, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_TIMER) injectKey(VK_ESCAPE);
+        if (message == WM_TIMER && received(w, WM_TIMER).size() == 2) KillTimer(w, 7);
+        return std::nullopt;
+    };
+    desktop().scriptAnswers({{IDNO}, {IDYES, 3000}});
+    const DWORD start = GetTickCount();
+    dialogHandler = [&](HWND d, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+        if (message == WM_INITDIALOG) {
+            SetTimer(d, 2, 1000, nullptr);
+            SetFocus(GetDlgItem(d, kOther));
+            return FALSE;
+        }
+        if (message == WM_COMMAND && wParam == static_cast<WPARAM>(IDCANCEL) &&
+            MessageBox(d, "Stop?", "Brisklane", MB_ICONQUESTION | MB_YESNO) == IDYES) {
+            EndDialog(d, 0);
+        }
+        return FALSE;
+    };
+
+    EXPECT_EQ(DialogBox(kInstance, kDialog, owner, &dialogProcedure), 0);
+
+    std::vector<DWORD> ticks;
+    for (const Received& r : dialogLog) {
+        if (r.message == WM_TIMER) ticks.push_back(r.tick - start);
+    }
+    EXPECT_EQ(ticks, (std::vector<DWORD>{1000, 2000, 3000, 4000, 5000, 6000, 7000}));
+    ASSERT_EQ(desktop().boxes().size(), 2u);
+    EXPECT_EQ(desktop().boxes()[0].shownAt - start, 2500u);
+    EXPECT_EQ(desktop().boxes()[1].shownAt - start, 5000u);
+    EXPECT_EQ(desktop().boxes()[1].owner, dialogLog.front().window);
+}
+
 struct KeyCase {
     const char* name;
     std::vector<std::pair<WPARAM, bool>> keys;  // key, with Alt

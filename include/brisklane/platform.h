@@ -414,8 +414,9 @@ BOOL KillTimer(HWND window, UINT id);
 // control, when FALSE it stays where the procedure put it. A template with WS_VISIBLE is
 // shown after WM_INITDIALOG. A dialog procedure that returns FALSE leaves the message to
 // default dialog handling (WM_CLOSE posts WM_COMMAND IDCANCEL).
-// Modal: the owner is disabled while the dialog runs its own message loop with dialog
-// keyboard handling (timers and other windows keep running); returns the EndDialog value
+// Modal: the owner is disabled while the dialog, shown with or without WS_VISIBLE, runs its
+// own message loop with dialog keyboard handling (timers and other windows keep running);
+// returns the EndDialog value
 // once the dialog is destroyed, 0 when the dialog was destroyed without EndDialog, -1 when
 // it cannot be made. A WM_QUIT taken by the loop is posted again when it ends.
 int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);

@@ -171,6 +171,28 @@ TEST_F(DialogsTest, DialogsThatCannotBeMadeGiveMinusOneOrNone) {
     EXPECT_EQ(DialogBox(kInstance, kDialog, 0x7777, &dialogProcedure), -1);  // no such owner
 }
 
+const DialogTemplate kPlain = {"Plain", WS_POPUP | WS_CAPTION, 0, 0, 50, 50, "System", 8, nullptr,
+                               0};
+
+TEST_F(DialogsTest, WithoutVisibleInItsTemplateOnlyAModalDialogIsShown) {
+    ASSERT_TRUE(RegisterDialogTemplate(kInstance, "PLAIN", &kPlain));
+    const HWND modeless = CreateDialog(kInstance, "PLAIN", 0, &dialogProcedure);
+    EXPECT_FALSE(IsWindowVisible(modeless));
+    DestroyWindow(modeless);
+
+    bool shown = false;
+    dialogHandler = [&](HWND d, UINT message, WPARAM, LPARAM) -> BOOL {
+        if (message == WM_INITDIALOG) PostMessage(d, WM_USER, 0, 0);
+        if (message == WM_USER) {
+            shown = IsWindowVisible(d);
+            EndDialog(d, 1);
+        }
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBox(kInstance, "PLAIN", 0, &dialogProcedure), 1);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(DialogsTest, TemplatesAreLaidOutInDialogUnitsOfTwoPixels) {
     const HWND owner = makeWindow();  // at 100, 50
     const HWND dialog = CreateDialog(kInstance, "test_dialog", owner, &dialogProcedure);

@@ -105,6 +105,10 @@ int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGP
         makeDialog(instance, templateName, owner, proc, disablesOwner ? ownerTop : 0);
     int16_t result = -1;
     if (dialog != 0) {
+        // A modal dialog is shown whether or not its template says WS_VISIBLE.
+        if (!dialogState(dialog)->ended && !IsWindowVisible(dialog)) {
+            ShowWindow(dialog, SW_SHOWNORMAL);
+        }
         ModalLoop loop(dialog);
         while (dialogState(dialog) != nullptr && !dialogState(dialog)->ended) loop.pass();
         const DialogState* state = dialogState(dialog);

@@ -25,18 +25,18 @@ bool addControl(HWND dialog, HINSTANCE instance, const DialogControl& control) {
     if (windowClass == nullptr) return false;
     // An SS_ICON text may be an integer resource name; keep it as "#<number>".
     const std::string text = control.text == nullptr ? "" : resourceName(control.text);
-    NewWindow spec;
-    spec.windowClass = windowClass;
-    spec.title = text.c_str();
-    spec.style = control.style | WS_CHILD;
-    spec.x = pixels(control.x);
-    spec.y = pixels(control.y);
-    spec.width = pixels(control.width);
-    spec.height = pixels(control.height);
-    spec.parent = dialog;
-    spec.id = control.id;
-    spec.instance = instance;
-    return createWindow(std::move(spec)) != 0;
+    NewWindow request;
+    request.windowClass = windowClass;
+    request.title = text.c_str();
+    request.style = control.style | WS_CHILD;
+    request.x = pixels(control.x);
+    request.y = pixels(control.y);
+    request.width = pixels(control.width);
+    request.height = pixels(control.height);
+    request.parent = dialog;
+    request.id = control.id;
+    request.instance = instance;
+    return createWindow(std::move(request)) != 0;
 }
 
 void enableOwnerAgain(DialogState& state) {
@@ -57,20 +57,20 @@ HWND makeDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPRO
 
     const bool child = (tmpl->style & WS_CHILD) != 0;
     const POINT origin = child || owner == 0 ? POINT{0, 0} : clientOrigin(owner);
-    NewWindow spec;
-    spec.windowClass = findClass(kDialogClassName);
-    spec.title = tmpl->caption;
-    spec.style = tmpl->style & ~WS_VISIBLE;
-    spec.x = static_cast<int16_t>(origin.x + pixels(tmpl->x));
-    spec.y = static_cast<int16_t>(origin.y + pixels(tmpl->y));
-    spec.width = pixels(tmpl->width);
-    spec.height = pixels(tmpl->height);
-    spec.parent = owner;
-    spec.instance = instance;
-    spec.dialog = std::make_unique<DialogState>();
-    spec.dialog->templateName = found->name;
-    spec.dialog->disabledOwner = disabledOwner;
-    const HWND dialog = createWindow(std::move(spec));
+    NewWindow request;
+    request.windowClass = findClass(kDialogClassName);
+    request.title = tmpl->caption;
+    request.style = tmpl->style & ~WS_VISIBLE;
+    request.x = static_cast<int16_t>(origin.x + pixels(tmpl->x));
+    request.y = static_cast<int16_t>(origin.y + pixels(tmpl->y));
+    request.width = pixels(tmpl->width);
+    request.height = pixels(tmpl->height);
+    request.parent = owner;
+    request.instance = instance;
+    request.dialog = std::make_unique<DialogState>();
+    request.dialog->templateName = found->name;
+    request.dialog->disabledOwner = disabledOwner;
+    const HWND dialog = createWindow(std::move(request));
     if (dialog == 0) return 0;
 
     for (int16_t i = 0; i < tmpl->controlCount; ++i) {

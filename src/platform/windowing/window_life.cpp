@@ -13,53 +13,53 @@
 namespace brisk::platform::windowing {
 namespace {
 
-void placeByDefault(NewWindow& spec) {
-    if (spec.x == CW_USEDEFAULT) spec.x = spec.y = 0;
-    if (spec.width == CW_USEDEFAULT) {
-        spec.width = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) * 3 / 4);
-        spec.height = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
+void placeByDefault(NewWindow& request) {
+    if (request.x == CW_USEDEFAULT) request.x = request.y = 0;
+    if (request.width == CW_USEDEFAULT) {
+        request.width = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) * 3 / 4);
+        request.height = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
     }
 }
 
 }  // namespace
 
-HWND createWindow(NewWindow spec) {
-    const bool child = (spec.style & WS_CHILD) != 0;
-    if (child ? findWindow(spec.parent) == nullptr
-              : spec.parent != 0 && findWindow(spec.parent) == nullptr) {
+HWND createWindow(NewWindow request) {
+    const bool child = (request.style & WS_CHILD) != 0;
+    if (child ? findWindow(request.parent) == nullptr
+              : request.parent != 0 && findWindow(request.parent) == nullptr) {
         return 0;
     }
-    if (!child) placeByDefault(spec);
+    if (!child) placeByDefault(request);
 
     auto window = std::make_unique<Window>();
-    window->windowClass = spec.windowClass;
-    window->proc = spec.windowClass->proc;
-    window->instance = spec.instance;
-    window->text = spec.title == nullptr ? "" : spec.title;
+    window->windowClass = request.windowClass;
+    window->proc = request.windowClass->proc;
+    window->instance = request.instance;
+    window->text = request.title == nullptr ? "" : request.title;
     // Shown only once WM_CREATE has run.
-    window->style = spec.style & ~WS_VISIBLE;
+    window->style = request.style & ~WS_VISIBLE;
     if (child) {
-        window->parent = spec.parent;
-        window->id = spec.id;
+        window->parent = request.parent;
+        window->id = request.id;
     } else {
-        window->owner = topLevelOf(spec.parent);
+        window->owner = topLevelOf(request.parent);
     }
-    window->x = spec.x;
-    window->y = spec.y;
-    window->width = spec.width;
-    window->height = spec.height;
-    window->dialog = std::move(spec.dialog);
+    window->x = request.x;
+    window->y = request.y;
+    window->width = request.width;
+    window->height = request.height;
+    window->dialog = std::move(request.dialog);
 
     const HWND handle = addWindow(std::move(window));
     if (handle == 0) return 0;
-    const LRESULT created = SendMessage(handle, WM_CREATE, 0, spec.createData);
+    const LRESULT created = SendMessage(handle, WM_CREATE, 0, request.createData);
     if (findWindow(handle) == nullptr) return 0;
     if (created == -1) {
         DestroyWindow(handle);
         return 0;
     }
     notifyChanged(handle);
-    if ((spec.style & WS_VISIBLE) != 0) ShowWindow(handle, SW_SHOWNORMAL);
+    if ((request.style & WS_VISIBLE) != 0) ShowWindow(handle, SW_SHOWNORMAL);
     return findWindow(handle) == nullptr ? 0 : handle;
 }
 
@@ -74,19 +74,19 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t
     if (brisk::platform::shouldFail(brisk::Fault::CreateWindow)) return 0;
     const WindowClass* windowClass = findClass(className);
     if (windowClass == nullptr) return 0;
-    NewWindow spec;
-    spec.windowClass = windowClass;
-    spec.title = title;
-    spec.style = style;
-    spec.x = x;
-    spec.y = y;
-    spec.width = width;
-    spec.height = height;
-    spec.parent = parent;
-    spec.id = static_cast<int16_t>(menuOrId);
-    spec.instance = instance;
-    spec.createData = FarPointer(createParam);
-    return createWindow(std::move(spec));
+    NewWindow request;
+    request.windowClass = windowClass;
+    request.title = title;
+    request.style = style;
+    request.x = x;
+    request.y = y;
+    request.width = width;
+    request.height = height;
+    request.parent = parent;
+    request.id = static_cast<int16_t>(menuOrId);
+    request.instance = instance;
+    request.createData = FarPointer(createParam);
+    return createWindow(std::move(request));
 }
 
 BOOL DestroyWindow(HWND handle) {

@@ -22,6 +22,6 @@ struct NewWindow {
 
 // Makes the window and sends WM_CREATE; shows it when the style has WS_VISIBLE. 0 when the
 // parent is not a window or WM_CREATE refused (-1).
-HWND createWindow(NewWindow spec);
+HWND createWindow(NewWindow request);
 
 }  // namespace brisk::platform::windowing

@@ -91,8 +91,7 @@ void printSummary(int16_t result, const std::vector<uint8_t>& sent,
     const size_t frames = receiver.frames().size();
     const size_t retries = frames > blocks ? frames - blocks : 0;
     std::printf("\nSummary\n");
-    std::printf("  result:  %s\n",
-                resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    std::printf("  %s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     std::printf("  bytes:   %zu sent; %zu received, of them %zu fill bytes of the last block\n",
                 sent.size(), received, received > sent.size() ? received - sent.size() : 0);
     std::printf("  blocks:  %zu taken by the receiver; %zu sent, so %zu %s\n", blocks, frames,

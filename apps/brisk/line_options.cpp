@@ -44,13 +44,13 @@ void addLineOptions(CLI::App& command, LineOptions& line) {
         ->check(CLI::Range(5, 8))
         ->capture_default_str();
     command.add_option("-p,--parity", line.parity, "parity: n(one) e(ven) o(dd) m(ark) s(pace)")
-        ->check(CLI::IsMember({"n", "e", "o", "m", "s"}, CLI::ignore_case))
+        ->transform(CLI::IsMember({"n", "e", "o", "m", "s"}, CLI::ignore_case))
         ->capture_default_str();
     command.add_option("-s,--stopbits", line.stopBits, "stop bits: 1, 1.5 or 2")
         ->check(CLI::IsMember(keys(kStopCodes)))
         ->capture_default_str();
     command.add_option("-f,--flow", line.flow, "flow control: none rtscts xonxoff dtrdsr")
-        ->check(CLI::IsMember(keys(kHandshakes), CLI::ignore_case))
+        ->transform(CLI::IsMember(keys(kHandshakes), CLI::ignore_case))
         ->capture_default_str();
     command.add_option("--queue", line.queues,
                        "receive and transmit queue sizes in bytes (one size for both, or "

@@ -2,7 +2,9 @@
 //
 // What the system shows, it writes as text to one output (standard error by default):
 //   monitor lines  each line added to a list box, as it is added, optionally time-stamped
-//                  ("[   12.345] AT<cr>", seconds since the desktop began);
+//                  ("[   12.345] AT<cr>", seconds since the system started); a byte that a
+//                  terminal would act on or cannot show (a control byte, DEL, anything
+//                  above ASCII) is written as \xNN;
 //   message boxes  "Caption: text"; a question (MB_YESNO, MB_OKCANCEL) is asked on the
 //                  terminal when there is one ("[y/n]", answered by the first y or n typed)
 //                  and otherwise answered at once with the default answer, which is shown;

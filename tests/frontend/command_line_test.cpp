@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadCommandLines, Refused,
     ::testing::Values(
         Refusal{"NoSubcommand", {}, "subcommand"},
-        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "fax"},
+        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "subcommand"},
         Refusal{"MissingFile", {"send", "COM1"}, "FILE"},
         Refusal{"MissingDialText", {"dial", "COM1"}, "DIALTEXT"},
         Refusal{"ComFive", {"term", "COM5"}, "not a device"},

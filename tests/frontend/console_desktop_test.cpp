@@ -107,7 +107,7 @@ private:
         static std::vector<Action> theActions;
         return theActions;
     }
-    static void ring(HWND window, UINT id, UINT, DWORD) {
+    static void ring(HWND window, UINT, UINT id, DWORD) {
         KillTimer(window, id);
         actions().at(id - 1)();
     }
@@ -120,7 +120,9 @@ TEST_F(ConsoleDesktopTest, MonitorLinesArePrintedAsTheyAreAdded) {
     ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
     SERIALLOWLEVELWRITE(0x2F8, "AT\r");
     SERIALLOWLEVELWRITE(0x2F8, "");
-    EXPECT_TRUE(contains(output(), "AT<cr>\n<Zero length string>\n")) << output();
+    SERIALLOWLEVELWRITE(0x2F8, "\x0E\xC3" "A\x7F");  // a terminal must not act on these
+    EXPECT_TRUE(contains(output(), "AT<cr>\n<Zero length string>\n\\x0E\\xC3A\\x7F\n"))
+        << output();
     SERIALSHUTDOWN();
 }
 

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReceiveFrom, ::testing::Values(0, 1, 128, 129, 5
 
 struct ResultCase {
     std::string name;
-    std::vector<std::string> args;  // "@" stands for a file of 300 bytes
+    std::vector<std::string> args;  // "@" stands for a file of 300 bytes, "@out" for a new one
     int status;
     std::string says;  // on standard output
 };
@@ -96,9 +96,13 @@ class Result : public ::testing::TestWithParam<ResultCase> {};
 TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
     ScratchDir dir;
     std::vector<std::string> args = GetParam().args;
+    const std::string data = dir.write("data.bin", pattern(300));
     for (std::string& arg : args) {
-        if (arg == "@") arg = dir.write("data.bin", pattern(300));
-        if (arg == "@out") arg = dir.file("out.bin");
+        if (const size_t at = arg.find("@out"); at != std::string::npos) {
+            arg.replace(at, 4, dir.file("out.bin"));
+        } else if (const size_t at = arg.find('@'); at != std::string::npos) {
+            arg.replace(at, 1, data);
+        }
     }
     const ChildRun run = brisk(args);
     ASSERT_TRUE(run.end.exited) << run.err;

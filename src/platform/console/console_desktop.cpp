@@ -66,6 +66,24 @@ bool isQuestion(UINT style) {
     return type == MB_YESNO || type == MB_OKCANCEL;
 }
 
+// A monitor line writes most bytes as themselves; those a terminal would act on or could not
+// show (control bytes, DEL, everything above ASCII) are written as \xNN.
+std::string printable(const std::string& line) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
 int16_t answerFor(UINT style, bool yes) {
     if ((style & MB_TYPEMASK) == MB_YESNO) return yes ? IDYES : IDNO;
     return yes ? IDOK : IDCANCEL;
@@ -162,7 +180,9 @@ void ConsoleDesktop::Impl::closeFinished() {
     }
 }
 
-void ConsoleDesktop::Impl::lineAdded(const std::string& line) { output_.line(stamped(line)); }
+void ConsoleDesktop::Impl::lineAdded(const std::string& line) {
+    output_.line(stamped(printable(line)));
+}
 
 void ConsoleDesktop::Impl::readInput() {
     const std::string bytes = input_.take();

@@ -8,7 +8,6 @@
 namespace brisk::console {
 
 namespace {
-constexpr size_t kDefaultWidth = 80;
 const std::string_view kClearLine = "\r\033[K";
 }  // namespace
 
@@ -52,9 +51,8 @@ void ConsoleOutput::drawStatus() {
 // One screen line: a status line that wraps could not be redrawn in place.
 std::string ConsoleOutput::fitted(std::string_view text) const {
     winsize size{};
-    size_t width = kDefaultWidth;
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width = size.ws_col;
-    return std::string(text.substr(0, width - 1));
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col < 2) return std::string(text);
+    return std::string(text.substr(0, size.ws_col - 1u));
 }
 
 void ConsoleOutput::write(std::string_view bytes) {

@@ -17,6 +17,7 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "late_start_peer.h"
 #include "modem_answer.h"
 #include "session.h"
 
@@ -25,12 +26,15 @@ namespace brisk::app {
 namespace {
 
 constexpr size_t kBlock = 128;
+// The far end starts its receiver this long after the call connects: later than the dial's
+// next tick, which would take an early invitation for part of the modem's answer.
+constexpr uint64_t kReceiverStartMicros = 1'500'000;
 constexpr uint8_t kFirstFill = 0x1A;  // the last block is completed with SUB, then zeros
 const char* const kDialText = "ATDT5550123";
 
 struct DemoOptions {
     int32_t baud = 9600;
-    size_t size = 4096;
+    size_t size = 4000;
     ConsoleChoices console;
 };
 
@@ -111,7 +115,6 @@ int runDemo(const DemoOptions& options) {
 
     sim::XmodemReceiverOptions receiving;
     receiving.crc = true;
-    receiving.inviteIntervalMs = 1000;
     receiving.nakBlock = 2;
     receiving.nakTimes = 1;
     auto receiver = std::make_shared<sim::XmodemReceiverPeer>(receiving);
@@ -119,7 +122,7 @@ int runDemo(const DemoOptions& options) {
     modemSettings.dialResult = "CONNECT 9600";
     modemSettings.dialDelayMs = 1500;
     auto modem = std::make_shared<sim::HayesModem>(modemSettings);
-    modem->setRemote(receiver);
+    modem->setRemote(std::make_shared<LateStartPeer>(receiver, kReceiverStartMicros));
 
     Session session(options.console);
     if (!session.startLibrary(true)) return kExitSetup;

@@ -36,7 +36,7 @@ struct ConsoleOptions {
     int outputFd = 2;  // where monitor lines, boxes and progress are written
     int inputFd = 0;   // where the user types; -1 for none
     bool timestamps = false;
-    // Questions asked on inputFd; unset: when inputFd is a terminal.
+    // Questions asked on inputFd; unset: when inputFd and outputFd are terminals.
     std::optional<bool> interactive;
     // Progress redrawn in place on one line; unset: when outputFd is a terminal.
     std::optional<bool> progressBar;

@@ -22,8 +22,10 @@ public:
           output_(options.outputFd,
                   options.progressBar.value_or(isatty(options.outputFd) == 1)),
           input_(options.inputFd),
+          // A question must be seen to be answered: both ends are the terminal.
           interactive_(options.interactive.value_or(options.inputFd >= 0 &&
-                                                    isatty(options.inputFd) == 1)),
+                                                    isatty(options.inputFd) == 1 &&
+                                                    isatty(options.outputFd) == 1)),
           interruptKey_(options.catchInterrupt) {}
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
@@ -45,7 +46,11 @@ struct LibraryState {
 
     HWND ddePartner = 0;
     int16_t ddeInitiatePending = 0;
-    int16_t ddeMemoryOutstanding = 0;
+    int16_t ddeMemoryOutstanding = 0;  // set while ddeBlocks holds a block
+    // EXECUTE blocks posted and not yet acknowledged; several when several ports were told
+    // in one tick. Each is freed by the acknowledgement that names it, the rest when the
+    // conversation ends.
+    std::vector<HGLOBAL> ddeBlocks;
     int16_t ddeTerminateSent = 0;
     char commandText[kTextField] = {};
 

@@ -28,7 +28,7 @@ void createMonitorList(HWND mainWindow) {
     if (s.monitorList == 0) return;
     SendMessage(s.monitorList, LB_SETHORIZONTALEXTENT, LOWORD(s.textExtent), 0);
     SendMessage(s.monitorList, LB_ADDSTRING, 0,
-                TEXT_PARAM("This window can be turned off by altering the 'SerialOpenPort' function"));
+                FarPointer("This window can be turned off by altering the 'SerialOpenPort' function"));
 }
 
 void destroyMonitorList() {

@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kLongestName = 5;
 
 void addLine(const char* line) {
-    SendMessage(state().monitorList, LB_ADDSTRING, 0, TEXT_PARAM(line));
+    SendMessage(state().monitorList, LB_ADDSTRING, 0, FarPointer(line));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ extern "C" int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length
         position += n;
         stillToSend = static_cast<int16_t>(stillToSend - n);
         if (n == 0 && stillToSend > 0) {
-            if (GetTickCount() - lastProgress >= kStallLimit) break;
+            if (timeElapsed(lastProgress, kStallLimit)) break;
             waitOutputDrained(handle);
         }
     } while (stillToSend > 0);

@@ -1,5 +1,5 @@
-// Timed waits against the tick count. Every limit is a deadline, start + limit in 32-bit
-// arithmetic that wraps, reached when a fresh reading is at or past it (unsigned).
+// Timed waits against the tick count. Each wait reads the clock once on entry and ends when
+// a fresh reading shows its limit passed since then.
 #include "stream/waits.h"
 
 #include <brisklane/comm.h>
@@ -16,11 +16,8 @@ constexpr uint32_t kInputCountLimit = 10000;
 constexpr int16_t kOutputPollPause = 15;
 constexpr int16_t kInputPollPause = 25;
 
-bool reached(uint32_t deadline) { return GetTickCount() >= deadline; }
-
-uint32_t deadlineAfter(uint32_t start, int16_t ms) {
-    return start + static_cast<uint32_t>(static_cast<int32_t>(ms));  // sign-extended
-}
+// A pause of a negative time ends at once, as one of zero does.
+uint32_t pauseLimit(int16_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
 // One message taken, translated and dispatched; the idle call when there was none.
 void pumpOne() {
@@ -35,30 +32,34 @@ void pumpOne() {
 
 void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
-    const uint32_t deadline = GetTickCount() + limit;
+    const uint32_t start = GetTickCount();
     for (;;) {
         GetCommError(handle, &s.comStat);
         if (s.comStat.cbInQue >= count) return;
-        if (reached(deadline)) return;
+        if (timeElapsed(start, limit)) return;
         pauseWhileBusy(kInputPollPause);
     }
 }
 
 }  // namespace
 
+bool timeElapsed(uint32_t start, uint32_t limit) { return GetTickCount() - start >= limit; }
+
 void pauseWhileBusy(int16_t ms) {
-    const uint32_t deadline = deadlineAfter(GetTickCount(), ms);
-    while (!reached(deadline) && state().busy) pumpOne();
+    const uint32_t start = GetTickCount();
+    const uint32_t limit = pauseLimit(ms);
+    while (!timeElapsed(start, limit) && state().busy) pumpOne();
 }
 
 void pauseAndPump(int16_t ms) {
-    const uint32_t deadline = deadlineAfter(GetTickCount(), ms);
-    while (!reached(deadline)) pumpOne();
+    const uint32_t start = GetTickCount();
+    const uint32_t limit = pauseLimit(ms);
+    while (!timeElapsed(start, limit)) pumpOne();
 }
 
 void spinDelay(uint32_t ms) {
-    const uint32_t deadline = GetTickCount() + ms;
-    while (!reached(deadline)) {
+    const uint32_t start = GetTickCount();
+    while (!timeElapsed(start, ms)) {
     }
 }
 
@@ -66,9 +67,9 @@ void yieldIdle() { SystemIdle(); }
 
 void waitOutputDrained(int16_t handle) {
     LibraryState& s = state();
-    const uint32_t deadline = GetTickCount() + kOutputDrainLimit;
+    const uint32_t start = GetTickCount();
     // The clock is tested before the first query, and the queue only after the first pause.
-    while (!reached(deadline)) {
+    while (!timeElapsed(start, kOutputDrainLimit)) {
         if (s.errorCounting) countLineErrors(handle);
         pauseWhileBusy(kOutputPollPause);
         GetCommError(handle, &s.comStat);

@@ -9,27 +9,17 @@
 #include "ports/line_errors.h"
 #include "stream/waits.h"
 
-namespace brisk {
-namespace {
-
-// A transmit queue that accepts nothing for this long (a line held by flow control, a
-// device that takes no bytes) ends the send with the count queued so far.
-constexpr uint32_t kStallLimit = 5000;
-
-}  // namespace
-}  // namespace brisk
-
 using namespace brisk;
 
 extern "C" int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length) {
     LibraryState& s = state();
     s.busy = 1;
+    // A negative length, or no buffer, sends nothing: the one write is of 0 bytes.
     if (buffer == nullptr || length < 0) length = 0;
-    const auto* position = buffer != nullptr ? static_cast<const uint8_t*>(buffer)
-                                             : reinterpret_cast<const uint8_t*>("");
+    const auto* position = static_cast<const uint8_t*>(buffer);
     int16_t stillToSend = length;
     int16_t sum = 0;
-    uint32_t lastProgress = GetTickCount();
+    bool stalled = false;
     do {
         int16_t n = WriteComm(handle, position, stillToSend);
         if (n < 0) {
@@ -39,14 +29,19 @@ extern "C" int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length
         if (n > 0) {
             waitOutputDrained(handle);
             sum = static_cast<int16_t>(sum + n);
-            lastProgress = GetTickCount();
         }
         if (s.monitorEnabled) logTraffic(position, static_cast<uint32_t>(stillToSend));
         position += n;
         stillToSend = static_cast<int16_t>(stillToSend - n);
+        // A write that queues nothing (a queue held full by flow control, a device that
+        // takes no bytes) gets one drain wait; when the next write queues nothing either,
+        // the send ends with what was queued.
         if (n == 0 && stillToSend > 0) {
-            if (timeElapsed(lastProgress, kStallLimit)) break;
+            if (stalled) break;
+            stalled = true;
             waitOutputDrained(handle);
+        } else {
+            stalled = false;
         }
     } while (stillToSend > 0);
     s.busy = 0;

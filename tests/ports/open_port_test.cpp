@@ -1,5 +1,6 @@
 // Opening a port: the mode text, the final control block, and the failures.
 #include <brisklane/comm.h>
+#include <brisklane/sim.h>
 
 #include "ports/line_settings.h"
 #include "support/library_fixture.h"
@@ -141,11 +142,49 @@ TEST_F(OpenPortTest, ALineThatCannotBeSetLeavesThePortOpen) {
     EXPECT_EQ(SERIALCLOSEPORT(2), 0);
 }
 
+TEST_F(OpenPortTest, TheOpenCodeOfTheDeviceIsPassedOnUnchanged) {
+    sim::failComm(sim::CommCall::Open, 1, IE_HARDWARE);
+    EXPECT_EQ(SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""), IE_HARDWARE);
+    expectBox(0, "Requested port could not be opened!", "Brisklane", MB_ICONHAND);
+    EXPECT_EQ(lib().PortTable[0].portHandle, -1);
+}
+
+TEST_F(OpenPortTest, ATextTheDriverCannotReadIsReportedAndTheOpenGoesOn) {
+    const int16_t com1 = SERIALOPENPORT(1, 0, 0, 9600, 7, 1, "E", "");
+    SERIALCLOSEPORT(com1);
+    sim::failComm(sim::CommCall::BuildDcb);
+    const int16_t com2 = SERIALOPENPORT(2, 0, 0, 19200, 8, 3, "O", "x");
+    EXPECT_EQ(com2, 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    expectBox(0, "Port can not be initialized!", "COM2", MB_ICONEXCLAMATION);
+    DCB dcb{};
+    GetCommState(com2, &dcb);
+    EXPECT_EQ(dcb.Id, com2);
+    EXPECT_EQ(dcb.BaudRate, 19200);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+    EXPECT_EQ(dcb.fOutX, 1);
+    EXPECT_EQ(dcb.Parity, EVENPARITY);  // left from the earlier translation
+}
+
+TEST_F(OpenPortTest, AStateTheDeviceRefusesLeavesThePortOpen) {
+    sim::failComm(sim::CommCall::SetState, 1, IE_DEFAULT);
+    EXPECT_EQ(SERIALOPENPORT(4, 0, 0, 9600, 8, 1, "N", ""), -1);
+    expectBox(0, "Port does not support function\n     or is in use!", "COM4",
+              MB_ICONEXCLAMATION);
+    EXPECT_EQ(lib().PortTable[3].portHandle, 3);
+    EXPECT_EQ(SERIALOPENPORT(4, 0, 0, 9600, 8, 1, "N", ""), IE_OPEN);
+    SERIALSHUTDOWN();
+    EXPECT_EQ(OpenComm("COM4", 64, 64), 3);  // shutdown closed it
+}
+
 TEST_F(OpenPortTest, FailuresAreSilentOutsideMonitorMode) {
     SERIALSHUTDOWN();
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     EXPECT_EQ(SERIALOPENPORT(5, 0, 0, 9600, 8, 1, "N", ""), IE_BADID);
     EXPECT_EQ(SERIALOPENPORT(3, 0, 0, 100000, 8, 1, "N", ""), -1);
+    sim::failComm(sim::CommCall::BuildDcb);
+    EXPECT_EQ(SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""), 0);
     EXPECT_TRUE(boxes().empty());
 }
 

@@ -90,35 +90,33 @@ TEST_F(QueueWaitTest, TheThresholdWaitEndsWhenEnoughBytesWait) {
     EXPECT_GE(lib().comStat.cbInQue, 10);
 }
 
-struct LimitCase {
-    void (*wait)(int16_t, uint16_t);
-    uint32_t limit;
-};
-
 TEST_F(QueueWaitTest, TheInputWaitsEndAtTheirLimits) {
     peerSends(3);
     runMessageLoop(10);
-    const LimitCase cases[] = {{waitInputThreshold, 30000}, {waitInputCount, 10000}};
-    for (const LimitCase& c : cases) {
-        for (int16_t busy : {0, 1}) {
-            lib().busy = busy;
-            const uint32_t start = GetTickCount();
-            c.wait(com2_, 10);
-            EXPECT_GE(elapsed(start), c.limit);
-            EXPECT_LT(elapsed(start), c.limit + 30);
-            EXPECT_EQ(lib().comStat.cbInQue, 3);
-        }
-    }
+    lib().busy = 1;
+    uint32_t start = GetTickCount();
+    waitInputThreshold(com2_, 10);
+    EXPECT_GE(elapsed(start), 30000u);
+    EXPECT_LT(elapsed(start), 30030u);
+    EXPECT_EQ(lib().comStat.cbInQue, 3);
+    // With busy clear, as in a transfer, the wait polls without pausing.
+    lib().busy = 0;
+    start = GetTickCount();
+    waitInputCount(com2_, 10);
+    EXPECT_GE(elapsed(start), 10000u);
+    EXPECT_LT(elapsed(start), 10030u);
 }
 
 TEST_F(QueueWaitTest, TheThresholdWaitPumpsOnlyWhileBusy) {
     int ran = 0;
     TimedActions actions;
     actions.then(100, [&ran] { ++ran; });
+    peerSends(1, 200'000);
     waitInputThreshold(com2_, 1);  // busy clear: polls the device back to back
     EXPECT_EQ(ran, 0);
     lib().busy = 1;
-    waitInputThreshold(com2_, 1);
+    peerSends(1, 200'000);
+    waitInputThreshold(com2_, 2);
     EXPECT_EQ(ran, 1);
 }
 

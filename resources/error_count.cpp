@@ -10,6 +10,7 @@ constexpr DWORD kRightText = kChild | SS_RIGHT | WS_GROUP;
 constexpr DWORD kLeftText = kChild | SS_LEFT | WS_GROUP;
 constexpr DWORD kFrame = kChild | SS_GRAYFRAME;
 
+// clang-format off
 constexpr DialogControl kControls[] = {
     {"static", "Mode not supp:", -1, kRightText, 18, 19, 51, 8},
     {"static", "Break conditions:", -1, kRightText, 10, 30, 59, 7},
@@ -45,6 +46,7 @@ constexpr DialogTemplate kErrorCount = {
     "System", 8,
     kControls, static_cast<int16_t>(sizeof kControls / sizeof kControls[0]),
 };
+// clang-format on
 
 void registerErrorCountDialog(HINSTANCE instance) {
     RegisterDialogTemplate(instance, "ERROR_COUNT", &kErrorCount);

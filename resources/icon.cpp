@@ -4,6 +4,7 @@
 namespace brisk::resources {
 namespace {
 
+// clang-format off
 constexpr const char* kRows[] = {
     "                ",
     "  bbbb    bbbb  ",
@@ -22,6 +23,7 @@ constexpr const char* kRows[] = {
     "                ",
     "                ",
 };
+// clang-format on
 
 constexpr IconResource kIcon = {16, 16, kRows};
 

@@ -9,10 +9,10 @@ void centerWindow(HWND window) {
     const int16_t height = static_cast<int16_t>(rect.bottom - rect.top);
     // 16-bit signed arithmetic, truncating toward zero: a window larger than the screen
     // goes to a negative place.
-    const int16_t x = static_cast<int16_t>(
-        static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-    const int16_t y = static_cast<int16_t>(
-        static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - height) / 3);
+    const int16_t x =
+        static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int16_t y =
+        static_cast<int16_t>(static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN) - height) / 3);
     SetWindowPos(window, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 

@@ -3,17 +3,17 @@
 // initialisers below, and start-up sets the fields it names (see startup.cpp).
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace brisk {
 
 constexpr int16_t kNoDevice = -1;
 constexpr int kPortCount = 4;
-constexpr int kTextField = 32;       // commandText, dialCommand, lastResponse, responseBuffer
+constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, responseBuffer
 constexpr int kBlockBufferSize = 130;
 
 struct PortSlot {

@@ -6,6 +6,8 @@
 #include "core/library_state.h"
 #include "core/reporting.h"
 #include "monitor/monitor.h"
+#include "notify/arrivals.h"
+#include "notify/dde_link.h"
 
 namespace brisk {
 
@@ -30,8 +32,8 @@ void registerMainClass() {
 
 int16_t createMainWindow() {
     LibraryState& s = state();
-    s.mainWindow = CreateWindow(kMainClassName, kMainTitle, WS_CAPTION, 100, 100, 500, 450, 0,
-                                0, s.instanceHandle, nullptr);
+    s.mainWindow = CreateWindow(kMainClassName, kMainTitle, WS_CAPTION, 100, 100, 500, 450, 0, 0,
+                                s.instanceHandle, nullptr);
     if (s.mainWindow == 0) return 0;
     if (s.monitorEnabled) {
         ShowWindow(s.mainWindow, SW_SHOWNORMAL);
@@ -43,8 +45,7 @@ int16_t createMainWindow() {
 bool isRefusedFunctionKey(WPARAM key) { return key == VK_F4 || key == VK_F14; }
 
 void refuseFunctionKey(HWND window) {
-    MessageBox(window, "Quit via DLL functions. Not function keys", kCaption,
-               MB_ICONEXCLAMATION);
+    MessageBox(window, "Quit via DLL functions. Not function keys", kCaption, MB_ICONEXCLAMATION);
 }
 
 }  // namespace brisk
@@ -53,39 +54,50 @@ using namespace brisk;
 
 // Works on the window of the message, never on mainWindow: WM_CREATE arrives before
 // CreateWindow has returned the handle.
-extern "C" int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam,
-                               int32_t lParam) {
+extern "C" int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t lParam) {
     LibraryState& s = state();
     switch (message) {
-    case WM_CREATE:
-        SetTimer(window, kHeartbeatTimer, kHeartbeatMs, nullptr);
-        s.monitorList = 0;
-        if (s.monitorEnabled) {
-            centerWindow(window);
-            createMonitorList(window);
-        }
-        return 0;
-    case WM_DESTROY:
-        KillTimer(window, kHeartbeatTimer);
-        if (s.monitorList != 0) destroyMonitorList();
-        return 0;
-    case WM_VKEYTOITEM:
-        return monitorKeyToItem(window, wParam, lParam);
-    case WM_SYSKEYDOWN:
-        if (!isRefusedFunctionKey(wParam)) break;
-        refuseFunctionKey(window);
-        return 0;
-    case WM_COMMAND:
-        if (s.monitorList != 0 && LOWORD(static_cast<DWORD>(lParam)) == s.monitorList &&
-            HIWORD(static_cast<DWORD>(lParam)) == LBN_DBLCLK) {
-            askAndResetMonitor(window);
-        }
-        return 0;
-    case WM_RBUTTONDOWN:
-        if (s.monitorList != 0) askAndResetMonitor(window);
-        return 0;
-    default:
-        break;
+        case WM_CREATE:
+            SetTimer(window, kHeartbeatTimer, kHeartbeatMs, nullptr);
+            s.monitorList = 0;
+            if (s.monitorEnabled) {
+                centerWindow(window);
+                createMonitorList(window);
+            }
+            return 0;
+        case WM_DESTROY:
+            KillTimer(window, kHeartbeatTimer);
+            if (s.monitorList != 0) destroyMonitorList();
+            endConversation(window);
+            return 0;
+        case WM_VKEYTOITEM:
+            return monitorKeyToItem(window, wParam, lParam);
+        case WM_SYSKEYDOWN:
+            if (!isRefusedFunctionKey(wParam)) break;
+            refuseFunctionKey(window);
+            return 0;
+        case WM_COMMAND:
+            if (s.monitorList != 0 && LOWORD(static_cast<DWORD>(lParam)) == s.monitorList &&
+                HIWORD(static_cast<DWORD>(lParam)) == LBN_DBLCLK) {
+                askAndResetMonitor(window);
+            }
+            return 0;
+        case WM_RBUTTONDOWN:
+            if (s.monitorList != 0) askAndResetMonitor(window);
+            return 0;
+        case WM_TIMER:
+            // Any timer runs the check; busy is tested once, before the first port.
+            if (s.busy) break;
+            pollArrivals();
+            return 0;
+        case WM_DDE_TERMINATE:
+            ddeTerminateReceived(window);
+            return 0;
+        case WM_DDE_ACK:
+            ddeAckReceived(wParam, lParam);
+            return 0;
+        default:
+            break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

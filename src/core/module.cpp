@@ -17,7 +17,8 @@ int16_t loadEntry(HINSTANCE instance) {
 void resetToLoad() { state() = LibraryState{}; }
 
 // Registered when the library is mapped into the process.
-[[maybe_unused]] const HINSTANCE moduleInstance = RegisterModule("BRISKLANE", loadEntry, WEP, resetToLoad);
+[[maybe_unused]] const HINSTANCE moduleInstance =
+    RegisterModule("BRISKLANE", loadEntry, WEP, resetToLoad);
 
 }  // namespace
 }  // namespace brisk

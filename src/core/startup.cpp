@@ -1,10 +1,10 @@
 // Start-up and shutdown: the hidden main window whose existence means "started".
 #include "core/startup.h"
 
-#include <cstring>
-
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
+
+#include <cstring>
 
 #include "core/library_state.h"
 #include "core/main_window.h"

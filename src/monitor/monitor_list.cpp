@@ -9,9 +9,8 @@ namespace {
 
 constexpr int16_t kExtentProbeLength = 2048;
 constexpr HMENU kMonitorListId = 1;
-constexpr DWORD kMonitorListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL |
-                                    WS_HSCROLL | LBS_NOTIFY | LBS_HASSTRINGS |
-                                    LBS_WANTKEYBOARDINPUT;
+constexpr DWORD kMonitorListStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
+                                    LBS_NOTIFY | LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT;
 
 }  // namespace
 
@@ -23,12 +22,13 @@ void createMonitorList(HWND mainWindow) {
     s.textExtent = GetTextExtent(dc, probe, kExtentProbeLength);
     ReleaseDC(mainWindow, dc);
 
-    s.monitorList = CreateWindow("listbox", nullptr, kMonitorListStyle, 12, 8, 475, 415,
-                                 mainWindow, kMonitorListId, s.instanceHandle, nullptr);
+    s.monitorList = CreateWindow("listbox", nullptr, kMonitorListStyle, 12, 8, 475, 415, mainWindow,
+                                 kMonitorListId, s.instanceHandle, nullptr);
     if (s.monitorList == 0) return;
     SendMessage(s.monitorList, LB_SETHORIZONTALEXTENT, LOWORD(s.textExtent), 0);
-    SendMessage(s.monitorList, LB_ADDSTRING, 0,
-                FarPointer("This window can be turned off by altering the 'SerialOpenPort' function"));
+    SendMessage(
+        s.monitorList, LB_ADDSTRING, 0,
+        FarPointer("This window can be turned off by altering the 'SerialOpenPort' function"));
 }
 
 void destroyMonitorList() {

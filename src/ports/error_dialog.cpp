@@ -1,7 +1,7 @@
 // Switching error counting on and off, and the "Communication Errors" dialog.
-#include <cstdio>
-
 #include <brisklane/serial.h>
+
+#include <cstdio>
 
 #include "core/library_state.h"
 #include "core/reporting.h"
@@ -18,10 +18,10 @@ struct CounterControl {
 
 // In the order the dialog fills them; no control has the id 207.
 constexpr CounterControl kCounterControls[] = {
-    {&ErrorCounters::modeNotSupported, 201}, {&ErrorCounters::breakConditions, 202},
-    {&ErrorCounters::ctsTimeouts, 203},      {&ErrorCounters::dsrTimeouts, 204},
-    {&ErrorCounters::framingErrors, 205},    {&ErrorCounters::overruns, 206},
-    {&ErrorCounters::receiveOverflows, 208}, {&ErrorCounters::parityErrors, 209},
+    {&ErrorCounters::modeNotSupported, 201},  {&ErrorCounters::breakConditions, 202},
+    {&ErrorCounters::ctsTimeouts, 203},       {&ErrorCounters::dsrTimeouts, 204},
+    {&ErrorCounters::framingErrors, 205},     {&ErrorCounters::overruns, 206},
+    {&ErrorCounters::receiveOverflows, 208},  {&ErrorCounters::parityErrors, 209},
     {&ErrorCounters::transmitQueueFull, 210},
 };
 
@@ -66,20 +66,20 @@ extern "C" int16_t SERIALDISPLAYERRORS(void) {
 extern "C" int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam,
                                   int32_t /*lParam*/) {
     switch (message) {
-    case WM_INITDIALOG:
-        centerWindow(dialog);
-        showCounts(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        if (wParam == IDOK) {
-            EndDialog(dialog, 1);
-        } else if (wParam == kZeroButton) {
-            state().errorCounters = ErrorCounters{};
-            // Centres the dialog again and shows the zeros.
-            SendMessage(dialog, WM_INITDIALOG, 0, 0);
-        }
-        return FALSE;
-    default:
-        return FALSE;
+        case WM_INITDIALOG:
+            centerWindow(dialog);
+            showCounts(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            if (wParam == IDOK) {
+                EndDialog(dialog, 1);
+            } else if (wParam == kZeroButton) {
+                state().errorCounters = ErrorCounters{};
+                // Centres the dialog again and shows the zeros.
+                SendMessage(dialog, WM_INITDIALOG, 0, 0);
+            }
+            return FALSE;
+        default:
+            return FALSE;
     }
 }

@@ -1,10 +1,10 @@
 // The line settings of an open: the mode text given to BuildCommDCB and the stop-bit code.
 #pragma once
 
+#include <brisklane/comm.h>
+
 #include <cstdint>
 #include <string>
-
-#include <brisklane/comm.h>
 
 namespace brisk {
 

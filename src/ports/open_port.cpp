@@ -1,9 +1,9 @@
 // Opening a port and setting its line: the settings as a mode text for BuildCommDCB, then
 // the fields the library always sets itself, whatever the translation produced.
-#include <string>
-
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
+
+#include <string>
 
 #include "core/library_state.h"
 #include "core/reporting.h"
@@ -67,8 +67,7 @@ extern "C" int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueu
     const int16_t handle =
         OpenComm(deviceName, static_cast<UINT>(inQueue), static_cast<UINT>(outQueue));
     if (handle < 0) {
-        reportFailure(s.mainWindow, "Requested port could not be opened!", kCaption,
-                      MB_ICONHAND);
+        reportFailure(s.mainWindow, "Requested port could not be opened!", kCaption, MB_ICONHAND);
         return handle;
     }
     // From here on the port is open for the whole library, arrival polling included.
@@ -77,8 +76,7 @@ extern "C" int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueu
 
     const std::string settingsText = lineSettingsText(port, baud, parity, dataBits, stopCode);
     if (BuildCommDCB(settingsText.c_str(), &s.workDcb) != 0) {
-        reportFailure(s.mainWindow, "Port can not be initialized!", deviceName,
-                      MB_ICONEXCLAMATION);
+        reportFailure(s.mainWindow, "Port can not be initialized!", deviceName, MB_ICONEXCLAMATION);
     }
     setLineFields(s.workDcb, baud, dataBits, stopCode, handshake, inQueue);
     if (SetCommState(&s.workDcb) != 0) {

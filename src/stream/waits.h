@@ -14,7 +14,7 @@ void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it
 void pauseAndPump(int16_t ms);    // pumps for the whole time
 void spinDelay(uint32_t ms);      // reads the clock and nothing else
 void yieldIdle();
-void waitOutputDrained(int16_t handle);                  // up to 5000 ms
+void waitOutputDrained(int16_t handle);                   // up to 5000 ms
 void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
 void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms
 

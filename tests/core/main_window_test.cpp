@@ -93,8 +93,8 @@ TEST_F(MainWindowTest, CentringTruncatesTowardZeroAndKeepsTheSize) {
         {640, 482, 0, 0},      // (0, -2 / 3)
     };
     for (const CentringCase& c : cases) {
-        const HWND window = CreateWindow("CentringProbe", "", WS_CAPTION, 3, 4, c.width,
-                                         c.height, 0, 0, 0, nullptr);
+        const HWND window = CreateWindow("CentringProbe", "", WS_CAPTION, 3, 4, c.width, c.height,
+                                         0, 0, 0, nullptr);
         const HWND active = GetFocus();
         centerWindow(window);
         RECT rect{};

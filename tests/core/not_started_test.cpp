@@ -56,6 +56,23 @@ TEST_P(NotStartedTest, AfterASilentRunTheReplyIsSilent) {
     expectNothingChanged();
 }
 
+using WithoutStartedTest = LibraryTest;
+
+TEST_F(WithoutStartedTest, TheOtherFunctionsActBeforeStartUp) {
+    const int16_t com1 = OpenComm("COM1", 256, 256);
+    ASSERT_EQ(com1, 0);
+    EXPECT_EQ(SERIALSEND(com1, "abc", 3), 3);
+    char portText[8];
+    char buffer[8];
+    EXPECT_EQ(SERIALRECEIVE(portText, buffer, 8), 0);
+    EXPECT_STREQ(portText, "-1");
+    EXPECT_EQ(SERIALRECEIVEHWND(buffer, 8), 0);
+    EXPECT_EQ(SERIALNOTIFICATION(com1, 3), 1);
+    EXPECT_EQ(SERIALCLOSEPORT(com1), 0);
+    EXPECT_EQ(SERIALSHUTDOWN(), 1);
+    EXPECT_TRUE(boxes().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(StartedFunctions, NotStartedTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

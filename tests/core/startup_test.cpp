@@ -1,7 +1,7 @@
 // Start-up in monitor and silent mode, the refused second start, shutdown.
-#include <cstring>
-
 #include <brisklane/comm.h>
+
+#include <cstring>
 
 #include "core/main_window.h"
 #include "core/reporting.h"
@@ -50,9 +50,9 @@ TEST_F(StartupTest, MonitorModeShowsTheCentredWindowWithItsList) {
     EXPECT_EQ(listInfo.rect.bottom - listInfo.rect.top, 415);
     // 2048 characters of the System font, 8 pixels each.
     EXPECT_EQ(listHorizontalExtent(list), 2048 * 8);
-    EXPECT_EQ(monitorLines(), std::vector<std::string>{
-                                  "This window can be turned off by altering the "
-                                  "'SerialOpenPort' function"});
+    EXPECT_EQ(monitorLines(),
+              std::vector<std::string>{"This window can be turned off by altering the "
+                                       "'SerialOpenPort' function"});
     EXPECT_TRUE(boxes().empty());
 }
 

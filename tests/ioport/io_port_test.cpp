@@ -21,8 +21,8 @@ struct ReadCase {
 
 TEST_F(IoPortTest, ReadReturnsTheByteAsNumberAndTextAndLogsIt) {
     ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
-    const ReadCase cases[] = {{0, "<Zero length string>"}, {13, "<cr>"}, {'A', "A"},
-                              {200, "\xC8"}, {255, "\xFF"}};
+    const ReadCase cases[] = {
+        {0, "<Zero length string>"}, {13, "<cr>"}, {'A', "A"}, {200, "\xC8"}, {255, "\xFF"}};
     for (const ReadCase& c : cases) {
         ioSpaceSet(0x3F8, c.value);
         char text[2] = {'x', 'x'};

@@ -1,7 +1,8 @@
 // The monitor list: how bytes become a line, resetting it, its keys, its end.
+#include "monitor/monitor.h"
+
 #include <string>
 
-#include "monitor/monitor.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

@@ -48,8 +48,8 @@ TEST_F(ErrorDialogTest, ShowsEveryCounterBesideItsLabel) {
     const int16_t result = showDialog({[](HWND dialog) {
         EXPECT_EQ(windowInfo(dialog)->text, "Communication Errors");
         expectCentred(dialog);
-        EXPECT_EQ(counts(dialog), (std::vector<std::string>{"1", "2", "3", "4", "32767", "6",
-                                                            "7", "-32768", "9"}));
+        EXPECT_EQ(counts(dialog),
+                  (std::vector<std::string>{"1", "2", "3", "4", "32767", "6", "7", "-32768", "9"}));
         EXPECT_EQ(GetDlgItem(dialog, 207), 0);
         injectClick(GetDlgItem(dialog, IDOK));
     }});
@@ -62,9 +62,9 @@ TEST_F(ErrorDialogTest, TheTemplateLaysOutLabelsFramesAndButtons) {
         const struct {
             const char* label;
             int16_t id;
-        } pairs[] = {{"Mode not supp:", 201},     {"Break conditions:", 202},
-                     {"CTS Timedout:", 203},      {"DSR Timedout:", 204},
-                     {"Framing Errors:", 205},    {"Overruns:", 206},
+        } pairs[] = {{"Mode not supp:", 201},          {"Break conditions:", 202},
+                     {"CTS Timedout:", 203},           {"DSR Timedout:", 204},
+                     {"Framing Errors:", 205},         {"Overruns:", 206},
                      {"Receive Queue Overflow:", 208}, {"Parity Errors:", 209},
                      {"Transmit Queue Full:", 210}};
         std::vector<WindowInfo> children;
@@ -117,9 +117,9 @@ TEST_F(ErrorDialogTest, ZeroClearsTheCountsAndCentresAgain) {
         },
     });
     const ErrorCounters& c = lib().errorCounters;
-    for (int16_t value : {c.modeNotSupported, c.breakConditions, c.ctsTimeouts, c.dsrTimeouts,
-                          c.framingErrors, c.overruns, c.receiveOverflows, c.parityErrors,
-                          c.transmitQueueFull}) {
+    for (int16_t value :
+         {c.modeNotSupported, c.breakConditions, c.ctsTimeouts, c.dsrTimeouts, c.framingErrors,
+          c.overruns, c.receiveOverflows, c.parityErrors, c.transmitQueueFull}) {
         EXPECT_EQ(value, 0);
     }
 }

@@ -1,8 +1,9 @@
 // Collecting pending line errors: cleared, or counted by kind.
+#include "ports/line_errors.h"
+
 #include <brisklane/comm.h>
 #include <brisklane/sim.h>
 
-#include "ports/line_errors.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -32,7 +33,8 @@ protected:
 
 struct CountCase {
     uint16_t errors;
-    std::vector<int16_t> counters;  // mode, break, CTS, DSR, framing, overrun, rx over, parity, tx full
+    std::vector<int16_t>
+        counters;  // mode, break, CTS, DSR, framing, overrun, rx over, parity, tx full
 };
 
 TEST_F(LineErrorsTest, EachKindIsCountedAndAModeErrorAlone) {

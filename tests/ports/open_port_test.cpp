@@ -170,8 +170,7 @@ TEST_F(OpenPortTest, ATextTheDriverCannotReadIsReportedAndTheOpenGoesOn) {
 TEST_F(OpenPortTest, AStateTheDeviceRefusesLeavesThePortOpen) {
     sim::failComm(sim::CommCall::SetState, 1, IE_DEFAULT);
     EXPECT_EQ(SERIALOPENPORT(4, 0, 0, 9600, 8, 1, "N", ""), -1);
-    expectBox(0, "Port does not support function\n     or is in use!", "COM4",
-              MB_ICONEXCLAMATION);
+    expectBox(0, "Port does not support function\n     or is in use!", "COM4", MB_ICONEXCLAMATION);
     EXPECT_EQ(lib().PortTable[3].portHandle, 3);
     EXPECT_EQ(SERIALOPENPORT(4, 0, 0, 9600, 8, 1, "N", ""), IE_OPEN);
     SERIALSHUTDOWN();

@@ -67,7 +67,8 @@ TEST_F(PortTableTest, MinusOneSetsEveryClosedSlot) {
     const int16_t com1 = open(1);
     SERIALNOTIFICATION(-1, 8);
     EXPECT_EQ(lib().PortTable[0].notifyThreshold, 1);
-    for (int slot = 1; slot < kPortCount; ++slot) EXPECT_EQ(lib().PortTable[slot].notifyThreshold, 8);
+    for (int slot = 1; slot < kPortCount; ++slot)
+        EXPECT_EQ(lib().PortTable[slot].notifyThreshold, 8);
     // A port opened afterwards begins with 8.
     const int16_t com4 = open(4);
     SERIALNOTIFICATION(com1, 2);

@@ -1,8 +1,8 @@
 // The waits on a device's queues: their limits, their order of tests, their pumping.
-#include <memory>
-
 #include <brisklane/comm.h>
 #include <brisklane/sim.h>
+
+#include <memory>
 
 #include "stream/waits.h"
 #include "support/library_fixture.h"

@@ -1,9 +1,9 @@
 // Sending: the bytes on the line, the result, the monitor lines, busy.
-#include <memory>
-#include <string>
-
 #include <brisklane/comm.h>
 #include <brisklane/sim.h>
+
+#include <memory>
+#include <string>
 
 #include "support/library_fixture.h"
 

@@ -3,12 +3,12 @@
 // of what the user sees.
 #pragma once
 
+#include <brisklane/platform.h>
+#include <brisklane/serial.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <brisklane/platform.h>
-#include <brisklane/serial.h>
 
 #include "core/library_state.h"
 #include "support/platform_fixture.h"

@@ -4,6 +4,7 @@
 // input, half a second after the last typed byte went out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,7 @@ struct Terminal {
     std::string typed;  // not yet sent
     bool leaving = false;
     bool inputEnded = false;
+    bool sending = false;  // a SERIALSEND of typed bytes is under way
 };
 Terminal* terminal = nullptr;
 
@@ -43,13 +45,23 @@ void writeOut(const char* bytes, size_t count) {
     }
 }
 
+// SERIALSEND pumps messages while the line drains, so more typing can come in meanwhile:
+// that is picked up by the loop of the send already running, in order.
 void sendTyped(Terminal& t) {
+    if (t.sending) return;
+    t.sending = true;
     while (!t.typed.empty()) {
-        const int16_t chunk = static_cast<int16_t>(std::min<size_t>(t.typed.size(), 256));
-        const int16_t sent = SERIALSEND(t.handle, t.typed.data(), chunk);
-        if (sent <= 0) break;  // the line takes nothing: keep it for the next key
-        t.typed.erase(0, static_cast<size_t>(sent));
+        const std::string chunk = t.typed.substr(0, 256);
+        t.typed.erase(0, chunk.size());
+        const int16_t sent =
+            SERIALSEND(t.handle, chunk.data(), static_cast<int16_t>(chunk.size()));
+        if (sent < static_cast<int16_t>(chunk.size())) {
+            // The line takes no more for now: keep the rest for the next key.
+            t.typed.insert(0, chunk.substr(static_cast<size_t>(std::max<int16_t>(sent, 0))));
+            break;
+        }
     }
+    t.sending = false;
     if (t.leaving) {
         PostQuitMessage(0);
     } else if (t.inputEnded && t.typed.empty()) {

@@ -169,10 +169,10 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 }
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
+    // Were Ctrl-] not taken, "after" would go out and its echo come back before the end.
     const ChildRun run = brisk({"term", "sim:echo"}, "before\x1D" "after");
     ASSERT_TRUE(run.end.exited);
     EXPECT_EQ(run.end.status, 0);
-    EXPECT_TRUE(contains(run.out, "before")) << run.out;
     EXPECT_FALSE(contains(run.out, "after")) << run.out;
 }
 

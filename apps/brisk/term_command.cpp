@@ -33,6 +33,9 @@ struct Terminal {
     bool leaving = false;
     bool inputEnded = false;
     bool sending = false;  // a SERIALSEND of typed bytes is under way
+    // Time to leave. A flag the message loop reads, not WM_QUIT: the library's waits pump
+    // messages and would take a quit posted from a handler they dispatch.
+    bool done = false;
 };
 Terminal* terminal = nullptr;
 
@@ -63,7 +66,7 @@ void sendTyped(Terminal& t) {
     }
     t.sending = false;
     if (t.leaving) {
-        PostQuitMessage(0);
+        t.done = true;
     } else if (t.inputEnded && t.typed.empty()) {
         SetTimer(t.window, kLingerTimer, kLingerMs, nullptr);
     }
@@ -83,7 +86,7 @@ LRESULT terminalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         sendTyped(*terminal);
         return 0;
     case WM_TIMER:
-        PostQuitMessage(0);
+        terminal->done = true;
         return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
     }
@@ -120,11 +123,11 @@ int runTerm(const PortCommand& options) {
     t.handle = *handle;
     terminal = &t;
     session.desktop().setInputHandler([&t](std::string_view bytes) { takeInput(t, bytes); });
-    note("terminal ready; Ctrl-] leaves");
     {
-        RawTerminal raw(STDIN_FILENO);
+        RawTerminal raw(STDIN_FILENO);  // before the word that the keys may come
+        note("terminal ready; Ctrl-] leaves");
         MSG msg;
-        while (GetMessage(&msg, 0, 0, 0)) {
+        while (!t.done && GetMessage(&msg, 0, 0, 0)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }

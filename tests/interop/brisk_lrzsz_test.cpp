@@ -28,7 +28,8 @@ std::string padded(const std::string& data, const std::string& fill) {
 }
 
 // socat joins a pseudo-terminal, whose path brisk opens, to the peer program's standard
-// input and output (a socket pair, as lrzsz behaves best on). The peer runs in `dir`.
+// input and output (a socket pair, as lrzsz behaves best on). The peer runs in `dir`; it is
+// killed with socat when the test ends.
 class SocatPeer {
 public:
     SocatPeer(const ScratchDir& dir, const std::string& command)
@@ -96,7 +97,6 @@ TEST_P(ReceiveFromSx, FileKeepsTheFillOfTheLastBlock) {
     const ChildRun run = brisk({"receive", sx.line(), dir.file("out.bin")});
     EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
     EXPECT_NE(run.out.find("result 1: file received"), std::string::npos) << run.out;
-    sx.wait();
     EXPECT_EQ(dir.read("out.bin"), padded(data, std::string(128, '\x1A')));
 }
 

@@ -2,9 +2,8 @@
 // carries it out, returning the exit status (see exit_status.h).
 #pragma once
 
-#include <functional>
-
 #include <CLI/CLI.hpp>
+#include <functional>
 
 namespace brisk::app {
 

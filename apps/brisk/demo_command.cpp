@@ -2,6 +2,9 @@
 // monitor mode, dials a simulated Hayes modem on COM1, sends a generated file with XMODEM
 // to a simulated receiver behind the modem (which refuses one block once, to show a
 // retry), hangs up and sums up.
+#include <brisklane/serial.h>
+#include <brisklane/sim_modem.h>
+#include <brisklane/sim_xmodem.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,10 +13,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <brisklane/serial.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
 
 #include "commands.h"
 #include "exit_status.h"
@@ -141,9 +140,10 @@ int runDemo(const DemoOptions& options) {
                 lastModemAnswer().c_str());
     if (dialed != 1) return exitForResult(dialed);
 
-    std::printf("Sending %zu bytes with XMODEM to the receiver behind the modem "
-                "(it refuses block 2 once, to show a retry)\n",
-                data.size());
+    std::printf(
+        "Sending %zu bytes with XMODEM to the receiver behind the modem "
+        "(it refuses block 2 once, to show a retry)\n",
+        data.size());
     std::fflush(stdout);
     const DWORD started = GetTickCount();
     const int16_t result = SERIALXMODEMTRANSMIT(*handle, file.path().c_str());
@@ -162,8 +162,9 @@ int runDemo(const DemoOptions& options) {
 Command addDemoCommand(CLI::App& app) {
     auto options = std::make_shared<DemoOptions>();
     CLI::App* command = app.add_subcommand(
-        "demo", "no hardware needed: dial a simulated modem and send a generated file with "
-                "XMODEM (CRC) to a simulated receiver behind it, in monitor mode");
+        "demo",
+        "no hardware needed: dial a simulated modem and send a generated file with "
+        "XMODEM (CRC) to a simulated receiver behind it, in monitor mode");
     command->add_option("-b,--baud", options->baud, "line rate in bits per second")
         ->check(CLI::Range(300, 115200))
         ->capture_default_str();
@@ -171,8 +172,9 @@ Command addDemoCommand(CLI::App& app) {
         ->check(CLI::Range(0, 1 << 20))
         ->capture_default_str();
     addConsoleOptions(*command, options->console);
-    command->footer("Exit status: 0 when the file arrived intact; 1 when it arrived different; "
-                    "10 + n when the dial or the transfer ended with -n (10: no connection).");
+    command->footer(
+        "Exit status: 0 when the file arrived intact; 1 when it arrived different; "
+        "10 + n when the dial or the transfer ended with -n (10: no connection).");
     return {command, [options] { return runDemo(*options); }};
 }
 

@@ -1,10 +1,10 @@
 #include "device.h"
 
+#include <brisklane/comm.h>
+
 #include <cstdlib>
 #include <set>
 #include <sstream>
-
-#include <brisklane/comm.h>
 
 namespace brisk::app {
 

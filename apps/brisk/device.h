@@ -23,9 +23,9 @@ namespace brisk::app {
 struct Device {
     enum class Kind { Com, Path, Simulated };
     Kind kind = Kind::Com;
-    int port = 0;          // Com: 1..4
-    std::string path;      // Path
-    std::string peer;      // Simulated: echo, modem, receiver, sender
+    int port = 0;                                 // Com: 1..4
+    std::string path;                             // Path
+    std::string peer;                             // Simulated: echo, modem, receiver, sender
     std::map<std::string, std::string> settings;  // Simulated: key=value after the peer
 };
 

@@ -1,8 +1,8 @@
 // brisk dial: a Hayes modem call.
+#include <brisklane/serial.h>
+
 #include <cstdio>
 #include <memory>
-
-#include <brisklane/serial.h>
 
 #include "commands.h"
 #include "exit_status.h"
@@ -36,12 +36,14 @@ Command addDialCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "dial", "dial with a Hayes modem: probe it with AT, send DIALTEXT, wait up to 90 s");
     addPortArguments(*command, options->port);
-    command->add_option("DIALTEXT", options->dialText,
-                        "the whole dial command, for example ATDT5551234 (at most 31 characters)")
+    command
+        ->add_option("DIALTEXT", options->dialText,
+                     "the whole dial command, for example ATDT5551234 (at most 31 characters)")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {
-                return text.size() <= 31 ? std::string() : "a dial command has at most 31 characters";
+                return text.size() <= 31 ? std::string()
+                                         : "a dial command has at most 31 characters";
             },
             "TEXT"));
     command->footer(

@@ -3,10 +3,10 @@
 // that reach it are lost.
 #pragma once
 
+#include <brisklane/sim.h>
+
 #include <memory>
 #include <optional>
-
-#include <brisklane/sim.h>
 
 namespace brisk::app {
 

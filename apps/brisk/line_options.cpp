@@ -1,9 +1,9 @@
 #include "line_options.h"
 
+#include <brisklane/comm.h>
+
 #include <cctype>
 #include <map>
-
-#include <brisklane/comm.h>
 
 namespace brisk::app {
 
@@ -52,9 +52,10 @@ void addLineOptions(CLI::App& command, LineOptions& line) {
     command.add_option("-f,--flow", line.flow, "flow control: none rtscts xonxoff dtrdsr")
         ->transform(CLI::IsMember(keys(kHandshakes), CLI::ignore_case))
         ->capture_default_str();
-    command.add_option("--queue", line.queues,
-                       "receive and transmit queue sizes in bytes (one size for both, or "
-                       "RECEIVE,TRANSMIT; default 4096)")
+    command
+        .add_option("--queue", line.queues,
+                    "receive and transmit queue sizes in bytes (one size for both, or "
+                    "RECEIVE,TRANSMIT; default 4096)")
         ->delimiter(',')
         ->expected(1, 2)
         ->check(CLI::Range(1, 32767));

@@ -2,11 +2,10 @@
 // users know, and their translation into the arguments of SERIALOPENPORT.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace brisk::app {
 

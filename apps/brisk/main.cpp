@@ -1,15 +1,15 @@
 // brisk: the command-line front end of Brisklane.
-#include <vector>
-
 #include <CLI/CLI.hpp>
+#include <vector>
 
 #include "commands.h"
 #include "exit_status.h"
 
 int main(int argc, char** argv) {
     using namespace brisk::app;
-    CLI::App app("brisk: serial communications on COM1..COM4, pseudo-terminals and simulated "
-                 "lines, with XMODEM, Hayes dialing and a traffic monitor");
+    CLI::App app(
+        "brisk: serial communications on COM1..COM4, pseudo-terminals and simulated "
+        "lines, with XMODEM, Hayes dialing and a traffic monitor");
     app.require_subcommand(1);
     app.set_version_flag("--version", "brisk 2.1");
     const std::vector<Command> commands = {addDemoCommand(app), addSendCommand(app),

@@ -36,8 +36,7 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
 }
 
 std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
-                                       int& exitStatus, HWND notifyWindow,
-                                       UINT notifyMessage) {
+                                       int& exitStatus, HWND notifyWindow, UINT notifyMessage) {
     if (!session.startLibrary(options.line.monitor, notifyWindow, notifyMessage)) {
         exitStatus = kExitSetup;
         return std::nullopt;

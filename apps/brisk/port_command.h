@@ -2,11 +2,10 @@
 // options, and the start of a run up to the open port.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "device.h"
 #include "line_options.h"

@@ -1,9 +1,9 @@
 #include "session.h"
 
-#include <cstdio>
-
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
+
+#include <cstdio>
 
 #include "exit_status.h"
 
@@ -33,8 +33,9 @@ void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
                      "time-stamp monitor lines (seconds since the start)");
-    command.add_option("--answer", choices.answer,
-                       "answer to the library's questions when no terminal can ask them")
+    command
+        .add_option("--answer", choices.answer,
+                    "answer to the library's questions when no terminal can ask them")
         ->check(CLI::IsMember({"yes", "no"}))
         ->capture_default_str();
     command.add_flag("--virtual-clock", choices.virtualClock,
@@ -67,29 +68,30 @@ bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) 
 
 std::optional<int> Session::route(const Device& device, std::string& label) {
     switch (device.kind) {
-    case Device::Kind::Com: {
-        const char* path = commDevicePath(device.port);
-        label = "COM" + std::to_string(device.port) + (*path != '\0' ? std::string(" ") + path : "");
-        return device.port;
-    }
-    case Device::Kind::Path: {
-        const int port = portForPath(device.path);
-        mapCommToDevice(port, device.path.c_str());
-        label = "COM" + std::to_string(port) + " " + device.path;
-        return port;
-    }
-    case Device::Kind::Simulated: {
-        std::string error;
-        peer_ = SimulatedPeer::make(device, error);
-        if (!peer_) {
-            note(error);
-            return std::nullopt;
+        case Device::Kind::Com: {
+            const char* path = commDevicePath(device.port);
+            label = "COM" + std::to_string(device.port) +
+                    (*path != '\0' ? std::string(" ") + path : "");
+            return device.port;
         }
-        mapCommToSimulation(1);
-        sim::attachPeer(1, peer_->peer());
-        label = "COM1 sim:" + device.peer;
-        return 1;
-    }
+        case Device::Kind::Path: {
+            const int port = portForPath(device.path);
+            mapCommToDevice(port, device.path.c_str());
+            label = "COM" + std::to_string(port) + " " + device.path;
+            return port;
+        }
+        case Device::Kind::Simulated: {
+            std::string error;
+            peer_ = SimulatedPeer::make(device, error);
+            if (!peer_) {
+                note(error);
+                return std::nullopt;
+            }
+            mapCommToSimulation(1);
+            sim::attachPeer(1, peer_->peer());
+            label = "COM1 sim:" + device.peer;
+            return 1;
+        }
     }
     return std::nullopt;
 }
@@ -112,8 +114,8 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
                        args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
     if (handle < 0) {
-        note("cannot open " + label + ": " + openMeaning(handle) + " (" +
-                 std::to_string(handle) + ")");
+        note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
+             ")");
         exitStatus = kExitPort;
         return std::nullopt;
     }

@@ -2,13 +2,13 @@
 // routed and opened; all of it undone, in reverse order, when the session ends.
 #pragma once
 
+#include <brisklane/console_desktop.h>
+
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <CLI/CLI.hpp>
-#include <brisklane/console_desktop.h>
 
 #include "device.h"
 #include "line_options.h"

@@ -1,9 +1,9 @@
 #include "simulated_peer.h"
 
+#include <brisklane/sim_modem.h>
+
 #include <fstream>
 #include <iterator>
-
-#include <brisklane/sim_modem.h>
 
 namespace brisk::app {
 
@@ -70,7 +70,8 @@ bool SimulatedPeer::finish(std::string& error) const {
     if (!receiver_ || savePath_.empty()) return true;
     std::ofstream file(savePath_, std::ios::binary | std::ios::trunc);
     const std::vector<uint8_t>& data = receiver_->received();
-    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    file.write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     if (file) return true;
     error = "cannot write " + savePath_;
     return false;

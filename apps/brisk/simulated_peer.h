@@ -1,12 +1,12 @@
 // The scripted far end of a sim: device (see device.h).
 #pragma once
 
+#include <brisklane/sim.h>
+#include <brisklane/sim_xmodem.h>
+
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
 
 #include "device.h"
 

@@ -2,13 +2,12 @@
 // arrivals come as the arrival message to the program's window, are read with
 // SERIALRECEIVEHWND and written to standard output. Ctrl-] leaves; so does the end of the
 // input, half a second after the last typed byte went out.
+#include <brisklane/serial.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
-
-#include <brisklane/serial.h>
 
 #include "commands.h"
 #include "exit_status.h"
@@ -56,8 +55,7 @@ void sendTyped(Terminal& t) {
     while (!t.typed.empty()) {
         const std::string chunk = t.typed.substr(0, 256);
         t.typed.erase(0, chunk.size());
-        const int16_t sent =
-            SERIALSEND(t.handle, chunk.data(), static_cast<int16_t>(chunk.size()));
+        const int16_t sent = SERIALSEND(t.handle, chunk.data(), static_cast<int16_t>(chunk.size()));
         if (sent < static_cast<int16_t>(chunk.size())) {
             // The line takes no more for now: keep the rest for the next key.
             t.typed.insert(0, chunk.substr(static_cast<size_t>(std::max<int16_t>(sent, 0))));
@@ -74,21 +72,22 @@ void sendTyped(Terminal& t) {
 
 LRESULT terminalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kArrival: {
-        char buffer[256];
-        int16_t count;
-        while ((count = SERIALRECEIVEHWND(buffer, sizeof buffer)) > 0) {
-            writeOut(buffer, static_cast<size_t>(count));
+        case kArrival: {
+            char buffer[256];
+            int16_t count;
+            while ((count = SERIALRECEIVEHWND(buffer, sizeof buffer)) > 0) {
+                writeOut(buffer, static_cast<size_t>(count));
+            }
+            return 0;
         }
-        return 0;
-    }
-    case kTyped:
-        sendTyped(*terminal);
-        return 0;
-    case WM_TIMER:
-        terminal->done = true;
-        return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
+        case kTyped:
+            sendTyped(*terminal);
+            return 0;
+        case WM_TIMER:
+            terminal->done = true;
+            return 0;
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -111,8 +110,8 @@ int runTerm(const PortCommand& options) {
     windowClass.lpszClassName = "BriskTerminal";
     Terminal t;
     if (RegisterClass(&windowClass) == 0 ||
-        (t.window = CreateWindow("BriskTerminal", "brisk term", WS_OVERLAPPED, 0, 0, 0, 0, 0, 0,
-                                 0, nullptr)) == 0) {
+        (t.window = CreateWindow("BriskTerminal", "brisk term", WS_OVERLAPPED, 0, 0, 0, 0, 0, 0, 0,
+                                 nullptr)) == 0) {
         note("cannot create the terminal's window");
         return kExitSetup;
     }
@@ -141,9 +140,10 @@ int runTerm(const PortCommand& options) {
 
 Command addTermCommand(CLI::App& app) {
     auto options = std::make_shared<PortCommand>();
-    CLI::App* command = app.add_subcommand(
-        "term", "an interactive terminal: keys go to the port, arrivals to the screen; "
-                "Ctrl-] leaves");
+    CLI::App* command =
+        app.add_subcommand("term",
+                           "an interactive terminal: keys go to the port, arrivals to the screen; "
+                           "Ctrl-] leaves");
     addPortArguments(*command, *options);
     command->footer(
         "On a terminal every key is sent as typed (Ctrl-C too); Ctrl-] leaves. From a pipe or "

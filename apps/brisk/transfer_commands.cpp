@@ -1,8 +1,8 @@
 // brisk send and brisk receive: one file with XMODEM.
+#include <brisklane/serial.h>
+
 #include <cstdio>
 #include <memory>
-
-#include <brisklane/serial.h>
 
 #include "commands.h"
 #include "exit_status.h"

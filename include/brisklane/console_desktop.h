@@ -21,14 +21,14 @@
 // signal handler only records the press, and the next idle of the system acts on it.
 #pragma once
 
+#include <brisklane/platform_control.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <brisklane/platform_control.h>
 
 namespace brisk {
 

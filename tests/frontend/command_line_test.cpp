@@ -26,13 +26,15 @@ TEST_P(Help, IsShownWithStatusZero) {
     const ChildRun run = brisk({c.command, "--help"});
     ASSERT_TRUE(run.end.exited);
     EXPECT_EQ(run.end.status, 0);
-    for (const std::string& word : c.mentions) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    for (const std::string& word : c.mentions)
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
-const std::vector<std::string> kLineOptions = {"--baud", "--databits", "--parity", "--stopbits",
-                                               "--flow", "--queue", "--monitor", "DEVICE"};
+const std::vector<std::string> kLineOptions = {"--baud", "--databits", "--parity",  "--stopbits",
+                                               "--flow", "--queue",    "--monitor", "DEVICE"};
 
-std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string>& more) {
+std::vector<std::string> with(std::vector<std::string> words,
+                              const std::vector<std::string>& more) {
     words.insert(words.end(), more.begin(), more.end());
     return words;
 }

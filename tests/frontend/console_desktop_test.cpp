@@ -1,7 +1,10 @@
 // The console desktop as a user at a terminal meets it: monitor lines, boxes and their
 // answers, the progress of a transfer and the countdown of a dial, Ctrl-C.
 #include <brisklane/console_desktop.h>
-
+#include <brisklane/serial.h>
+#include <brisklane/sim.h>
+#include <brisklane/sim_modem.h>
+#include <brisklane/sim_xmodem.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,11 +14,6 @@
 #include <memory>
 #include <regex>
 #include <string>
-
-#include <brisklane/serial.h>
-#include <brisklane/sim.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
 
 #include "platform/scratch_dir.h"
 #include "support/platform_fixture.h"
@@ -120,9 +118,10 @@ TEST_F(ConsoleDesktopTest, MonitorLinesArePrintedAsTheyAreAdded) {
     ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
     SERIALLOWLEVELWRITE(0x2F8, "AT\r");
     SERIALLOWLEVELWRITE(0x2F8, "");
-    SERIALLOWLEVELWRITE(0x2F8, "\x0E\xC3" "A\x7F");  // a terminal must not act on these
-    EXPECT_TRUE(contains(output(), "AT<cr>\n<Zero length string>\n\\x0E\\xC3A\\x7F\n"))
-        << output();
+    SERIALLOWLEVELWRITE(0x2F8,
+                        "\x0E\xC3"
+                        "A\x7F");  // a terminal must not act on these
+    EXPECT_TRUE(contains(output(), "AT<cr>\n<Zero length string>\n\\x0E\\xC3A\\x7F\n")) << output();
     SERIALSHUTDOWN();
 }
 
@@ -155,16 +154,16 @@ TEST_P(Boxes, ArePrintedWithTheirCaptionAndAnsweredWithoutATerminal) {
     EXPECT_EQ(output(), "Brisklane: Something to say" + GetParam().shown + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, Boxes,
-    ::testing::Values(
-        BoxCase{"Ok", MB_OK | MB_ICONEXCLAMATION, IDYES, IDOK, ""},
-        BoxCase{"YesNoDefaultYes", MB_YESNO | MB_ICONQUESTION, IDYES, IDYES,
-                " [y/n] y (no terminal to ask)"},
-        BoxCase{"YesNoDefaultNo", MB_YESNO, IDNO, IDNO, " [y/n] n (no terminal to ask)"},
-        BoxCase{"OkCancelDefaultNo", MB_OKCANCEL, IDNO, IDCANCEL,
-                " [y/n] n (no terminal to ask)"}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Styles, Boxes,
+                         ::testing::Values(BoxCase{"Ok", MB_OK | MB_ICONEXCLAMATION, IDYES, IDOK,
+                                                   ""},
+                                           BoxCase{"YesNoDefaultYes", MB_YESNO | MB_ICONQUESTION,
+                                                   IDYES, IDYES, " [y/n] y (no terminal to ask)"},
+                                           BoxCase{"YesNoDefaultNo", MB_YESNO, IDNO, IDNO,
+                                                   " [y/n] n (no terminal to ask)"},
+                                           BoxCase{"OkCancelDefaultNo", MB_OKCANCEL, IDNO, IDCANCEL,
+                                                   " [y/n] n (no terminal to ask)"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ConsoleDesktopTest, AQuestionIsAnsweredByTheFirstYOrNTyped) {
     startWithKeys();
@@ -288,9 +287,10 @@ TEST_F(DialCountdown, CountsDownOnePlainLineASecond) {
     EXPECT_EQ(SERIALDIAL(openModem(std::nullopt, 0), "ATDT1"), 0);
     const std::string out = output();
     for (int left : {90, 45, 1}) {
-        EXPECT_TRUE(contains(out, "Dialing ATDT1 on COM1: " + std::to_string(left) +
-                                      " s remaining\n"))
-            << left << "\n" << out;
+        EXPECT_TRUE(
+            contains(out, "Dialing ATDT1 on COM1: " + std::to_string(left) + " s remaining\n"))
+            << left << "\n"
+            << out;
     }
     SERIALSHUTDOWN();
 }
@@ -300,8 +300,9 @@ TEST_F(DialCountdown, CtrlCAsksAndNoTerminalAnswersYes) {
     const int16_t handle = openModem(std::nullopt, 0);
     Alarms alarms({{5000, [] { current->interrupt(); }}});
     EXPECT_EQ(SERIALDIAL(handle, "ATDT1"), 0);
-    EXPECT_TRUE(contains(output(), "Brisklane: Do you want to interrupt the system? [y/n] y (no "
-                                   "terminal to ask)\n"))
+    EXPECT_TRUE(contains(output(),
+                         "Brisklane: Do you want to interrupt the system? [y/n] y (no "
+                         "terminal to ask)\n"))
         << output();
     EXPECT_FALSE(contains(output(), " 60 s remaining")) << "stopped long before the end";
     SERIALSHUTDOWN();

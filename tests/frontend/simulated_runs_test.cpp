@@ -57,9 +57,9 @@ TEST_P(SendTo, SimulatedReceiverGetsTheFileWithItsFill) {
     ScratchDir dir;
     const std::string data = pattern(GetParam().size);
     const std::string file = dir.write("data.bin", data);
-    const ChildRun run = brisk({"send", "sim:receiver,check=" + GetParam().check +
-                                            ",save=" + dir.file("taken.bin"),
-                                file, "-b", "38400"});
+    const ChildRun run =
+        brisk({"send", "sim:receiver,check=" + GetParam().check + ",save=" + dir.file("taken.bin"),
+               file, "-b", "38400"});
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, 0) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "result 1: file sent")) << run.out;
@@ -113,17 +113,21 @@ TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
 INSTANTIATE_TEST_SUITE_P(
     Transfers, Result,
     ::testing::Values(
-        ResultCase{"SendMissingFile", {"send", "sim:receiver", "/nonexistent/file"}, 13,
+        ResultCase{"SendMissingFile",
+                   {"send", "sim:receiver", "/nonexistent/file"},
+                   13,
                    "result -3: the file could not be opened"},
         ResultCase{"ReceiveIntoMissingDirectory",
-                   {"receive", "sim:sender,file=@", "/nonexistent/dir/file"}, 13,
+                   {"receive", "sim:sender,file=@", "/nonexistent/dir/file"},
+                   13,
                    "result -3: the file could not be created"},
         ResultCase{"SendToSilentLine", {"send", "sim:echo", "@"}, 16, "result -6: time-out"},
-        ResultCase{"ReceiveFromEcho", {"receive", "sim:echo", "@out"}, 16,
-                   "result -6: time-out"},
+        ResultCase{"ReceiveFromEcho", {"receive", "sim:echo", "@out"}, 16, "result -6: time-out"},
         ResultCase{"DialConnects", {"dial", "sim:modem", "ATDT5551234"}, 0, "CONNECT 9600"},
         ResultCase{"DialBusy", {"dial", "sim:modem,answer=BUSY", "ATDT5551234"}, 10, "BUSY"},
-        ResultCase{"DialNeverAnswered", {"dial", "sim:modem,answer=none", "ATDT1"}, 10,
+        ResultCase{"DialNeverAnswered",
+                   {"dial", "sim:modem,answer=none", "ATDT1"},
+                   10,
                    "result 0: no connection"},
         ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"}),
     [](const auto& info) { return info.param.name; });
@@ -147,18 +151,18 @@ TEST_P(Line, OptionsReachThePort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Line,
-    ::testing::Values(LineCase{"Defaults", {}, "9600 8N1"},
-                      LineCase{"Even7Two", {"-b", "19200", "-p", "e", "-d", "7", "-s", "2"},
-                               "19200 7E2"},
-                      LineCase{"OneAndAHalf", {"-s", "1.5", "-d", "5"}, "9600 5N1.5"},
-                      LineCase{"OddUpperCase", {"-p", "O"}, "9600 8O1"},
-                      LineCase{"Mark", {"-p", "m"}, "9600 8M1"},
-                      LineCase{"Space", {"--parity", "s", "--databits", "6"}, "9600 6S1"},
-                      LineCase{"RtsCts", {"-f", "rtscts"}, "9600 8N1 rtscts"},
-                      LineCase{"XonXoff", {"--flow", "xonxoff"}, "9600 8N1 xonxoff"},
-                      LineCase{"DtrDsr", {"-f", "DTRDSR"}, "9600 8N1 dtrdsr"},
-                      LineCase{"HighRate", {"-b", "115200"}, "115200 8N1"},
-                      LineCase{"OddRate", {"-b", "57600"}, "57600 8N1"}),
+    ::testing::Values(
+        LineCase{"Defaults", {}, "9600 8N1"},
+        LineCase{"Even7Two", {"-b", "19200", "-p", "e", "-d", "7", "-s", "2"}, "19200 7E2"},
+        LineCase{"OneAndAHalf", {"-s", "1.5", "-d", "5"}, "9600 5N1.5"},
+        LineCase{"OddUpperCase", {"-p", "O"}, "9600 8O1"},
+        LineCase{"Mark", {"-p", "m"}, "9600 8M1"},
+        LineCase{"Space", {"--parity", "s", "--databits", "6"}, "9600 6S1"},
+        LineCase{"RtsCts", {"-f", "rtscts"}, "9600 8N1 rtscts"},
+        LineCase{"XonXoff", {"--flow", "xonxoff"}, "9600 8N1 xonxoff"},
+        LineCase{"DtrDsr", {"-f", "DTRDSR"}, "9600 8N1 dtrdsr"},
+        LineCase{"HighRate", {"-b", "115200"}, "115200 8N1"},
+        LineCase{"OddRate", {"-b", "57600"}, "57600 8N1"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
@@ -170,7 +174,9 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
     // Were Ctrl-] not taken, "after" would go out and its echo come back before the end.
-    const ChildRun run = brisk({"term", "sim:echo"}, "before\x1D" "after");
+    const ChildRun run = brisk({"term", "sim:echo"},
+                               "before\x1D"
+                               "after");
     ASSERT_TRUE(run.end.exited);
     EXPECT_EQ(run.end.status, 0);
     EXPECT_FALSE(contains(run.out, "after")) << run.out;

@@ -62,10 +62,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return std::to_string(info.param.size) + (info.param.crc ? "_crc" : "_checksum");
 }
 
-const auto kCases = ::testing::Values(Case{0, true}, Case{1, true}, Case{128, true},
-                                      Case{129, true}, Case{100000, true}, Case{0, false},
-                                      Case{1, false}, Case{128, false}, Case{129, false},
-                                      Case{100000, false});
+const auto kCases = ::testing::Values(
+    Case{0, true}, Case{1, true}, Case{128, true}, Case{129, true}, Case{100000, true},
+    Case{0, false}, Case{1, false}, Case{128, false}, Case{129, false}, Case{100000, false});
 
 class SendToRx : public ::testing::TestWithParam<Case> {};
 

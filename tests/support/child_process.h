@@ -22,7 +22,7 @@ struct ChildOptions {
 };
 
 struct ChildEnd {
-    bool exited = false;    // ended by exit(); `status` holds the exit status
+    bool exited = false;  // ended by exit(); `status` holds the exit status
     int status = -1;
     int signal = 0;         // ended by this signal
     bool timedOut = false;  // still running at the limit, and killed

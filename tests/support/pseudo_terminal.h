@@ -16,7 +16,7 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     const std::string& path() const { return path_; }  // the program's end
-    int master() const { return master_; }              // the test's end
+    int master() const { return master_; }             // the test's end
     int slave() const { return slave_; }  // kept open, so that the master never hangs up
 
     void write(std::string_view bytes);

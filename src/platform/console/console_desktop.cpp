@@ -1,15 +1,14 @@
 #include <brisklane/console_desktop.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/scheduler.h"
 #include "platform/console/console_output.h"
 #include "platform/console/dialog_view.h"
 #include "platform/console/interrupt_key.h"
 #include "platform/console/terminal_input.h"
+#include "platform/scheduler.h"
 
 namespace brisk {
 
@@ -19,8 +18,7 @@ class ConsoleDesktop::Impl {
 public:
     explicit Impl(const ConsoleOptions& options)
         : options_(options),
-          output_(options.outputFd,
-                  options.progressBar.value_or(isatty(options.outputFd) == 1)),
+          output_(options.outputFd, options.progressBar.value_or(isatty(options.outputFd) == 1)),
           input_(options.inputFd),
           // A question must be seen to be answered: both ends are the terminal.
           interactive_(options.interactive.value_or(options.inputFd >= 0 &&
@@ -241,8 +239,7 @@ void ConsoleDesktop::Impl::idle() {
     inIdle_ = false;
 }
 
-ConsoleDesktop::ConsoleDesktop(ConsoleOptions options)
-    : impl_(std::make_unique<Impl>(options)) {}
+ConsoleDesktop::ConsoleDesktop(ConsoleOptions options) : impl_(std::make_unique<Impl>(options)) {}
 ConsoleDesktop::~ConsoleDesktop() = default;
 
 void ConsoleDesktop::setInputHandler(std::function<void(std::string_view)> handler) {

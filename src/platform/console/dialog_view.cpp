@@ -1,10 +1,9 @@
 #include "platform/console/dialog_view.h"
 
+#include <brisklane/platform_control.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-
-#include <brisklane/platform_control.h>
 
 namespace brisk::console {
 
@@ -78,9 +77,12 @@ bool DialogView::closed() const { return !exists_ || (everVisible_ && !visible_)
 
 bool DialogView::ready() const {
     switch (kind_) {
-    case Kind::Transfer: return everVisible_ && !caption_.empty();
-    case Kind::Dial: return everVisible_;
-    case Kind::Other: return false;
+        case Kind::Transfer:
+            return everVisible_ && !caption_.empty();
+        case Kind::Dial:
+            return everVisible_;
+        case Kind::Other:
+            return false;
     }
     return false;
 }
@@ -121,8 +123,7 @@ std::string DialogView::dialText() const {
 
 std::string DialogView::essentials() const {
     if (kind_ == Kind::Dial) return dialText();
-    return caption_ + "\n" + item(kFileItem) + "\n" + item(kRetriesItem) + "\n" +
-           item(kMethodItem);
+    return caption_ + "\n" + item(kFileItem) + "\n" + item(kRetriesItem) + "\n" + item(kMethodItem);
 }
 
 bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {

@@ -3,12 +3,12 @@
 // window and its controls whenever they change.
 #pragma once
 
+#include <brisklane/platform.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-
-#include <brisklane/platform.h>
 
 namespace brisk::console {
 

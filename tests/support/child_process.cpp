@@ -47,6 +47,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions op
         dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        for (std::string& setting : options.environment) putenv(setting.data());
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
             _exit(126);
         }

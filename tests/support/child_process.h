@@ -18,7 +18,8 @@ struct ChildOptions {
     int stdinFd = -1;
     int stdoutFd = -1;
     int stderrFd = -1;
-    bool newSession = false;  // setsid(), and stdinFd becomes its controlling terminal
+    bool newSession = false;               // setsid(), and stdinFd becomes its controlling terminal
+    std::vector<std::string> environment;  // "NAME=value" set for the program
 };
 
 struct ChildEnd {

@@ -48,44 +48,42 @@ ReceivedBlock readBlock(int16_t handle, bool crcMode) {
     return block;
 }
 
-}  // namespace
+enum class Invited { Block, EmptyFile, Nothing };
 
-int16_t xmodemReceive(HWND owner, int16_t handle, const char* path) {
-    const HFILE file = _lcreat(path, FILE_ATTR_NORMAL);
-    if (file == HFILE_ERROR) return -3;
-    if (beginTransfer(owner, "XMODEM Receive", path) == 0) {
-        _lclose(file);
-        return -1;
-    }
+// Invitations: the letter C twice, then NAK; the mode follows the one answered. A sender
+// with an empty file answers with EOT at once and sends it again when that is not
+// acknowledged; two EOTs in a row (no other byte between) end an empty transfer, while a
+// single EOT may be line noise.
+Invited invite(int16_t handle, bool& crcMode) {
     LibraryState& s = state();
-
-    // Invitations: the letter C twice, then NAK; the mode follows the one answered.
     s.retryCount = 0;
-    bool crcMode = false;
-    bool started = false;
-    while (!started && s.retryCount < kRetryLimit && !s.cancelRequested) {
+    bool eotAnswered = false;
+    while (s.retryCount < kRetryLimit && !s.cancelRequested) {
         ++s.retryCount;
         crcMode = s.retryCount <= kCrcInvitations;
         writeByte(handle, crcMode ? CRC_INVITATION : NAK);
         const int16_t answer = readByteTimed(handle, 4);
-        if (answer == SOH) {
-            started = true;
-        } else if (answer != -1) {
+        if (answer == SOH) return Invited::Block;
+        if (answer == EOT && eotAnswered) return Invited::EmptyFile;
+        if (answer != -1) {
+            eotAnswered = answer == EOT;
             pauseAndPump(1000);
         }
     }
-    if (!started && s.retryCount >= kRetryLimit) {
-        _lclose(file);
-        endTransfer();
-        return -6;
-    }
-    if (crcMode) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+    return Invited::Nothing;
+}
 
+constexpr int16_t kFileFailed = -3;  // in place of a header: the file could not be written
+
+// The blocks, from the one whose SOH answered the invitations; returns the last header
+// read (SOH, EOT, CAN, another byte or -1), or kFileFailed.
+int16_t receiveBlocks(int16_t handle, HFILE file, bool crcMode) {
+    LibraryState& s = state();
     s.retryCount = 0;
     int16_t lastBlock = 0;
     bool anyWritten = false;
     bool firstCycle = true;
-    int16_t header = started ? SOH : -1;
+    int16_t header = SOH;
     while (s.retryCount < kRetryLimit) {
         if (s.cancelRequested) {
             sendCancel(handle);
@@ -125,17 +123,47 @@ int16_t xmodemReceive(HWND owner, int16_t handle, const char* path) {
         const bool placed = !repeat || _llseek(file, -kBlockData, SEEK_FROM_CURRENT) != -1;
         if (!placed || _lwrite(file, s.blockBuffer, kBlockData) != kBlockData) {
             sendCancel(handle);
-            _lclose(file);
-            endTransfer();
-            return -3;
+            return kFileFailed;
         }
         anyWritten = true;
         if (next) ++lastBlock;
         writeByte(handle, ACK);
     }
+    return header;
+}
 
+}  // namespace
+
+int16_t xmodemReceive(HWND owner, int16_t handle, const char* path) {
+    const HFILE file = _lcreat(path, FILE_ATTR_NORMAL);
+    if (file == HFILE_ERROR) return -3;
+    if (beginTransfer(owner, "XMODEM Receive", path) == 0) {
+        _lclose(file);
+        return -1;
+    }
+    LibraryState& s = state();
+
+    bool crcMode = false;
+    const Invited invited = invite(handle, crcMode);
+    if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) {
+        _lclose(file);
+        endTransfer();
+        return -6;
+    }
+    if (crcMode) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+
+    int16_t header = -1;
+    if (invited == Invited::EmptyFile) {
+        s.retryCount = 0;
+        writeByte(handle, ACK);
+        header = EOT;
+    } else {
+        // After a cancel the first cycle sends CAN CAN before anything is read.
+        header = receiveBlocks(handle, file, crcMode);
+    }
     _lclose(file);
     endTransfer();
+    if (header == kFileFailed) return -3;
     if (s.cancelRequested) return -4;
     if (header == CAN) return -5;
     if (s.retryCount >= kRetryLimit) return -6;

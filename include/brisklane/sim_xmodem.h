@@ -22,7 +22,7 @@
 namespace brisk::sim {
 
 enum class XmodemOutcome {
-    Running,    // still at work (or silenced by a switch)
+    Running,    // still at work
     Completed,  // all data moved and the EOT acknowledged
     Cancelled,  // the other side cancelled with CAN CAN
     Aborted,    // this peer gave up or cancelled, and sent CAN CAN
@@ -52,7 +52,8 @@ struct XmodemReceiverOptions {
     uint32_t garbleAckOf = 0;  // take this block, answer with garbleByte (once)
     uint8_t garbleByte = 0x55;
     uint32_t cancelAt = 0;     // answer this block with CAN CAN
-    // Go silent once this many blocks were acknowledged (0: never invite at all).
+    // Fall silent once this many blocks were acknowledged (0: from the start): the peer
+    // goes on reading the line, but nothing it says reaches it any more.
     std::optional<uint32_t> silentAfter;
     int nakEots = 0;           // answer the first n EOTs with NAK
 };
@@ -66,7 +67,7 @@ public:
     const std::vector<uint8_t>& received() const { return received_; }
     // Every complete block that arrived, repeats and damaged ones included.
     const std::vector<XmodemFrame>& frames() const { return frames_; }
-    // Every byte the peer sent and every byte it heard, in order.
+    // Every byte the peer said (silenced ones too) and every byte it heard, in order.
     const std::vector<uint8_t>& sent() const { return sent_; }
     const std::vector<uint8_t>& heard() const { return heard_; }
     int eotsSeen() const { return eotsSeen_; }
@@ -78,12 +79,11 @@ public:
     void tick(uint64_t micros) override;
 
 private:
-    enum class Phase { Inviting, AwaitingBlock, InBlock, Silent, Done };
+    enum class Phase { Inviting, AwaitingBlock, InBlock, Done };
 
     void say(uint8_t byte);
     void cancel();
     void finish(XmodemOutcome outcome);
-    void goSilent();
     void blockComplete(uint64_t micros);
     void reject(uint64_t micros);
     void awaitNext(uint64_t micros);
@@ -102,6 +102,7 @@ private:
     bool dropUsed_ = false;
     bool garbleUsed_ = false;
     int eotsSeen_ = 0;
+    bool silent_ = false;
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> received_;
     std::vector<XmodemFrame> frames_;
@@ -121,7 +122,8 @@ struct XmodemSenderOptions {
     uint32_t repeatBlock = 0;    // send this block once more after it was acknowledged
     uint32_t cancelAt = 0;       // CAN CAN in place of this block
     uint32_t wrongNumberAt = 0;  // this block goes out numbered one too high
-    // Send nothing more once this many blocks were acknowledged (0: never start).
+    // Fall silent once this many blocks were acknowledged (0: from the start): the peer
+    // goes on reading the line, but nothing it sends reaches it any more.
     std::optional<uint32_t> silentAfter;
     bool startAtZero = false;    // number the blocks from 0 instead of 1
 };
@@ -146,7 +148,7 @@ public:
     void tick(uint64_t micros) override;
 
 private:
-    enum class Phase { AwaitingInvitation, AwaitingAnswer, AwaitingEotAnswer, Silent, Done };
+    enum class Phase { AwaitingInvitation, AwaitingAnswer, AwaitingEotAnswer, Done };
 
     uint32_t blockCount() const;
     void sendCurrent();
@@ -173,6 +175,7 @@ private:
     bool corruptUsed_ = false;
     bool repeatUsed_ = false;
     int blocksSent_ = 0;
+    bool silent_ = false;
     std::vector<uint8_t> sent_;
     std::vector<uint8_t> heard_;
 };

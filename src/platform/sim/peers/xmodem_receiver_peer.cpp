@@ -15,10 +15,7 @@ XmodemReceiverPeer::XmodemReceiverPeer(XmodemReceiverOptions options) : options_
 
 void XmodemReceiverPeer::attached(PeerLink& link) {
     link_ = &link;
-    if (options_.silentAfter && *options_.silentAfter == 0) {
-        goSilent();
-        return;
-    }
+    silent_ = options_.silentAfter && *options_.silentAfter == 0;
     phase_ = Phase::Inviting;
     deadline_ = link.now();  // the first invitation goes out at once
 }
@@ -29,7 +26,7 @@ size_t XmodemReceiverPeer::frameLength() const { return xmodem_wire::frameLength
 
 void XmodemReceiverPeer::say(uint8_t byte) {
     sent_.push_back(byte);
-    if (link_ != nullptr) link_->send(&byte, 1);
+    if (link_ != nullptr && !silent_) link_->send(&byte, 1);
 }
 
 void XmodemReceiverPeer::finish(XmodemOutcome outcome) {
@@ -42,8 +39,6 @@ void XmodemReceiverPeer::cancel() {
     say(kCan);
     finish(XmodemOutcome::Aborted);
 }
-
-void XmodemReceiverPeer::goSilent() { phase_ = Phase::Silent; }
 
 void XmodemReceiverPeer::awaitNext(uint64_t micros) {
     phase_ = Phase::AwaitingBlock;
@@ -65,9 +60,10 @@ std::optional<uint64_t> XmodemReceiverPeer::nextWake() const {
     case Phase::AwaitingBlock:
     case Phase::InBlock:
         return deadline_;
-    default:
-        return std::nullopt;
+    case Phase::Done:
+        break;
     }
+    return std::nullopt;
 }
 
 void XmodemReceiverPeer::tick(uint64_t micros) {
@@ -86,7 +82,7 @@ void XmodemReceiverPeer::tick(uint64_t micros) {
     case Phase::InBlock:        // the frame stopped short
         reject(micros);
         return;
-    default:
+    case Phase::Done:
         return;
     }
 }
@@ -102,7 +98,7 @@ void XmodemReceiverPeer::byteReceived(uint8_t byte, uint64_t micros) {
     case Phase::Inviting:
     case Phase::AwaitingBlock:
         break;
-    default:
+    case Phase::Done:
         return;
     }
     if (byte == kCan) {
@@ -166,10 +162,7 @@ void XmodemReceiverPeer::blockComplete(uint64_t micros) {
         } else {
             say(kAck);
         }
-        if (options_.silentAfter && accepted_ >= *options_.silentAfter) {
-            goSilent();
-            return;
-        }
+        if (options_.silentAfter && accepted_ >= *options_.silentAfter) silent_ = true;
         awaitNext(micros);
     } else if (accepted_ > 0 && frame.number == static_cast<uint8_t>(accepted_)) {
         // The sender missed the answer to the block taken last and sent it again.

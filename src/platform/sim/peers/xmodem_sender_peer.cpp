@@ -19,8 +19,8 @@ XmodemSenderPeer::XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOption
 
 void XmodemSenderPeer::attached(PeerLink& link) {
     link_ = &link;
-    phase_ = options_.silentAfter && *options_.silentAfter == 0 ? Phase::Silent
-                                                                : Phase::AwaitingInvitation;
+    silent_ = options_.silentAfter && *options_.silentAfter == 0;
+    phase_ = Phase::AwaitingInvitation;
 }
 
 void XmodemSenderPeer::detached() { link_ = nullptr; }
@@ -38,7 +38,7 @@ std::vector<uint8_t> XmodemSenderPeer::paddedData() const {
 void XmodemSenderPeer::say(const uint8_t* bytes, size_t count) {
     sent_.insert(sent_.end(), bytes, bytes + count);
     if (link_ == nullptr) return;
-    link_->send(bytes, count);
+    if (!silent_) link_->send(bytes, count);
     // The answer is due once the bytes have left, plus the time the receiver may take.
     const uint64_t lineMicros =
         link_->pendingToPort() * kBitsPerByte * 1'000'000 / (link_->baud() ? link_->baud() : 1);
@@ -111,10 +111,7 @@ void XmodemSenderPeer::advance() {
         sendBlock(current_);
         return;
     }
-    if (options_.silentAfter && acked_ >= *options_.silentAfter) {
-        phase_ = Phase::Silent;
-        return;
-    }
+    if (options_.silentAfter && acked_ >= *options_.silentAfter) silent_ = true;
     ++current_;
     tries_ = 0;
     sendCurrent();
@@ -131,7 +128,7 @@ void XmodemSenderPeer::tick(uint64_t micros) {
 
 void XmodemSenderPeer::byteReceived(uint8_t byte, uint64_t /*micros*/) {
     heard_.push_back(byte);
-    if (phase_ == Phase::Silent || phase_ == Phase::Done) return;
+    if (phase_ == Phase::Done) return;
     if (byte == kCan) {
         if (++cansInRow_ >= 2) finish(XmodemOutcome::Cancelled);
         return;
@@ -161,7 +158,7 @@ void XmodemSenderPeer::byteReceived(uint8_t byte, uint64_t /*micros*/) {
             retry();
         }
         return;
-    default:
+    case Phase::Done:
         return;
     }
 }

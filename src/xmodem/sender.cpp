@@ -44,6 +44,18 @@ int16_t sendEndOfTransmission(int16_t handle) {
     return -6;
 }
 
+// The receiver's invitation: NAK asks for checksum mode, the letter C for CRC mode. Every
+// other byte, and every read that ends without one, uses up one of the tries. Returns the
+// last read.
+int16_t awaitInvitation(int16_t handle) {
+    int16_t read = -1;
+    for (int tries = 0; tries < kStartTries; ++tries) {
+        read = readByteTimed(handle, 5);
+        if (read == NAK || read == CRC_INVITATION) break;
+    }
+    return read;
+}
+
 }  // namespace
 
 int16_t xmodemSend(HWND owner, int16_t handle, const char* path) {
@@ -55,13 +67,8 @@ int16_t xmodemSend(HWND owner, int16_t handle, const char* path) {
     }
     LibraryState& s = state();
 
-    // The invitation: NAK asks for checksum mode, the letter C for CRC mode.
     s.retryCount = 0;
-    int16_t invitation = -1;
-    for (int tries = 0; tries < kStartTries; ++tries) {
-        invitation = readByteTimed(handle, 5);
-        if (invitation == NAK || invitation == CRC_INVITATION) break;
-    }
+    const int16_t invitation = awaitInvitation(handle);
     s.retryCount = 0;
     const bool crcMode = invitation == CRC_INVITATION;
     if (crcMode) {

@@ -54,7 +54,7 @@ struct XmodemReceiverOptions {
     uint32_t cancelAt = 0;     // answer this block with CAN CAN
     // Fall silent once this many blocks were acknowledged (0: from the start): the peer
     // goes on reading the line, but nothing it says reaches it any more.
-    std::optional<uint32_t> silentAfter;
+    std::optional<uint32_t> silentAfter = std::nullopt;
     int nakEots = 0;           // answer the first n EOTs with NAK
 };
 
@@ -124,7 +124,7 @@ struct XmodemSenderOptions {
     uint32_t wrongNumberAt = 0;  // this block goes out numbered one too high
     // Fall silent once this many blocks were acknowledged (0: from the start): the peer
     // goes on reading the line, but nothing it sends reaches it any more.
-    std::optional<uint32_t> silentAfter;
+    std::optional<uint32_t> silentAfter = std::nullopt;
     bool startAtZero = false;    // number the blocks from 0 instead of 1
 };
 

@@ -146,7 +146,9 @@ TEST_F(TransferTest, DialogIsBuiltFromItsTemplateAndCentred) {
             SCOPED_TRACE(i);
             EXPECT_EQ(child.className, c.className);
             EXPECT_EQ(child.id, c.id);
-            if (c.text != nullptr) EXPECT_EQ(child.text, c.text);
+            if (c.text != nullptr) {
+                EXPECT_EQ(child.text, c.text);
+            }
             EXPECT_TRUE(child.visible);
             EXPECT_EQ(child.rect.left - frame.rect.left, 2 * (c.x - 3));
             EXPECT_EQ(child.rect.top - frame.rect.top, 2 * (c.y - 4));

@@ -117,7 +117,9 @@ TEST_P(TransmitMisbehaviour, ResultAndWhatReachedThePeer) {
     for (size_t i = 1; i < peer->frames().size(); ++i) {
         const sim::XmodemFrame& before = peer->frames()[i - 1];
         const sim::XmodemFrame& now = peer->frames()[i];
-        if (now.number == before.number) EXPECT_EQ(now.data, before.data) << "frame " << i;
+        if (now.number == before.number) {
+            EXPECT_EQ(now.data, before.data) << "frame " << i;
+        }
     }
     if (c.intact) {
         EXPECT_EQ(peer->received(), inLibraryBlocks(data));

@@ -29,10 +29,12 @@ int16_t readByte(int16_t handle) {
 
 int16_t readByteTimed(int16_t handle, int16_t seconds) {
     LibraryState& s = state();
-    const uint32_t deadline = GetTickCount() + static_cast<uint32_t>(seconds) * 1000u;
+    const uint32_t start = GetTickCount();
+    const uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0;
     s.readTimedOut = 0;
     for (;;) {
-        if (GetTickCount() >= deadline || s.cancelRequested) {
+        // Time is tested before the queue: a byte that comes after the limit stays queued.
+        if (timeElapsed(start, limit) || s.cancelRequested) {
             s.readTimedOut = 1;
             return -1;
         }

@@ -59,6 +59,20 @@ TEST_F(ByteIoTest, TimedReadGivesUpAtItsDeadline) {
     EXPECT_EQ(bytesWaiting(handle), 1);
 }
 
+class ByteIoAtTheWrap : public ByteIoTest {
+protected:
+    uint32_t startTick() const override { return 0xFFFFFFFFu - 2000; }
+};
+
+TEST_F(ByteIoAtTheWrap, TimedReadLastsItsFullLimitAcrossTheWrapOfTheTickCount) {
+    const int16_t handle = start();
+    const uint32_t before = GetTickCount();
+    EXPECT_EQ(readByteTimed(handle, 4), -1);
+    const uint32_t took = GetTickCount() - before;
+    EXPECT_GE(took, 4000u);
+    EXPECT_LT(took, 4060u);
+}
+
 TEST_F(ByteIoTest, TimedReadOnANegativeHandleRunsToItsDeadline) {
     start();
     const uint32_t before = GetTickCount();

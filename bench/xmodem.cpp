@@ -91,62 +91,55 @@ void SimulatedLine(benchmark::State& state) {
 }
 BENCHMARK(SimulatedLine)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
-// The library sends over a pseudo-terminal to lrzsz rx, in real time.
-void PseudoTerminal(benchmark::State& state) {
+// Times `send` (the file, the line's path; true when it went well) against lrzsz rx at the
+// far end of a pseudo-terminal, in real time.
+template <typename Send>
+void againstRx(benchmark::State& state, bool library, Send send) {
     const Scratch scratch;
     double seconds = 0;
     for (auto _ : state) {
         const std::string link = scratch.file("line");
-        brisk::interop::PtyPeerProcess rx(link, "rx -c received.bin", scratch.folder.string());
+        brisk::interop::PtyPeerProcess rx(link, "rx -q -c received.bin", scratch.folder.string());
         if (!rx.started()) {
             state.SkipWithError("socat or rx could not be started");
             return;
         }
+        const auto start = std::chrono::steady_clock::now();
+        const bool sent = send(scratch.file("send.bin"), link);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!sent || rx.finish(5000) != 0) {
+            state.SkipWithError("the transfer failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    report(state, seconds, baudOf(state), library);
+}
+
+// The library sends over a pseudo-terminal.
+void PseudoTerminal(benchmark::State& state) {
+    againstRx(state, true, [&state](const std::string& file, const std::string& link) {
         brisk::PlatformConfig config;
         config.clock = brisk::ClockKind::Real;
         brisk::platformStart(config);
         brisk::mapCommToDevice(1, link.c_str());
         SERIALSTARTUPHWND(0, 0, 0);
         const int16_t handle = SERIALOPENPORT(1, 0, 0, baudOf(state), 8, 1, "N", "");
-        const auto start = std::chrono::steady_clock::now();
-        const int16_t result = SERIALXMODEMTRANSMIT(handle, scratch.file("send.bin").c_str());
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int16_t result = SERIALXMODEMTRANSMIT(handle, file.c_str());
         SERIALSHUTDOWN();
         brisk::platformStop();
-        if (result != 1 || rx.finish(5000) != 0) {
-            state.SkipWithError("the transfer failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    report(state, seconds, baudOf(state), true);
+        return result == 1;
+    });
 }
 BENCHMARK(PseudoTerminal)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // For comparison: lrzsz sx to rx over the same kind of pseudo-terminal.
 void LrzszPseudoTerminal(benchmark::State& state) {
-    const Scratch scratch;
-    double seconds = 0;
-    for (auto _ : state) {
-        const std::string link = scratch.file("line");
-        brisk::interop::PtyPeerProcess rx(link, "rx -c received.bin", scratch.folder.string());
-        if (!rx.started()) {
-            state.SkipWithError("socat or rx could not be started");
-            return;
-        }
-        const auto start = std::chrono::steady_clock::now();
+    againstRx(state, false, [&state](const std::string& file, const std::string& link) {
         const std::string command = "stty -F '" + link + "' raw -echo " + std::to_string(baudOf(state)) +
-                                    " && sx '" + scratch.file("send.bin") + "' < '" + link + "' > '" +
-                                    link + "' 2>/dev/null";
-        const int sx = std::system(command.c_str());
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (sx != 0 || rx.finish(5000) != 0) {
-            state.SkipWithError("lrzsz failed");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    report(state, seconds, baudOf(state), false);
+                                    " && sx -q '" + file + "' < '" + link + "' > '" + link + "'";
+        return std::system(command.c_str()) == 0;
+    });
 }
 BENCHMARK(LrzszPseudoTerminal)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -55,7 +55,8 @@ struct XmodemReceiverOptions {
     // Fall silent once this many blocks were acknowledged (0: from the start): the peer
     // goes on reading the line, but nothing it says reaches it any more.
     std::optional<uint32_t> silentAfter = std::nullopt;
-    int nakEots = 0;           // answer the first n EOTs with NAK
+    int nakEots = 0;           // answer the first n EOTs with NAK ...
+    uint8_t eotRefusal = 0x15; // ... or with this byte instead
 };
 
 class XmodemReceiverPeer : public Peer {

@@ -34,12 +34,15 @@ void sendBlock(int16_t handle, int16_t number, bool crcMode) {
     }
 }
 
-// EOT, sent again while the receiver answers it with NAK (some receivers do so once, to be
-// sure the EOT was not noise). 1 on any other answer or none; -6 when every EOT got NAK.
+// EOT, sent again while the receiver answers it with anything but ACK: a NAK (some
+// receivers refuse the first EOT, to be sure it was not noise), a new invitation, noise.
+// 1 on an ACK or when no answer comes (a receiver may end without its ACK reaching us);
+// -6 when no EOT of the ten was taken.
 int16_t sendEndOfTransmission(int16_t handle) {
     for (int sent = 0; sent < kMaxEndOfTransmissions; ++sent) {
         writeByte(handle, EOT);
-        if (readByteTimed(handle, 10) != NAK) return 1;
+        const int16_t answer = readByteTimed(handle, 10);
+        if (answer == ACK || answer == -1) return 1;
     }
     return -6;
 }

@@ -34,7 +34,12 @@ int16_t runTransfer(int16_t handle, const char* path, TransferEngine engine) {
     if (transferRunning()) return -2;
     s.transferPort = handle;
     const int16_t result = engine(s.mainWindow, s.transferPort, path != nullptr ? path : "");
-    FlushComm(s.transferPort, 0);
+    // Both queues are left empty. The engine's last answer has left the transmit queue by
+    // now (endTransfer waits for it), but a device may still hold it in a buffer of its own,
+    // as a pseudo-terminal does until the far end reads it; emptying the transmit side only
+    // when bytes are still queued keeps that answer.
+    GetCommError(s.transferPort, &s.comStat);
+    if (s.comStat.cbOutQue != 0) FlushComm(s.transferPort, 0);
     FlushComm(s.transferPort, 1);
     s.transferPort = kNoDevice;
     return result;

@@ -151,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A receiver gone quiet: the block is sent twelve times, then the sender gives up.
         Misbehaviour{"SilentAfterTwo", {.silentAfter = 2}, 400, -6, 14, 0, false},
         Misbehaviour{"NakFirstEot", {.nakEots = 1}, 200, 1, 2, 2, true},
-        Misbehaviour{"NakEveryEot", {.nakEots = 100}, 200, -6, 2, 10, true}),
+        Misbehaviour{"NakEveryEot", {.nakEots = 100}, 200, -6, 2, 10, true},
+        // A receiver that invites again after every EOT has not taken it either.
+        Misbehaviour{"InviteAfterEveryEot", {.nakEots = 100, .eotRefusal = 'C'}, 200, -6, 2, 10, true},
+        Misbehaviour{"GarbleFirstEotAnswer", {.nakEots = 1, .eotRefusal = 0x55}, 200, 1, 2, 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransmitTest, SilentReceiverCostsTwelveStartTries) {
@@ -175,6 +178,19 @@ TEST_F(TransmitTest, StaleInvitationsAreReadAsAnswersAndTheBlockGoesAgain) {
     EXPECT_EQ(transmit(handle, file), 1);
     EXPECT_EQ(peer->received(), inLibraryBlocks(data));
     EXPECT_EQ(peer->outcome(), XmodemOutcome::Completed);
+}
+
+TEST_F(TransmitTest, TransmitQueueThatCannotDrainIsEmptiedAfterwards) {
+    // Nothing leaves the port: every block waits out the drain, none is answered. The
+    // receiver invites once and waits longer than the sender tries.
+    peer = std::make_shared<XmodemReceiverPeer>(XmodemReceiverOptions{.inviteIntervalMs = 600000});
+    const std::string file = path("out.bin");
+    writeFile(file, sampleData(300));
+    const int16_t handle = startWith(peer);
+    runMessageLoop(10);  // the first invitation is in
+    sim::stallTransmit(1, true);
+    EXPECT_EQ(transmit(handle, file), -6);  // and both queues are empty
+    EXPECT_TRUE(sim::sentBytes(1).empty());
 }
 
 TEST_F(TransmitTest, FileThatCannotBeOpened) {

@@ -112,7 +112,7 @@ void XmodemReceiverPeer::byteReceived(uint8_t byte, uint64_t micros) {
         deadline_ = micros + options_.byteTimeoutMs * kMicrosPerMs;
     } else if (byte == kEot) {
         if (++eotsSeen_ <= options_.nakEots) {
-            say(kNak);
+            say(options_.eotRefusal);
             awaitNext(micros);
         } else {
             say(kAck);

@@ -115,6 +115,67 @@ INSTANTIATE_TEST_SUITE_P(
                      200, 1, 2, invitations(12) + std::vector<uint8_t>{kAck, kAck, kAck}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ReceiveTest, InvitationAnsweredByAnotherBytePausesASecond) {
+    // A byte already waiting answers the first invitation: one second's pause. The second
+    // invitation, unanswered, is followed by the third as soon as its 4 s are up.
+    auto recorder = std::make_shared<sim::RecorderPeer>();
+    const int16_t handle = startWith(recorder);
+    recorder->send({'x'});
+    runMessageLoop(10);
+    EXPECT_EQ(receive(handle, file()), -6);
+    std::vector<uint64_t> sentAt;
+    for (const sim::LineByte& b : sim::lineRecord(1)) {
+        if (b.direction == sim::Direction::Sent) sentAt.push_back(b.micros / 1000);
+    }
+    ASSERT_EQ(sentAt.size(), 12u);
+    EXPECT_NEAR(static_cast<double>(sentAt[1] - sentAt[0]), 1000, 10);
+    EXPECT_NEAR(static_cast<double>(sentAt[2] - sentAt[1]), 4000, 60);
+    EXPECT_EQ(sim::sentBytes(1), invitations(12));
+}
+
+struct InvitationCancel {
+    const char* name;
+    uint32_t atMs;  // after the first invitation
+    int16_t result;
+    std::vector<uint8_t> answers;
+};
+
+void PrintTo(const InvitationCancel& c, std::ostream* out) { *out << c.name; }
+
+class CancelDuringInvitations : public ReceiveTest,
+                                public ::testing::WithParamInterface<InvitationCancel> {};
+
+TEST_P(CancelDuringInvitations, EndsTheInvitations) {
+    const InvitationCancel& c = GetParam();
+    const int16_t handle = startWith(std::make_shared<XmodemSenderPeer>(sampleData(10), XmodemSenderOptions{.silentAfter = 0}));
+    TimedActions actions;
+    actions.then(c.atMs, [] { SERIALCANCELTRANSFER(); });
+    EXPECT_EQ(receive(handle, file()), c.result);
+    EXPECT_EQ(sim::sentBytes(1), c.answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CancelDuringInvitations,
+    ::testing::Values(
+        // The invitations end at once; the first cycle cancels.
+        InvitationCancel{"DuringTheFirst", 2000, -4, {kC, kCan, kCan}},
+        // After the twelfth there is no further invitation to end: no start at all.
+        InvitationCancel{"DuringTheTwelfth", 46000, -6, invitations(12)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, BlockCutShortIsRejectedAfterTheWait) {
+    // The last CRC byte of block 1 is lost: the receiver waits its 10 s for it, reads it
+    // as 0 and answers NAK; the block sent again is taken.
+    peer = std::make_shared<XmodemSenderPeer>(sampleData(100, 12), XmodemSenderOptions{.answerTimeoutMs = 60000});
+    const int16_t handle = startWith(peer);
+    sim::injectLineFault(1, sim::Way::Incoming, {.kind = sim::Noise::Drop, .first = 132});
+    const uint32_t before = GetTickCount();
+    EXPECT_EQ(receive(handle, file()), 1);
+    EXPECT_GE(GetTickCount() - before, 10000u);
+    EXPECT_EQ(sim::sentBytes(1), (std::vector<uint8_t>{kC, kNak, kAck, kAck}));
+    EXPECT_EQ(readFile(file()), peer->paddedData());
+}
+
 TEST_F(ReceiveTest, FileThatCannotBeCreated) {
     const int16_t handle = startWith(std::make_shared<XmodemSenderPeer>(sampleData(10)));
     EXPECT_EQ(receive(handle, path("no/such/folder/in.bin")), -3);

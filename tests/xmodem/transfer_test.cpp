@@ -98,6 +98,21 @@ TEST_F(TransferTest, ReceiverDialogShowsTheBlockExpectedNext) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(TransferTest, DialogCountsBlocksPast255) {
+    const std::string file = path("big.bin");
+    writeFile(file, sampleData(257 * 128));
+    const int16_t handle = startWith(std::make_shared<XmodemReceiverPeer>(), false, {.baud = 115200});
+    TimedActions actions;
+    std::vector<DialogView> seen;
+    watchDialog(actions, 5, 4000, seen);
+    ASSERT_EQ(transmit(handle, file), 1);
+    std::vector<std::string> counts;
+    for (const DialogView& view : seen) counts.push_back(view.blocks);
+    std::vector<std::string> expected;
+    for (int block = 0; block <= 257; ++block) expected.push_back(std::to_string(block));
+    EXPECT_EQ(counts, expected);
+}
+
 TEST_F(TransferTest, DialogIsBuiltFromItsTemplateAndCentred) {
     const std::string file = path("one.bin");
     writeFile(file, sampleData(1));

@@ -180,6 +180,43 @@ TEST_F(TransmitTest, StaleInvitationsAreReadAsAnswersAndTheBlockGoesAgain) {
     EXPECT_EQ(peer->outcome(), XmodemOutcome::Completed);
 }
 
+TEST_F(TransmitTest, BlockDamagedOnTheLineIsSentAgain) {
+    peer = std::make_shared<XmodemReceiverPeer>();
+    const std::string file = path("out.bin");
+    const std::vector<uint8_t> data = sampleData(300, 11);
+    writeFile(file, data);
+    const int16_t handle = startWith(peer);
+    // The eleventh data byte of block 1 arrives with all its bits flipped.
+    sim::injectLineFault(1, sim::Way::Outgoing, {.first = 13, .xorMask = 0xFF});
+    EXPECT_EQ(transmit(handle, file), 1);
+    ASSERT_EQ(peer->frames().size(), 4u);
+    EXPECT_FALSE(peer->frames()[0].checkMatches);
+    EXPECT_EQ(peer->frames()[1].number, 1);
+    EXPECT_EQ(peer->received(), inLibraryBlocks(data));
+}
+
+TEST_F(TransmitTest, StartSkipsBytesThatAreNoInvitation) {
+    // CAN and another byte, already waiting, use up two tries; the letter C starts a CRC
+    // transfer at once. Nobody answers the block, which goes out twelve times.
+    auto recorder = std::make_shared<sim::RecorderPeer>();
+    const std::string file = path("out.bin");
+    writeFile(file, sampleData(1));
+    const int16_t handle = startWith(recorder);
+    recorder->send({kCan, 'x', 'C'});
+    runMessageLoop(10);
+    const uint64_t begun = platformMicros();
+    EXPECT_EQ(transmit(handle, file), -6);
+    const std::vector<uint8_t> line = sim::sentBytes(1);
+    ASSERT_EQ(line.size(), 12u * 133u);
+    EXPECT_EQ(std::vector<uint8_t>(line.begin(), line.begin() + 3), (std::vector<uint8_t>{1, 1, 254}));
+    EXPECT_TRUE(outsideBlocks(line, true).empty());
+    for (const sim::LineByte& b : sim::lineRecord(1)) {
+        if (b.direction != sim::Direction::Sent) continue;
+        EXPECT_LT(b.micros - begun, 10'000u);  // no try was waited out
+        break;
+    }
+}
+
 TEST_F(TransmitTest, TransmitQueueThatCannotDrainIsEmptiedAfterwards) {
     // Nothing leaves the port: every block waits out the drain, none is answered. The
     // receiver invites once and waits longer than the sender tries.

@@ -1,11 +1,13 @@
 // Throughput of a 100 KB XMODEM send: on the simulated line at 9600 and 115200 baud (in
 // virtual time), over a pseudo-terminal to lrzsz rx (in real time), and lrzsz sx to rx over
-// the same kind of pseudo-terminal. Each is reported next to the bound that the protocol's
-// own timing sets: every block costs its line time plus one 50 ms poll for the answer.
+// the same kind of pseudo-terminal. The library's runs are reported next to the bound that
+// the protocol's own timing sets: every block costs its line time plus one 50 ms poll for
+// the answer. A pseudo-terminal does not pace bytes at the rate it is set to, so there the
+// line time is nil and the poll is the bound; lrzsz, which waits for each answer without
+// polling, has no such bound and is shown for comparison.
 //
-// Counters: bytes_per_second of the measured transfer, bound_bytes_per_second, and
-// of_bound, their ratio. A pseudo-terminal does not pace bytes at the baud rate, so there
-// the line time is that of the rate the port is set to, and the poll dominates.
+// Counters: bytes_per_second of the measured transfer; for the library also
+// bound_bytes_per_second and of_bound, their ratio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,11 +54,13 @@ struct Scratch {
     std::filesystem::path folder;
 };
 
-void report(benchmark::State& state, double seconds, double baud, bool library) {
-    const double lineSeconds = kCrcFrameBytes * 10.0 / baud;
-    // lrzsz's sx waits for each answer without polling.
-    const double bound = kFileSize / (kBlocks * (lineSeconds + (library ? kPollSeconds : 0.0)));
+void report(benchmark::State& state, double seconds) {
     state.counters["bytes_per_second"] = kFileSize / seconds;
+}
+
+void reportWithBound(benchmark::State& state, double seconds, double lineSecondsPerByte) {
+    const double bound = kFileSize / (kBlocks * (kCrcFrameBytes * lineSecondsPerByte + kPollSeconds));
+    report(state, seconds);
     state.counters["bound_bytes_per_second"] = bound;
     state.counters["of_bound"] = kFileSize / seconds / bound;
 }
@@ -87,7 +91,7 @@ void SimulatedLine(benchmark::State& state) {
         }
         state.SetIterationTime(seconds);
     }
-    report(state, seconds, baudOf(state), true);
+    reportWithBound(state, seconds, 10.0 / baudOf(state));
 }
 BENCHMARK(SimulatedLine)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
@@ -113,7 +117,11 @@ void againstRx(benchmark::State& state, bool library, Send send) {
         }
         state.SetIterationTime(seconds);
     }
-    report(state, seconds, baudOf(state), library);
+    if (library) {
+        reportWithBound(state, seconds, 0.0);
+    } else {
+        report(state, seconds);
+    }
 }
 
 // The library sends over a pseudo-terminal.
@@ -137,7 +145,7 @@ BENCHMARK(PseudoTerminal)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1
 void LrzszPseudoTerminal(benchmark::State& state) {
     againstRx(state, false, [&state](const std::string& file, const std::string& link) {
         const std::string command = "stty -F '" + link + "' raw -echo " + std::to_string(baudOf(state)) +
-                                    " && sx -q '" + file + "' < '" + link + "' > '" + link + "'";
+                                    " && sx -q '" + file + "' < '" + link + "' > '" + link + "' 2>/dev/null";
         return std::system(command.c_str()) == 0;
     });
 }

@@ -1,0 +1,63 @@
+// Starting and stopping the system: every subsystem is reset in turn, then the registered
+// modules are loaded again.
+#include "platform/system.h"
+
+namespace brisk {
+
+namespace {
+
+struct SystemState {
+    bool started = false;
+    bool starting = false;
+    PlatformConfig config;
+};
+
+SystemState& systemState() {
+    static SystemState theState;
+    return theState;
+}
+
+}  // namespace
+
+void platformStart(const PlatformConfig& config) {
+    SystemState& s = systemState();
+    if (s.started) platform::unloadModules();
+    s.starting = true;
+    s.config = config;
+    platform::resetClock(config);
+    platform::resetFaults();
+    platform::resetWindowing(config);
+    platform::resetAtoms();
+    platform::resetGlobalMemory();
+    platform::resetFiles();
+    platform::resetIoSpace();
+    platform::resetComm();
+    s.started = true;
+    s.starting = false;
+    platform::reloadModules();
+}
+
+void platformStop() {
+    SystemState& s = systemState();
+    if (!s.started) return;
+    platform::unloadModules();
+    platform::resetComm();
+    platform::resetFiles();
+    s.started = false;
+}
+
+const PlatformConfig& platformConfig() {
+    platform::ensureStarted();
+    return systemState().config;
+}
+
+namespace platform {
+
+void ensureStarted() {
+    const SystemState& s = systemState();
+    if (!s.started && !s.starting) platformStart(PlatformConfig{});
+}
+
+}  // namespace platform
+
+}  // namespace brisk

@@ -17,13 +17,6 @@ __attribute__((weak)) Desktop& desktop() {
     return quiet;
 }
 __attribute__((weak)) void resetWindowing(const PlatformConfig&) {}
-__attribute__((weak)) void resetAtoms() {}
-__attribute__((weak)) void resetGlobalMemory() {}
-__attribute__((weak)) void resetFiles() {}
-__attribute__((weak)) void resetIoSpace() {}
 __attribute__((weak)) void resetComm() {}
-__attribute__((weak)) void resetFaults() {}
-__attribute__((weak)) void reloadModules() {}
-__attribute__((weak)) void unloadModules() {}
 
 }  // namespace brisk::platform

@@ -161,6 +161,7 @@ constexpr UINT WM_DDE_EXECUTE = 0x03E8;
 constexpr UINT WM_USER = 0x0400;
 
 // SC_ values of WM_SYSCOMMAND
+constexpr WPARAM SC_MOVE = 0xF010;  // lParam: the new position of the window (x, y)
 constexpr WPARAM SC_CLOSE = 0xF060;
 
 // ---------------------------------------------------------------------------------------
@@ -229,11 +230,21 @@ constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
 constexpr UINT LB_GETCOUNT = WM_USER + 12;
 constexpr UINT LB_SETHORIZONTALEXTENT = WM_USER + 21;
 constexpr UINT LB_GETHORIZONTALEXTENT = WM_USER + 20;
+constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
 // Lines a list box holds; LB_ADDSTRING past this fails with LB_ERRSPACE and keeps nothing.
 constexpr int32_t LB_MAXLINES = 32767;
+// LB_ADDSTRING (lParam FarPointer of the text) gives the new line's index, appended unless
+// LBS_SORT (then in order, ignoring case). LB_GETTEXT (wParam the line, lParam FarPointer
+// of a buffer of LB_GETTEXTLEN + 1 bytes) gives the length, LB_ERR for no such line.
+// A click selects a line (LBN_SELCHANGE with LBS_NOTIFY), a double-click sends LBN_DBLCLK
+// with LBS_NOTIFY, as WM_COMMAND (wParam the id, lParam MAKELPARAM(list, code)) to the
+// parent. With LBS_WANTKEYBOARDINPUT a WM_KEYDOWN first sends WM_VKEYTOITEM (wParam the key,
+// lParam MAKELPARAM(list, caret line)) to the parent, whose answer decides: -2 the parent
+// did everything, -1 the list does what the key does (VK_UP, VK_DOWN, VK_HOME, VK_END move
+// the caret and the selection), 0 or more the caret goes to that line first.
 
 // Dialog command ids and message-box answers
 constexpr int16_t IDOK = 1;
@@ -261,6 +272,9 @@ constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_DOWN = 0x28;
 constexpr WPARAM VK_F1 = 0x70;
 constexpr WPARAM VK_F4 = 0x73;
@@ -303,13 +317,20 @@ constexpr int16_t SEEK_FROM_END = 2;
 ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* className, HINSTANCE instance);
 
-// CreateWindow: sends WM_CREATE before it returns (lParam 0); a WM_CREATE result of -1
-// destroys the window and gives 0. A child (WS_CHILD) takes `menuOrId` as its control id.
-// 0 when the class is unknown, the parent is not a window, or creation is made to fail.
+// CreateWindow: sends WM_CREATE before it returns (lParam FarPointer(createParam), 0 when
+// there is none); a WM_CREATE result of -1 destroys the window and gives 0. WS_VISIBLE shows
+// the window after WM_CREATE (a top-level window is then activated). A child (WS_CHILD)
+// takes `menuOrId` as its control id; for a top-level window `parent` is its owner.
+// CW_USEDEFAULT as x puts a top-level window at 0,0, as width gives it three quarters of
+// the screen. 0 when the class is unknown, the parent is not a window, or creation is made
+// to fail.
 HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t x,
                   int16_t y, int16_t width, int16_t height, HWND parent, HMENU menuOrId,
                   HINSTANCE instance, void* createParam);
-// Destroys the children first; each window gets WM_DESTROY, then its handle is invalid.
+// Destroys the windows it owns first, then sends WM_DESTROY to the window, destroys its
+// children (each gets WM_DESTROY in turn), sends WM_NCDESTROY; then its handle is invalid.
+// Its timers, its posted messages and its input die with it; the focus, activation and
+// capture it held move on (activation to its owner, else the topmost visible window).
 BOOL DestroyWindow(HWND window);
 // Finds a top-level window by class (title nullptr: any title) across the whole process.
 HWND FindWindow(const char* className, const char* title);
@@ -336,42 +357,73 @@ int16_t GetSystemMetrics(int16_t index);
 // Messages
 // ---------------------------------------------------------------------------------------
 // Calls the receiver's procedure before it returns. To HWND_BROADCAST it reaches every
-// top-level window in turn and returns 0. To a window that does not exist: 0.
+// top-level window in turn (in creation order, hidden ones too; not child windows), so that
+// answers the receivers send back are handled before it returns; then it returns 0. To a
+// window that does not exist: 0.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues; 0 (FALSE) for a window that does not exist. A message posted to a window that is
-// destroyed before it is taken is dropped.
+// destroyed before it is taken is dropped. To HWND_BROADCAST: one to every top-level window.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Posted messages first (FIFO), then input, then one WM_TIMER for a due timer (a timer
-// that came due several times yields one). `window` 0: any window of the thread.
+// Posted messages first (FIFO), then WM_QUIT when PostQuitMessage asked for it, then
+// input, then one WM_TIMER for a due timer (a timer that came due several times yields one).
+// `window` 0: any window of the thread, else that window and its children (WM_QUIT then
+// never); filterMin and filterMax 0: every message, else only those from min to max.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
-// Waits (idling) for a message; FALSE when it is WM_QUIT.
+// Waits (SystemIdle while the queue is empty) for a message; FALSE when it is WM_QUIT.
 BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+// Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower
+// case, digits, Space, Enter, Escape, Tab, Backspace); TRUE when it did.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 void PostQuitMessage(int16_t exitCode);
-// Default handling: WM_SYSKEYDOWN with VK_F4 sends WM_CLOSE; WM_CLOSE destroys the window.
+// Default handling: WM_SYSKEYDOWN with VK_F4 (Alt+F4) sends WM_SYSCOMMAND SC_CLOSE to the
+// top-level window, whose default handling sends WM_CLOSE, whose default handling destroys
+// the window; SC_MOVE moves the window. WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH keep the
+// window text; an activated window takes the focus; WM_VKEYTOITEM gives -1; the rest 0.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Dialog keyboard handling for a modeless dialog: Enter presses the default button,
-// Escape sends IDCANCEL, Tab moves the focus. TRUE when the message was taken.
+// Dialog keyboard handling for a modeless dialog: Enter presses the push button that has
+// the focus, else the default push button (IDOK when there is none); Escape sends
+// IDCANCEL; Tab moves the focus to the next WS_TABSTOP control. Every message for the
+// dialog or its controls is handled (dispatched) here: TRUE; FALSE for other messages.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+
+// Far pointers. A 16-bit program passed a text or a buffer in lParam as a 32-bit far
+// pointer (WM_SETTEXT, WM_GETTEXT, WM_CREATE, LB_ADDSTRING, LB_GETTEXT). An address of this
+// process does not fit in 32 bits, so FarPointer stands for it with a 32-bit token and the
+// receiver turns the token back with FarPointerAddress. The platform keeps the 4096 most
+// recent tokens, enough for every message in flight.
+LPARAM FarPointer(const void* address);      // 0 for nullptr
+void* FarPointerAddress(LPARAM farPointer);  // nullptr for 0 or a token no longer kept
 
 // ---------------------------------------------------------------------------------------
 // Timers
 // ---------------------------------------------------------------------------------------
-// WM_TIMER (wParam the id) is generated when the timer is due and the queue holds nothing
-// else; missed ticks are not queued up. Setting an existing id restarts it. Returns the id,
-// or 0 when the window does not exist.
+// WM_TIMER (wParam the id, lParam 0) is generated when the timer is due and the queue holds
+// nothing else; missed ticks are not queued up, and the ticks keep their cadence (due every
+// `milliseconds` from SetTimer, however late one was taken). Setting an existing id
+// restarts it. With a TIMERPROC, DispatchMessage of the tick calls it instead of the window
+// procedure. Returns the id, or 0 when the window does not exist.
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT id);
 
 // ---------------------------------------------------------------------------------------
 // Dialogs (templates are registered by a module, see RegisterDialogTemplate)
 // ---------------------------------------------------------------------------------------
-// Modal: the owner is disabled while the dialog runs its own message loop with dialog
-// keyboard handling; returns the EndDialog value, -1 when the dialog cannot be made.
+// Both build the dialog from the template and send WM_INITDIALOG (wParam the first
+// WS_TABSTOP control) inside the call: when the procedure returns TRUE the focus goes to that
+// control, when FALSE it stays where the procedure put it. A template with WS_VISIBLE is
+// shown after WM_INITDIALOG. A dialog procedure that returns FALSE leaves the message to
+// default dialog handling (WM_CLOSE posts WM_COMMAND IDCANCEL).
+// Modal: the owner is disabled while the dialog, shown with or without WS_VISIBLE, runs its
+// own message loop with dialog keyboard handling (timers and other windows keep running);
+// returns the EndDialog value
+// once the dialog is destroyed, 0 when the dialog was destroyed without EndDialog, -1 when
+// it cannot be made. A WM_QUIT taken by the loop is posted again when it ends.
 int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);
 // Modeless: returns the dialog, 0 when it cannot be made. WM_INITDIALOG runs inside.
 HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);
+// Ends a modal dialog's loop with `result` and hides the dialog (a modeless one stays until
+// DestroyWindow).
 void EndDialog(HWND dialog, int16_t result);
 HWND GetDlgItem(HWND dialog, int16_t id);
 void SetDlgItemText(HWND dialog, int16_t id, const char* text);
@@ -400,8 +452,10 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count);
 // ---------------------------------------------------------------------------------------
 // Message boxes
 // ---------------------------------------------------------------------------------------
-// Modal: pumps messages (timers keep running) while the desktop holds the box up; the
-// answer comes from the desktop (a script in tests, the user on a console).
+// Modal: the owner's top-level window is disabled and messages are pumped (timers keep
+// running) while the desktop holds the box up; the answer comes from the desktop (a script
+// in tests, the user on a console). A null caption is shown as "Error". A WM_QUIT taken
+// while the box is up is posted again when it closes.
 int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style);
 
 // ---------------------------------------------------------------------------------------
@@ -461,7 +515,9 @@ HINSTANCE GetModuleHandle(const char* name);
 
 // One control of a dialog template; positions and sizes in dialog units (a dialog unit is
 // a quarter of the System font's character width horizontally, an eighth of its height
-// vertically).
+// vertically: with the System font's fixed 8 x 16 pixel cell, one unit is 2 pixels either
+// way). Control positions are relative to the dialog; the dialog's own position is
+// relative to its owner's client area (the screen when it has none).
 struct DialogControl {
     const char* className;  // "static", "button", "listbox"
     const char* text;       // for SS_ICON the icon's resource name

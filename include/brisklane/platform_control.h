@@ -83,7 +83,8 @@ struct ScriptedAnswer {
 class HeadlessDesktop : public Desktop {
 public:
     // Answers given to boxes in order; when the script is empty a box is answered with
-    // IDOK, or IDNO for MB_YESNO, at once.
+    // IDOK, or IDNO for MB_YESNO, at once. A box held up (holdMs) pumps messages until its
+    // time has passed; boxes shown meanwhile take the next answers.
     void scriptAnswer(ScriptedAnswer answer);
     void scriptAnswers(std::initializer_list<ScriptedAnswer> answers);
     const std::vector<MessageBoxRecord>& boxes() const;
@@ -93,30 +94,48 @@ public:
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
 
 private:
+    // A box held up by its scripted answer; boxes can be up inside one another's loops.
+    struct HeldBox {
+        const MessageBoxRecord* box;  // the platform's record of the box while it is up
+        size_t index;                 // its record in boxes_, kNoRecord after clearBoxes
+        uint32_t since;               // tick count when it came up
+        uint32_t holdMs;
+        int16_t answer;
+    };
+    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
+    int16_t answer(size_t index, int16_t value);
+
     std::vector<ScriptedAnswer> script_;
     std::vector<MessageBoxRecord> boxes_;
     size_t nextAnswer_ = 0;
-    uint32_t holdUntil_ = 0;
-    bool holding_ = false;
+    std::vector<HeldBox> held_;
 };
 
 // ---------------------------------------------------------------------------------------
 // Input injection, as a user would give it. Each puts the input into the queue of the
-// thread (taken by PeekMessage after posted messages), addressed as the real system would
-// address it.
+// thread (taken by PeekMessage after posted messages, before timers), addressed as the real
+// system would address it when it is taken: a key to the focus then, a mouse action to the
+// window under the pointer or to the window holding the capture. Input that reaches no
+// window, or a disabled one (the owner of a modal dialog or message box), is dropped.
 // ---------------------------------------------------------------------------------------
-// A key to the window with the focus (WM_KEYDOWN, or WM_SYSKEYDOWN with Alt). With no
-// focus, to the active top-level window.
+// A key pressed and let go (WM_KEYDOWN and WM_KEYUP, or WM_SYSKEYDOWN and WM_SYSKEYUP with
+// Alt) to the window with the focus. With no focus, to the active top-level window.
 void injectKey(WPARAM virtualKey, bool alt = false);
-// A click on a push button: BN_CLICKED to its parent as WM_COMMAND (wParam the id).
+// A click on a push button (WM_LBUTTONDOWN, WM_LBUTTONUP at its centre): the button takes
+// the focus and sends BN_CLICKED to its parent as WM_COMMAND (wParam the id).
 void injectClick(HWND button);
-// A double-click on a line of a list box: LBN_DBLCLK to the parent (needs LBS_NOTIFY).
+// A double-click on a line of a list box, scrolled into view first (down, up, double-click,
+// up): the line is selected and LBN_DBLCLK goes to the parent (needs LBS_NOTIFY). Nothing
+// for a line the list does not have.
 void injectListDoubleClick(HWND list, int16_t line);
-// The right mouse button pressed in the client area of a window at (x, y).
+// The right mouse button pressed and let go in the client area of a window at (x, y); a
+// child window at that point takes it.
 void injectRightButton(HWND window, int16_t x, int16_t y);
-// The user drags a window to a new place.
+// The user drags a window to a new place: WM_SYSCOMMAND SC_MOVE, whose default handling
+// moves (and activates) the window.
 void injectMove(HWND window, int16_t x, int16_t y);
-// A key pressed in a list box with LBS_WANTKEYBOARDINPUT: WM_VKEYTOITEM to its parent.
+// A key pressed in a list box (WM_KEYDOWN, WM_KEYUP to the list): with
+// LBS_WANTKEYBOARDINPUT, WM_VKEYTOITEM to its parent first.
 void injectListKey(HWND list, WPARAM virtualKey);
 
 // ---------------------------------------------------------------------------------------
@@ -124,23 +143,30 @@ void injectListKey(HWND list, WPARAM virtualKey);
 // ---------------------------------------------------------------------------------------
 struct WindowInfo {
     HWND handle;
-    HWND parent;
-    std::string className;
-    std::string text;
+    HWND parent;            // the parent of a child window, the owner of a top-level one
+    std::string className;  // as registered; dialogs are of the class "#32770"
+    std::string text;       // an SS_ICON static: the icon's name ("#<n>" for a number)
     DWORD style;
     int16_t id;
     RECT rect;  // screen coordinates
-    bool visible;
+    bool visible;  // the window and all its parents are shown
     bool enabled;
+    HICON icon;  // an SS_ICON static: the icon it shows (0 when its name names none)
+    // What the window's class was registered with.
+    HICON classIcon;
+    HCURSOR classCursor;
+    HBRUSH classBackground;
 };
 
+// Top-level windows in creation order; children in z-order (the tab order).
 std::vector<HWND> topLevelWindows();
 std::vector<HWND> childWindows(HWND parent);
 std::optional<WindowInfo> windowInfo(HWND window);
 std::vector<std::string> listLines(HWND list);
 LRESULT listHorizontalExtent(HWND list);
 HCURSOR currentCursor();
-std::string cursorName(HCURSOR cursor);  // "arrow", "wait", ...
+// "arrow", "ibeam", "wait", "cross", "uparrow"; "none" for 0; "" for no system cursor.
+std::string cursorName(HCURSOR cursor);
 // Timers in force: (window, id, period).
 struct TimerInfo {
     HWND window;

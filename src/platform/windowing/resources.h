@@ -1,0 +1,19 @@
+// The resources modules register: dialog templates and icons, by instance and name.
+#pragma once
+
+#include <brisklane/platform.h>
+
+#include <optional>
+#include <string>
+
+namespace brisk::platform::windowing {
+
+struct FoundTemplate {
+    const DialogTemplate* dialog;
+    std::string name;  // as registered
+};
+// The template of that name, without regard to case; nullopt when there is none.
+std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* name);
+void resetResources();
+
+}  // namespace brisk::platform::windowing

@@ -1,0 +1,98 @@
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.h>
+
+#include "windowing/windowing_fixture.h"
+
+namespace brisk::test {
+namespace {
+
+class TimersTest : public WindowingTest {};
+
+TEST_F(TimersTest, ADueTimerYieldsOneTickHoweverLate) {
+    const HWND window = makeWindow();
+    SetTimer(window, 4, 10, nullptr);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    advanceVirtualTime(95);  // nine expiries missed
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_EQ(msg.wParam, 4);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    // The next tick keeps the cadence: due at 100, not 10 ms after the late one was taken.
+    advanceVirtualTime(5);
+    EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
+TEST_F(TimersTest, TicksArriveOnTimeWhileThePumpIdles) {
+    const HWND window = makeWindow();
+    const DWORD start = GetTickCount();
+    SetTimer(window, 1, 100, nullptr);
+    pumpFor(1000);
+    std::vector<DWORD> offsets;
+    for (const Received& r : received(window, WM_TIMER)) offsets.push_back(r.tick - start);
+    EXPECT_EQ(offsets, (std::vector<DWORD>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}));
+}
+
+TEST_F(TimersTest, SettingAgainRestartsAndKillingStops) {
+    const HWND window = makeWindow();
+    EXPECT_EQ(SetTimer(0x7777, 1, 10, nullptr), 0);
+    EXPECT_EQ(SetTimer(window, 1, 50, nullptr), 1);
+    advanceVirtualTime(40);
+    EXPECT_EQ(SetTimer(window, 1, 50, nullptr), 1);  // restarted: due 50 ms from now
+    MSG msg;
+    advanceVirtualTime(40);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+    advanceVirtualTime(10);
+    EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+    ASSERT_EQ(activeTimers().size(), 1u);
+    EXPECT_EQ(activeTimers()[0].periodMs, 50u);
+
+    EXPECT_TRUE(KillTimer(window, 1));
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));  // its pending tick went too
+    EXPECT_FALSE(KillTimer(window, 1));
+    EXPECT_TRUE(activeTimers().empty());
+}
+
+std::vector<std::pair<HWND, UINT>> procTicks;
+void timerProc(HWND window, UINT message, UINT id, DWORD) {
+    EXPECT_EQ(message, WM_TIMER);
+    procTicks.emplace_back(window, id);
+}
+
+TEST_F(TimersTest, ATimerProcedureTakesTheTickInsteadOfTheWindow) {
+    procTicks.clear();
+    const HWND window = makeWindow();
+    SetTimer(window, 3, 10, &timerProc);
+    pumpFor(10);
+    EXPECT_EQ(procTicks, (std::vector<std::pair<HWND, UINT>>{{window, 3}}));
+    EXPECT_TRUE(received(window, WM_TIMER).empty());
+}
+
+// The tick count starts 250 ms below 2^32 and wraps during the test.
+class TimersAcrossTheWrapTest : public TimersTest {
+protected:
+    uint32_t startTick() const override { return 0xFFFFFF06; }
+};
+
+TEST_F(TimersAcrossTheWrapTest, TicksKeepTheirCadenceWhenTheCountWraps) {
+    const HWND window = makeWindow();
+    SetTimer(window, 1, 100, nullptr);
+    pumpFor(400);
+    std::vector<DWORD> ticks;
+    for (const Received& r : received(window, WM_TIMER)) ticks.push_back(r.tick);
+    EXPECT_EQ(ticks, (std::vector<DWORD>{0xFFFFFF6A, 0xFFFFFFCE, 0x32, 0x96}));
+}
+
+TEST_F(TimersAcrossTheWrapTest, AHeldBoxStaysUpItsTimeWhenTheCountWraps) {
+    desktop().scriptAnswer({IDYES, 300});
+    const DWORD shown = GetTickCount();
+    EXPECT_EQ(MessageBox(0, "Across?", "Wrap", MB_YESNO), IDYES);
+    const DWORD answered = GetTickCount();
+    EXPECT_LT(answered, shown);  // the count wrapped meanwhile
+    EXPECT_GE(answered - shown, 300u);
+    EXPECT_LE(answered - shown, 301u);
+}
+
+}  // namespace
+}  // namespace brisk::test

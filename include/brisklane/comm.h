@@ -9,23 +9,40 @@
 //   ReadComm        take bytes from the receive queue (count negated: a line error pending)
 //   WriteComm       queue bytes for sending (count negated: a line error pending)
 //   GetCommError    collect and clear the pending CE_ bits; fill COMSTAT when given one
-//   GetCommEventMask  collect and clear event flags
-//   EscapeCommFunction  SETDTR / CLRDTR (and RTS, break)
+//   GetCommEventMask  collect and clear event flags; SetCommEventMask chooses them
+//   EscapeCommFunction  DTR, RTS, break and the XOFF hold by hand
 //   FlushComm       empty the transmit (0) or receive (1) queue
 //   CloseComm       close the device
 //
-// Where the bytes go is chosen per port by the platform (see platform_control.h): a
-// simulated line on the virtual clock, or a POSIX tty device.
+// Where the bytes go is chosen per port before it is opened (mapCommToDevice and
+// mapCommToSimulation at the end of this header): a simulated line (sim.h) or a POSIX tty.
+// Every call first brings the system's clock sources up to date, so bytes that fell due
+// are in the queues; under the virtual clock a status query (GetCommError with a COMSTAT)
+// also lets a little time pass, so that a loop which only polls comes to an end.
 //
-// Error codes (negative results of OpenComm and of the state functions):
-//   IE_BADID    -1  the name is empty or not COM1..COM4, or the handle names no open device
+// What the driver does with the bytes, whatever the backend:
+//   - the receive queue takes what arrives; a byte that finds it full is lost and raises
+//     CE_RXOVER; with fNull set, NUL bytes are dropped on arrival;
+//   - WriteComm queues what fits and raises CE_TXFULL when some bytes did not fit;
+//   - line errors (CE_ bits) stay pending until GetCommError collects them, and every
+//     ReadComm or WriteComm returns its count negated while any are pending;
+//   - with fOutX, a received XoffChar holds the transmit queue and XonChar releases it
+//     (neither is queued); with fInX, fRtsflow or fDtrflow, the driver throttles the far end
+//     (XOFF sent, RTS or DTR dropped) when the receive queue holds its size less XoffLim bytes
+//     and releases it when the queue has fallen to XonLim; fOutxCtsFlow and fOutxDsrFlow hold
+//     the transmit queue while CTS or DSR is low.
+//
+// Error codes (negative results of OpenComm and of the functions that return a code):
+//   IE_BADID    -1  the name is empty or not COM1..COM4, or the handle is not 0..3
 //   IE_OPEN     -2  the port is already open (in this process or, for a tty, another one)
-//   IE_NOPEN    -3  the device is not open (state functions)
-//   IE_MEMORY   -4  the queues cannot be allocated
-//   IE_DEFAULT  -5  the settings cannot be read or applied
+//   IE_NOPEN    -3  the handle names a port that is not open
+//   IE_MEMORY   -4  a queue size outside 1..32767, or the queues cannot be allocated
+//   IE_DEFAULT  -5  settings or an argument the driver cannot apply (data bits outside
+//                   5..8, an unknown parity, stop-bit, escape or queue code, XonChar equal
+//                   to XoffChar with XON/XOFF on), or a state the device refused
 //   IE_HARDWARE -10 the device is missing or not available
 //   IE_NOACCESS -11 the device exists but may not be opened (permission refused)
-//   IE_BAUDRATE -12 the rate is not supported by the device
+//   IE_BAUDRATE -12 the rate is not one the BaudRate field can carry or the device takes
 #pragma once
 
 #include <cstdint>
@@ -81,20 +98,33 @@ constexpr BYTE ONE5STOPBITS = 1;
 constexpr BYTE TWOSTOPBITS = 2;
 
 // Rates above 65535 do not fit the 16-bit BaudRate field. They travel as index codes, as
-// the classic driver's did: a BaudRate value from 0xFF00 up is a code (the CBR_ constants),
-// every value below is the rate itself in bits per second. CommBaudRate and CommBaudField
-// convert between the two forms.
+// the classic driver's did: a BaudRate value from 0xFF00 up is a code (the CBR_ constants
+// below, the only codes there are), every value below is the rate itself in bits per
+// second. So 1 to 65279 bits per second and the rates of the codes can be set; 65280 to
+// 65535 and other rates above them cannot. CommBaudRate and CommBaudField convert between
+// the two forms.
 constexpr WORD CBR_115200 = 0xFF21;
 constexpr WORD CBR_128000 = 0xFF23;
 constexpr WORD CBR_230400 = 0xFF24;
 constexpr WORD CBR_256000 = 0xFF27;
 constexpr WORD CBR_460800 = 0xFF28;
 constexpr WORD CBR_921600 = 0xFF29;
+constexpr WORD CBR_500000 = 0xFF2A;
+constexpr WORD CBR_576000 = 0xFF2B;
+constexpr WORD CBR_1000000 = 0xFF2C;
+constexpr WORD CBR_1152000 = 0xFF2D;
+constexpr WORD CBR_1500000 = 0xFF2E;
+constexpr WORD CBR_2000000 = 0xFF2F;
+constexpr WORD CBR_2500000 = 0xFF30;
+constexpr WORD CBR_3000000 = 0xFF31;
+constexpr WORD CBR_3500000 = 0xFF32;
+constexpr WORD CBR_4000000 = 0xFF33;
 
-// The rate in bits per second that a BaudRate field value stands for; 0 for an unknown code.
+// The rate in bits per second that a BaudRate field value stands for; 0 for 0 and for a
+// value from 0xFF00 up that is no code.
 uint32_t CommBaudRate(WORD field);
-// The BaudRate field value for a rate: the rate itself below 0xFF10, its index code above
-// 65535, 0 when the rate cannot be expressed.
+// The BaudRate field value for a rate: the rate itself below 0xFF00, its code when it has
+// one, 0 when the field cannot carry it.
 WORD CommBaudField(uint32_t rate);
 
 struct DCB {
@@ -157,21 +187,63 @@ constexpr UINT EV_ERR = 0x0080;
 constexpr UINT EV_RING = 0x0100;
 
 // Opens "COM1".."COM4" (case ignored) with the given queue sizes (1..32767). Returns the
-// device handle (COMk: k - 1) or a negative IE_ code.
+// device handle (COMk: k - 1) or a negative IE_ code: IE_BADID for another name, IE_OPEN
+// when the port is open already, IE_MEMORY for a size outside 1..32767, IE_HARDWARE or
+// IE_NOACCESS when its device cannot be opened. The device starts at 9600 bits per second,
+// 8 data bits, no parity, one stop bit, no flow control, with DTR and RTS raised.
 int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue);
-// Fills Id, BaudRate, Parity (n o e m s, either case), ByteSize and StopBits (1, 1.5, 2)
-// from "COMk:baud,p,d,s" and returns 0; -1 for a text it cannot read, with the block
-// unchanged. fBinary, XonChar (0x11) and XoffChar (0x13) are set as a driver's defaults.
+// Fills Id (k - 1), BaudRate (see CommBaudField), Parity (n o e m s, either case), ByteSize
+// (5..8) and StopBits (1, 1.5, 2) from "COMk:baud,p,d,s" and returns 0; fBinary, XonChar
+// (0x11) and XoffChar (0x13) are set as a driver's defaults and nothing else is touched.
+// Returns -1 for a text it cannot read (a field missing, out of range or followed by more
+// text), with the block unchanged.
 int16_t BuildCommDCB(const char* text, DCB* dcb);
-int16_t SetCommState(const DCB* dcb);                 // 0, or a negative IE_ code
-int16_t GetCommState(int16_t handle, DCB* dcb);       // 0, or a negative IE_ code
+// Applies the whole block to the device its Id names: rate, framing, flow control, the
+// special characters and limits; DTR and RTS follow fDtrDisable and fRtsDisable. Returns 0,
+// or IE_BADID, IE_NOPEN, IE_BAUDRATE or IE_DEFAULT with the state in force unchanged.
+int16_t SetCommState(const DCB* dcb);
+// The block in force, as the last successful SetCommState (or the open) left it, with Id
+// the handle: fit to be set again. 0, or IE_BADID / IE_NOPEN with the block unchanged.
+int16_t GetCommState(int16_t handle, DCB* dcb);
+// Takes up to `count` bytes from the receive queue. The number taken, negated when a line
+// error is pending; 0 for a handle not open, a null buffer or a count of 0 or less.
 int16_t ReadComm(int16_t handle, void* buffer, int16_t count);
+// Queues up to `count` bytes, as many as fit (CE_TXFULL when not all did). The number
+// queued, negated when a line error is pending; 0 for a handle not open, a null buffer or
+// a count of 0 or less.
 int16_t WriteComm(int16_t handle, const void* buffer, int16_t count);
-// Pending CE_ bits, cleared by the call; with `status`, both queue counts. A handle that
-// is not open gives 0 and counts of 0.
+// Pending CE_ bits, cleared by the call; with `status`, the hold flags (CSTF_) and both
+// queue counts. A handle that is not open gives 0 and a zeroed status.
 int16_t GetCommError(int16_t handle, COMSTAT* status);
+// The event flags (EV_) recorded among `mask`, which are then cleared; 0 for a handle not
+// open. Only the events chosen with SetCommEventMask are recorded (none after the open).
 UINT GetCommEventMask(int16_t handle, int16_t mask);
+// Chooses the events to record from now on; returns the events recorded until now (0 for
+// a handle not open).
 UINT SetCommEventMask(int16_t handle, UINT mask);
-int32_t EscapeCommFunction(int16_t handle, int16_t function);  // 0, or negative
-int16_t FlushComm(int16_t handle, int16_t queue);  // 0 transmit, 1 receive; 0 or negative
-int16_t CloseComm(int16_t handle);                 // 0, or negative for a handle not open
+// SETDTR, CLRDTR, SETRTS, CLRRTS: the line at once; SETBREAK, CLRBREAK: a break held on the
+// transmit line; SETXOFF, SETXON: the transmit queue held or released as if XOFF or XON had
+// arrived. 0, or IE_BADID / IE_NOPEN, or IE_DEFAULT for another code (RESETDEV included:
+// it resets printers only). On a device without modem lines (a pseudo-terminal) the DTR
+// and RTS codes do nothing and give 0.
+int32_t EscapeCommFunction(int16_t handle, int16_t function);
+// Empties the transmit (0) or receive (1) queue, the device's own buffer included. 0, or
+// IE_BADID / IE_NOPEN, or IE_DEFAULT for another queue code.
+int16_t FlushComm(int16_t handle, int16_t queue);
+// Closes the device: DTR and RTS drop, both queues are dropped (a byte already on the wire
+// still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
+int16_t CloseComm(int16_t handle);
+
+namespace brisk {
+
+// Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
+// port keeps its device until it is closed. platformStart sets the defaults: under the
+// virtual clock every port is a simulated line (see sim.h); under the real clock COMk is
+// the tty device named by the environment variable BRISK_COMk, else /dev/ttyS(k-1).
+// Both return false for a port outside 1..4 (nothing changes).
+bool mapCommToDevice(int port, const char* path);
+bool mapCommToSimulation(int port);
+// The device path a port is mapped to; empty for a simulated line or a port outside 1..4.
+const char* commDevicePath(int port);
+
+}  // namespace brisk

@@ -1,0 +1,188 @@
+// The comm driver's entry points: argument checks, the table of open ports, and the calls
+// handed to the open port and its backend.
+#include <brisklane/comm.h>
+
+#include <array>
+#include <cctype>
+#include <memory>
+#include <new>
+
+#include "platform/comm/call_faults.h"
+#include "platform/comm/driver_entry.h"
+#include "platform/comm/open_port.h"
+#include "platform/scheduler.h"
+#include "platform/sim/sim_device.h"
+#include "platform/sim/sim_world.h"
+#include "platform/system.h"
+
+namespace brisk::platform {
+namespace {
+
+constexpr UINT kLargestQueue = 32767;
+
+// Never destroyed, like the simulated world the ports' devices refer to.
+std::array<std::unique_ptr<OpenPort>, kPorts>& ports() {
+    static auto* const thePorts = new std::array<std::unique_ptr<OpenPort>, kPorts>;
+    return *thePorts;
+}
+
+// COMk from "COMk" (case ignored), or 0.
+int portOfName(const char* name) {
+    if (name == nullptr) return 0;
+    const char prefix[] = "com";
+    for (int i = 0; i < 3; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return 0;
+    }
+    if (name[3] < '1' || name[3] > '0' + kPorts || name[4] != '\0') return 0;
+    return name[3] - '0';
+}
+
+// The open port of a handle, or the code for a handle that names none.
+struct Lookup {
+    OpenPort* port;
+    int16_t code;
+};
+
+Lookup lookup(int16_t handle) {
+    if (handle < 0 || handle >= kPorts) return {nullptr, IE_BADID};
+    OpenPort* port = ports()[static_cast<size_t>(handle)].get();
+    return {port, port != nullptr ? int16_t{0} : IE_NOPEN};
+}
+
+// The open port of a handle, its device serviced so that the queues are current.
+OpenPort* openPort(int16_t handle) {
+    OpenPort* port = lookup(handle).port;
+    if (port != nullptr) port->device().service();
+    return port;
+}
+
+// The count a read or write reports: negated while a line error is pending.
+int16_t reported(const OpenPort& port, size_t moved) {
+    const auto n = static_cast<int16_t>(moved);
+    return port.errorsPending() ? static_cast<int16_t>(-n) : n;
+}
+
+}  // namespace
+
+void enterDriver() {
+    ensureStarted();
+    runDueSources();
+}
+
+void resetComm() {
+    for (auto& port : ports()) port.reset();
+    resetCallFaults();
+    sim::resetWorld();
+}
+
+}  // namespace brisk::platform
+
+using namespace brisk::platform;
+
+int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue) {
+    enterDriver();
+    const int port = portOfName(name);
+    if (port == 0) return IE_BADID;
+    auto& slot = ports()[static_cast<size_t>(port - 1)];
+    if (slot) return IE_OPEN;
+    if (const auto code = failingCall(brisk::sim::CommCall::Open)) return *code;
+    if (inQueue < 1 || inQueue > kLargestQueue || outQueue < 1 || outQueue > kLargestQueue) {
+        return IE_MEMORY;
+    }
+    const auto handle = static_cast<int16_t>(port - 1);
+    std::unique_ptr<OpenPort> opened;
+    try {
+        opened = std::make_unique<OpenPort>(handle, inQueue, outQueue);
+    } catch (const std::bad_alloc&) {
+        return IE_MEMORY;
+    }
+    if (const int16_t refused = opened->start(brisk::sim::openSimulatedDevice(port, *opened))) {
+        return refused;
+    }
+    slot = std::move(opened);
+    return handle;
+}
+
+int16_t SetCommState(const DCB* dcb) {
+    enterDriver();
+    if (dcb == nullptr) return IE_DEFAULT;
+    const Lookup found = lookup(static_cast<int16_t>(dcb->Id));
+    if (!found.port) return found.code;
+    if (const auto code = failingCall(brisk::sim::CommCall::SetState)) return *code;
+    return found.port->setState(*dcb);
+}
+
+int16_t GetCommState(int16_t handle, DCB* dcb) {
+    enterDriver();
+    const Lookup found = lookup(handle);
+    if (!found.port) return found.code;
+    if (dcb == nullptr) return IE_DEFAULT;
+    *dcb = found.port->state();
+    return 0;
+}
+
+int16_t ReadComm(int16_t handle, void* buffer, int16_t count) {
+    enterDriver();
+    OpenPort* port = openPort(handle);
+    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
+    if (const UINT errors = injectedReadErrors(handle + 1)) port->raise(errors);
+    const size_t n = port->read(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
+    return reported(*port, n);
+}
+
+int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
+    enterDriver();
+    OpenPort* port = openPort(handle);
+    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
+    if (const UINT errors = injectedWriteErrors(handle + 1)) port->raise(errors);
+    const size_t n =
+        port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
+    return reported(*port, n);
+}
+
+int16_t GetCommError(int16_t handle, COMSTAT* status) {
+    ensureStarted();
+    if (status != nullptr) chargeQuantum();
+    enterDriver();
+    OpenPort* port = openPort(handle);
+    if (port == nullptr) {
+        if (status != nullptr) *status = COMSTAT{};
+        return 0;
+    }
+    if (status != nullptr) *status = port->status();
+    return static_cast<int16_t>(port->collectErrors());
+}
+
+UINT GetCommEventMask(int16_t handle, int16_t mask) {
+    enterDriver();
+    OpenPort* port = openPort(handle);
+    return port != nullptr ? port->takeEvents(static_cast<UINT>(mask)) : 0;
+}
+
+UINT SetCommEventMask(int16_t handle, UINT mask) {
+    enterDriver();
+    OpenPort* port = openPort(handle);
+    return port != nullptr ? port->chooseEvents(mask) : 0;
+}
+
+int32_t EscapeCommFunction(int16_t handle, int16_t function) {
+    enterDriver();
+    const Lookup found = lookup(handle);
+    if (!found.port) return found.code;
+    return found.port->escape(function);
+}
+
+int16_t FlushComm(int16_t handle, int16_t queue) {
+    enterDriver();
+    const Lookup found = lookup(handle);
+    if (!found.port) return found.code;
+    return found.port->flush(queue);
+}
+
+int16_t CloseComm(int16_t handle) {
+    enterDriver();
+    const Lookup found = lookup(handle);
+    if (!found.port) return found.code;
+    ports()[static_cast<size_t>(handle)].reset();
+    return 0;
+}

@@ -1,0 +1,70 @@
+// One open device as the driver keeps it: the receive and transmit queues, the DCB in force,
+// the pending line errors and events, and the flow-control state, whatever the backend.
+#pragma once
+
+#include <memory>
+
+#include <brisklane/comm.h>
+
+#include "platform/comm/byte_queue.h"
+#include "platform/comm/device.h"
+
+namespace brisk::platform {
+
+class OpenPort {
+public:
+    OpenPort(int16_t handle, size_t inQueue, size_t outQueue);
+    ~OpenPort();
+    OpenPort(const OpenPort&) = delete;
+    OpenPort& operator=(const OpenPort&) = delete;
+
+    // The block a port starts with: 9600 8N1, no flow control.
+    static DCB initialState(int16_t handle, size_t inQueue);
+
+    // Takes the backend and sets the initial state on it; 0 or a negative IE_ code.
+    int16_t start(std::unique_ptr<Device> device);
+    Device& device() { return *device_; }
+    const DCB& state() const { return dcb_; }
+    int16_t setState(const DCB& dcb);
+
+    // The driver calls.
+    size_t read(uint8_t* out, size_t count);
+    size_t write(const uint8_t* bytes, size_t count);
+    bool errorsPending() const { return errors_ != 0; }
+    UINT collectErrors();
+    COMSTAT status() const;
+    UINT takeEvents(UINT mask);
+    UINT chooseEvents(UINT mask);
+    int16_t escape(int16_t function);
+    int16_t flush(int16_t queue);
+
+    // What the backend reports.
+    void received(uint8_t byte, UINT errors);
+    void raise(UINT errors);
+    void signal(UINT events) { events_ |= events & eventMask_; }
+    // The transmit queue as the backend drains it.
+    size_t transmitCount() const { return tx_.size(); }
+    size_t peekTransmit(uint8_t* out, size_t count) const { return tx_.peek(out, count); }
+    void takeTransmit(size_t count);
+    // True while XOFF (fOutX) or SETXOFF holds the transmit queue.
+    bool transmitHeld() const { return softHold_; }
+
+private:
+    void applyModemOutputs();
+    void checkThrottleOnArrival();
+    void checkThrottleOnRemoval();
+    bool inputFlowControl() const { return dcb_.fInX || dcb_.fRtsflow || dcb_.fDtrflow; }
+
+    ByteQueue rx_;
+    ByteQueue tx_;
+    DCB dcb_;
+    UINT errors_ = 0;
+    UINT events_ = 0;
+    UINT eventMask_ = 0;
+    bool softHold_ = false;
+    bool throttled_ = false;
+    // Declared last: the backend goes first when the port closes, while the queues live.
+    std::unique_ptr<Device> device_;
+};
+
+}  // namespace brisk::platform

@@ -82,21 +82,33 @@ void startDial(HWND dialog) {
     SetTimer(dialog, kDialTimer, 1000, nullptr);
 }
 
-void endWithHangUp(HWND dialog, const char* logLine) {
+// Every end of the dial leaves the countdown at 0, so that a tick whose listening was
+// interrupted by a handler that ended the dial knows it has nothing more to do.
+void endDial(HWND dialog, int16_t result) {
     KillTimer(dialog, kDialTimer);
+    state().dialCountdown = 0;
+    EndDialog(dialog, result);
+}
+
+// The pulse pumps nothing, so the timer may as well stop after it.
+void endWithHangUp(HWND dialog, const char* logLine) {
     hangUpPulse(state().dialPort);
     if (logLine != nullptr) logIfMonitoring(logLine);
-    EndDialog(dialog, 0);
+    endDial(dialog, 0);
 }
 
 // One second of the dial: the modem's verdict first, then the countdown.
 void dialTick(HWND dialog) {
     LibraryState& st = state();
-    if (recognizeResponse(st.dialPort, 150)) {
+    const int16_t found = recognizeResponse(st.dialPort, 150);
+    // The listening pumps messages: the Cancel question, and the ticks that its own loop
+    // runs, may have ended the dial meanwhile. Whatever came then is no longer ours to judge:
+    // a connection made meanwhile must not be hung up by what the far side says first.
+    if (st.dialCountdown == 0) return;
+    if (found) {
         if (std::strstr(st.responseBuffer, "CONNECT") != nullptr) {
-            KillTimer(dialog, kDialTimer);
             logIfMonitoring(st.responseBuffer);
-            EndDialog(dialog, 1);  // DTR stays high: the modem stays connected
+            endDial(dialog, 1);  // DTR stays high: the modem stays connected
             return;
         }
         // A modem with echo on repeats a tone-dial command; that is no verdict.

@@ -26,17 +26,17 @@
 // The modem knows nothing of the program on the port; it reacts to bytes and DTR only.
 #pragma once
 
+#include <brisklane/sim.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <brisklane/sim.h>
-
 namespace brisk::sim {
 
 struct HayesModemSettings {
-    bool echo = true;           // echo at power-on and after ATZ
+    bool echo = true;             // echo at power-on and after ATZ
     uint32_t dialDelayMs = 3000;  // from the dial command's carriage return to the result
     // The text the dial ends with; nullopt: the modem never answers a dial.
     std::optional<std::string> dialResult = std::string("CONNECT");
@@ -78,9 +78,9 @@ private:
     bool echo_;
     Mode mode_ = Mode::Command;
     PeerLink* link_ = nullptr;
-    std::string line_;      // the command line after "AT", while one is being typed
-    bool inLine_ = false;   // "AT" seen, collecting until CR
-    bool sawA_ = false;     // the previous character was 'A' or 'a'
+    std::string line_;       // the command line after "AT", while one is being typed
+    bool inLine_ = false;    // "AT" seen, collecting until CR
+    bool sawA_ = false;      // the previous character was 'A' or 'a'
     bool overflow_ = false;  // the line ran past the command buffer
     std::string lastNumber_;
     std::optional<uint64_t> dialDue_;  // when the running dial ends

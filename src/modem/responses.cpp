@@ -9,10 +9,21 @@
 
 namespace brisk {
 
+// Only whether some entry occurs counts, never which: "CONNECT" covers those with a rate.
 const char ResponseTable[kResponseCount][kResponseSlot] = {
-    "OK",           "CONNECT",      "RING",         "NO CARRIER",   "ERROR",
-    "NO DIAL TONE", "BUSY",         "NO ANSWER",    "CONNECT 1200", "CONNECT 2400",
-    "CONNECT 4800", "CONNECT 9600", "NO DIALTONE",
+    "OK",            // 0
+    "CONNECT",       // 1
+    "RING",          // 2
+    "NO CARRIER",    // 3
+    "ERROR",         // 4
+    "NO DIAL TONE",  // 5
+    "BUSY",          // 6
+    "NO ANSWER",     // 7
+    "CONNECT 1200",  // 8
+    "CONNECT 2400",  // 9
+    "CONNECT 4800",  // 10
+    "CONNECT 9600",  // 11
+    "NO DIALTONE",   // 12
 };
 
 namespace {
@@ -21,8 +32,7 @@ constexpr int16_t kReadLimit = 30;  // leaves responseBuffer terminated, whateve
 
 int16_t recognizeResponse(int16_t handle, int16_t limit) {
     LibraryState& st = state();
-    bool found = false;
-    const uint32_t deadline = GetTickCount() + static_cast<uint32_t>(int32_t{limit});
+    const uint32_t start = GetTickCount();
     do {
         pauseAndPump(25);
         GetCommError(handle, &st.comStat);
@@ -33,14 +43,12 @@ int16_t recognizeResponse(int16_t handle, int16_t limit) {
             ReadComm(handle, st.responseBuffer, kReadLimit);
             for (const char* entry : ResponseTable) {
                 if (std::strstr(st.responseBuffer, entry) != nullptr) {
-                    found = true;
                     copyToField(st.lastResponse, kTextField, st.responseBuffer);
-                    break;
+                    return 1;
                 }
             }
         }
-        if (found) return 1;
-    } while (GetTickCount() < deadline);
+    } while (!timeElapsed(start, static_cast<uint32_t>(limit)));
     return 0;
 }
 

@@ -147,7 +147,8 @@ void HayesModem::runCommandLine(uint64_t micros) {
         return value;
     };
     while (i < line_.size()) {
-        const char command = static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i++])));
+        const char command =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i++])));
         if (command == ' ') continue;
         if (command == 'D') {
             if (i < line_.size() && std::strchr("TtPp", line_[i]) != nullptr) ++i;

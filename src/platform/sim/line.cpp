@@ -65,7 +65,7 @@ void Line::settle() {
 }
 
 // A break holds the line low from the end of the frame on the wire until it is cleared.
-void Line::setBreak(const LineEnd& from, bool on, uint64_t ns) {
+void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
     cacheValid_ = false;
     Way& way = wayFrom(from);
     way.breakHeld = on;
@@ -77,8 +77,9 @@ void Line::setBreak(const LineEnd& from, bool on, uint64_t ns) {
     } else {
         const uint64_t end = std::max(way.earliestNs, ns);
         way.wave.endBreak(end);
-        way.pacer = Pacer{end, end, 0, 0};
-        way.earliestNs = end;
+        const uint64_t markEnd = end + halfBitsNs(2, baud);
+        way.pacer = Pacer{markEnd, markEnd, 0, 0};
+        way.earliestNs = markEnd;
     }
     settle();
 }

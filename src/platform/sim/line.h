@@ -24,7 +24,8 @@ public:
     LineEnd* farEnd(const LineEnd& end) const;
     // `from` may have something to send from `ns` on.
     void kick(const LineEnd& from, uint64_t ns);
-    void setBreak(const LineEnd& from, bool on, uint64_t ns);
+    // A break ends with the line high for a bit at `baud` before the next frame may start.
+    void setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud);
     // Handles what is due by now, unless the line is inside an event already (which goes on
     // to handle it): a kick from a driver call must not leave a byte due in the past.
     void settle();

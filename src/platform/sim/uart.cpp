@@ -45,7 +45,7 @@ void SimUart::setRts(bool high) {
 void SimUart::setBreak(bool on) {
     if (break_ == on) return;
     break_ = on;
-    line_->setBreak(*this, on, simNowNs());
+    line_->setBreak(*this, on, simNowNs(), framing_.baud);
 }
 
 void SimUart::sendControl(uint8_t byte) {

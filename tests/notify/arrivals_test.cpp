@@ -25,6 +25,10 @@ protected:
         com2_ = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
         ASSERT_EQ(com2_, 1);
     }
+    void TearDown() override {
+        client_.reset();  // while its system still runs
+        LibraryTest::TearDown();
+    }
     void peerSends(int port, const std::string& bytes, uint64_t afterMicros = 0) {
         peers_[port]->send(std::vector<uint8_t>(bytes.begin(), bytes.end()),
                            platformMicros() + afterMicros);

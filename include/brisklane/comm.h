@@ -133,13 +133,15 @@ struct DCB {
     BYTE ByteSize;    // 5..8
     BYTE Parity;      // NOPARITY..SPACEPARITY
     BYTE StopBits;    // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    // The three time-outs are kept with the block; a hold lasts as long as its line is low
+    // and raises no time-out bit.
     WORD RlsTimeout;  // ms to wait for carrier detect (0: do not wait)
     WORD CtsTimeout;  // ms to wait for CTS
     WORD DsrTimeout;  // ms to wait for DSR
 
-    BYTE fBinary;      // binary mode: no end-of-file character processing
+    BYTE fBinary;      // binary mode (the driver treats no byte as end of file)
     BYTE fRtsDisable;  // RTS kept low
-    BYTE fParity;      // parity checking
+    BYTE fParity;      // parity checking (CE_RXPARITY); off, a tty reports no framing error either
     BYTE fOutxCtsFlow; // output held while CTS is low
     BYTE fOutxDsrFlow; // output held while DSR is low
     BYTE fDtrDisable;  // DTR kept low
@@ -147,18 +149,18 @@ struct DCB {
     BYTE fInX;         // XON/XOFF on input
     BYTE fPeChar;      // replace bytes with parity errors by PeChar
     BYTE fNull;        // discard received NUL bytes
-    BYTE fChEvt;       // EvtChar arrival sets an event
+    BYTE fChEvt;       // EvtChar arrival sets EV_RXFLAG
     BYTE fDtrflow;     // DTR used for input flow control
-    BYTE fRtsflow;     // RTS used for input flow control
+    BYTE fRtsflow;     // RTS used for input flow control (on a tty: the kernel's RTS/CTS)
 
     char XonChar;
     char XoffChar;
     WORD XonLim;   // send XON when the receive queue falls to this many bytes
     WORD XoffLim;  // send XOFF when the free receive space falls to this many bytes
     char PeChar;
-    char EofChar;
+    char EofChar;  // kept with the block (binary mode only)
     char EvtChar;
-    WORD TxDelay;
+    WORD TxDelay;  // kept with the block; bytes leave at the line's pace
 };
 
 struct COMSTAT {

@@ -2,6 +2,8 @@
 // queue counts, the exclusive open, missing devices and the state put back at close.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -135,6 +137,22 @@ TEST_F(TtyDeviceTest, AMissingDeviceOrOneThatIsNoTtyCannotBeOpened) {
         ASSERT_TRUE(mapCommToDevice(1, path));
         EXPECT_EQ(OpenComm("COM1", 64, 64), IE_HARDWARE) << path;
     }
+}
+
+// A program without the right to the device: a child without root's privileges, since
+// root may open anything.
+TEST_F(TtyDeviceTest, ADeviceThePermissionsRefuseGivesItsOwnCode) {
+    ASSERT_EQ(fchmod(slave_, 0), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(OpenComm("COM1", 64, 64) == IE_NOACCESS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(TtyDeviceTest, CloseGivesTheDeviceBackTheStateItHadBefore) {

@@ -47,7 +47,9 @@ LineEnd* Line::farEnd(const LineEnd& end) const {
     return ways_[0].from == &end ? ways_[0].to : ways_[1].to;
 }
 
-Line::Way& Line::wayFrom(const LineEnd& from) { return ways_[0].from == &from ? ways_[0] : ways_[1]; }
+Line::Way& Line::wayFrom(const LineEnd& from) {
+    return ways_[0].from == &from ? ways_[0] : ways_[1];
+}
 
 const Line::Way& Line::wayFrom(const LineEnd& from) const {
     return ways_[0].from == &from ? ways_[0] : ways_[1];
@@ -160,16 +162,18 @@ void Line::runDue(uint64_t now) {
         if (next.kind == Kind::Arrival) way.nextArrival = due;
         if (due == kNever || std::max(due, positionNs_) != next.ns) continue;
         switch (next.kind) {
-        case Kind::Start:
-            start(way, next.ns);
-            way.nextStart.reset();
-            way.nextArrival.reset();
-            break;
-        case Kind::Arrival:
-            arrive(way, next.ns);
-            way.nextArrival.reset();
-            break;
-        case Kind::Wake: way.from->wake(next.ns); break;
+            case Kind::Start:
+                start(way, next.ns);
+                way.nextStart.reset();
+                way.nextArrival.reset();
+                break;
+            case Kind::Arrival:
+                arrive(way, next.ns);
+                way.nextArrival.reset();
+                break;
+            case Kind::Wake:
+                way.from->wake(next.ns);
+                break;
         }
     }
 }

@@ -30,17 +30,24 @@ extern "C" {
 /* ---- Start-up and shutdown ------------------------------------------------------------ */
 
 /* Starts the library; arrivals are told by sending `notifyMessage` to `notifyWindow`
- * (wParam the device handle, lParam low word the count of waiting bytes).
- * 1 started; 0 refused because the library is started already. */
+ * (wParam the device handle, lParam low word the count of waiting bytes, high word 0).
+ * A nonzero `showMonitor` shows the main window with the traffic monitor.
+ * 1 started (also when the main window could not be made: the library then stays not
+ * started); 0 refused because the library is started already. A refused start still
+ * empties the port table (ports stay open at the device; close them with
+ * SERIALCLOSEPORT) and takes `showMonitor` as the new mode. */
 int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow, uint16_t notifyMessage);
 
 /* Starts the library and finds the client's DDE server by broadcasting WM_DDE_INITIATE for
  * `appName`/`topicName`; each arrival posts `commandText` (at most 31 characters; a longer
- * text is cut to 31) as a DDE EXECUTE. 1 started; 0 refused because started already. */
+ * text is cut to 31) as a DDE EXECUTE in a shared block, freed when the server acknowledges
+ * it. A window given to an earlier SERIALSTARTUPHWND is forgotten. 1 started, also when no
+ * server answered (arrivals are then told to nobody); 0 refused because started already. */
 int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
                       const char* commandText);
 
-/* Closes every open port and destroys the main window. Always 1. */
+/* Closes every port in the table and destroys the main window, which ends the DDE
+ * conversation. Works whether or not the library is started. Always 1. */
 int16_t SERIALSHUTDOWN(void);
 
 /* The library's unload entry. Always 1; closes nothing (call SERIALSHUTDOWN first). */
@@ -64,25 +71,34 @@ int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t 
 /* Closes the device and frees the slot that holds it. 0 closed; -1 the close failed. */
 int16_t SERIALCLOSEPORT(int16_t handle);
 
-/* Sets how many bytes must wait before the client is told (0 or less: 1). Always 1. */
+/* Sets how many bytes must wait before the client is told (0 or less: 1) for every slot
+ * holding `handle` (-1: every closed slot); the arrival is told after 30 s whatever waits.
+ * Always 1. */
 int16_t SERIALNOTIFICATION(int16_t handle, int16_t threshold);
 
 /* ---- Line errors ---------------------------------------------------------------------- */
 
 int16_t SERIALERRORON(void);       /* count line errors: 1, or -1 when not started */
 int16_t SERIALERROROFF(void);      /* clear them without counting: 1, or -1 */
-int16_t SERIALDISPLAYERRORS(void); /* the modal "Communication Errors" dialog: 1, or -1 */
+/* The modal "Communication Errors" dialog with the counts (Zero sets them to 0): 1, also
+ * when the dialog cannot be made; -1 when not started. */
+int16_t SERIALDISPLAYERRORS(void);
 int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 
 /* ---- Sending and receiving ------------------------------------------------------------ */
 
-/* Queues `length` bytes (a negative length is taken as 0) and returns how many were
- * queued; a transmit queue that accepts nothing for 5000 ms ends the call early. */
+/* Queues `length` bytes on the device `handle`, waiting after each accepted piece (up to
+ * 5 s) for the transmit queue to empty, and returns how many were queued. A negative length
+ * or a null buffer sends nothing (0). When a write queues nothing and the queue does not
+ * empty within 5 s, the call ends with the count so far. Works whether or not the library
+ * is started; 0 for a handle that is not open. */
 int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length);
 
 /* During a delivery: writes the delivering port's device handle as decimal text into
- * `portText` (at least 7 bytes), reads up to `maxCount` waiting bytes into `buffer` and
- * returns their number; 0 ends the delivery. */
+ * `portText` (at least 7 bytes; "-1" outside a delivery), reads up to `maxCount` waiting
+ * bytes (compared unsigned) into `buffer` and returns their number, pausing 50 ms for more.
+ * The first call that reads nothing returns 0 and ends the delivery; so does a null buffer
+ * or a count of 0. */
 int16_t SERIALRECEIVE(char* portText, void* buffer, int16_t maxCount);
 int16_t SERIALRECEIVEHWND(void* buffer, int16_t maxCount);
 

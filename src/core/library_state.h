@@ -3,16 +3,17 @@
 // initialisers below, and start-up sets the fields it names (see startup.cpp).
 #pragma once
 
-#include <cstdint>
-
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace brisk {
 
 constexpr int16_t kNoDevice = -1;
 constexpr int kPortCount = 4;
-constexpr int kTextField = 32;       // commandText, dialCommand, lastResponse, responseBuffer
+constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, responseBuffer
 constexpr int kBlockBufferSize = 130;
 
 struct PortSlot {
@@ -45,7 +46,11 @@ struct LibraryState {
 
     HWND ddePartner = 0;
     int16_t ddeInitiatePending = 0;
-    int16_t ddeMemoryOutstanding = 0;
+    int16_t ddeMemoryOutstanding = 0;  // set while ddeBlocks holds a block
+    // EXECUTE blocks posted and not yet acknowledged; several when several ports were told
+    // in one tick. Each is freed by the acknowledgement that names it, the rest when the
+    // conversation ends.
+    std::vector<HGLOBAL> ddeBlocks;
     int16_t ddeTerminateSent = 0;
     char commandText[kTextField] = {};
 

@@ -2,9 +2,9 @@
 // received, control characters written out by name.
 #pragma once
 
-#include <cstdint>
-
 #include <brisklane/platform.h>
+
+#include <cstdint>
 
 namespace brisk {
 

@@ -1,0 +1,22 @@
+// The library's side of the DDE conversation with the client's server: found by a
+// broadcast at start-up, told of each arrival by an EXECUTE of the client's command text.
+#pragma once
+
+#include <brisklane/platform.h>
+
+namespace brisk {
+
+// Broadcasts WM_DDE_INITIATE for the two names; the first server that answers becomes the
+// partner. In monitor mode the failures are shown in boxes.
+void initiateConversation(const char* appName, const char* topicName);
+// Posts `text` to the partner as a WM_DDE_EXECUTE in a shared block.
+void postExecute(const char* text);
+
+// The main window's handling of the conversation's messages.
+void ddeAckReceived(WPARAM sender, LPARAM lParam);
+void ddeTerminateReceived(HWND mainWindow);
+// The main window is being destroyed: the partner is told, the blocks still outstanding
+// are freed (no acknowledgement can reach the window any more).
+void endConversation(HWND mainWindow);
+
+}  // namespace brisk

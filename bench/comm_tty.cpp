@@ -4,14 +4,13 @@
 //     the cost of that second.
 //   BM_MegabyteOverPty/0 and /1: 1 MB written with WriteComm and read at the far end, and
 //     1 MB written at the far end and read with ReadComm; bytes_per_second is the rate.
-#include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -73,14 +72,14 @@ void BM_MegabyteOverPty(benchmark::State& state) {
         while (received < data.size()) {
             if (sent < data.size()) {
                 const size_t chunk = std::min<size_t>(data.size() - sent, 8192);
-                const ssize_t n =
-                    fromDriver ? WriteComm(pty.handle, data.data() + sent, static_cast<int16_t>(chunk))
-                               : write(pty.master, data.data() + sent, chunk);
+                const ssize_t n = fromDriver ? WriteComm(pty.handle, data.data() + sent,
+                                                         static_cast<int16_t>(chunk))
+                                             : write(pty.master, data.data() + sent, chunk);
                 if (n > 0) sent += static_cast<size_t>(n);
             }
-            const ssize_t n =
-                fromDriver ? read(pty.master, buffer.data(), buffer.size())
-                           : ReadComm(pty.handle, buffer.data(), static_cast<int16_t>(buffer.size()));
+            const ssize_t n = fromDriver ? read(pty.master, buffer.data(), buffer.size())
+                                         : ReadComm(pty.handle, buffer.data(),
+                                                    static_cast<int16_t>(buffer.size()));
             if (n > 0) {
                 received += static_cast<size_t>(n);
             } else {

@@ -1,7 +1,7 @@
 // The marks a tty puts into its input stream, taken out again, also when a read splits one.
-#include "platform/comm/tty/mark_decoder.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/comm/tty/mark_decoder.h"
 
 namespace brisk::platform {
 namespace {

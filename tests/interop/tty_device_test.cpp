@@ -2,6 +2,8 @@
 // queue counts, the exclusive open, missing devices and the state put back at close.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,7 +36,8 @@ TEST_F(TtyDeviceTest, TheLineSettingsShowOnTheDevice) {
         {"9600,n,8,1", nullptr, B9600, false, false, false},
         {"19200,e,7,2", nullptr, B19200, true, false, false},
         {"2400,o,5,1.5", nullptr, B2400, true, false, false},
-        {"38400,m,7,1", [](DCB& d) { d.fOutxCtsFlow = d.fRtsflow = 1; }, B38400, false, true, false},
+        {"38400,m,7,1", [](DCB& d) { d.fOutxCtsFlow = d.fRtsflow = 1; }, B38400, false, true,
+         false},
         {"57600,s,6,1", [](DCB& d) { d.fOutX = d.fInX = 1; }, B57600, false, false, true},
     };
     for (const Case& c : cases) {
@@ -75,7 +78,7 @@ TEST_F(TtyDeviceTest, RatesWithoutAConstantOfTheirOwnReachTheDevice) {
 }
 
 TEST_F(TtyDeviceTest, EveryByteValueCrossesBothWaysAtEveryRateOfTheTable) {
-    const uint32_t rates[] = {110,   300,   600,   1200,  2400,  4800,   9600,
+    const uint32_t rates[] = {110,   300,   600,   1200,  2400,   4800,  9600,
                               14400, 19200, 38400, 56000, 128000, 256000};
     const std::vector<uint8_t> bytes = everyByte();
     for (uint32_t rate : rates) {
@@ -137,6 +140,22 @@ TEST_F(TtyDeviceTest, AMissingDeviceOrOneThatIsNoTtyCannotBeOpened) {
     }
 }
 
+// A program without the right to the device: a child without root's privileges, since
+// root may open anything.
+TEST_F(TtyDeviceTest, ADeviceThePermissionsRefuseGivesItsOwnCode) {
+    ASSERT_EQ(fchmod(slave_, 0), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(OpenComm("COM1", 64, 64) == IE_NOACCESS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(TtyDeviceTest, CloseGivesTheDeviceBackTheStateItHadBefore) {
     termios before{};
     ASSERT_EQ(tcgetattr(master_, &before), 0);
@@ -168,9 +187,7 @@ TEST_F(TtyDeviceTest, AFullReceiveQueueLosesTheRestAndSaysSo) {
     const int16_t h = OpenComm("COM1", 16, 64);
     masterWrite(std::vector<uint8_t>(40, 'f'));
     COMSTAT s{};
-    EXPECT_TRUE(waitFor([&] {
-        return (GetCommError(h, &s) & CE_RXOVER) != 0;
-    }));
+    EXPECT_TRUE(waitFor([&] { return (GetCommError(h, &s) & CE_RXOVER) != 0; }));
     EXPECT_EQ(s.cbInQue, 16);
 }
 

@@ -20,15 +20,13 @@ class TtySocatTest : public TtyTest {
 protected:
     void SetUp() override {
         TtyTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("brisk-socat-" + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / ("brisk-socat-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         link_ = (dir_ / "com1").string();
         const std::string pty = "PTY,link=" + link_ + ",raw,echo=0";
         const char* argv[] = {"socat", pty.c_str(), "EXEC:cat", nullptr};
-        ASSERT_EQ(posix_spawnp(&socat_, "socat", nullptr, nullptr, const_cast<char**>(argv),
-                               environ),
-                  0);
+        ASSERT_EQ(
+            posix_spawnp(&socat_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
         ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(link_); }, 5000));
         ASSERT_TRUE(mapCommToDevice(1, link_.c_str()));
     }

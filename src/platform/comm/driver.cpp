@@ -137,8 +137,7 @@ int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
     OpenPort* port = openPort(handle);
     if (port == nullptr || buffer == nullptr || count <= 0) return 0;
     if (const UINT errors = injectedWriteErrors(handle + 1)) port->raise(errors);
-    const size_t n =
-        port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
+    const size_t n = port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
     return reported(*port, n);
 }
 

@@ -1,10 +1,10 @@
 #include "platform/comm/port_routes.h"
 
+#include <brisklane/comm.h>
+
 #include <array>
 #include <cstdlib>
 #include <string>
-
-#include <brisklane/comm.h>
 
 #include "platform/comm/driver_entry.h"
 #include "platform/comm/tty/tty_device.h"

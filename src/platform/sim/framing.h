@@ -1,9 +1,9 @@
 // A port's rate and framing as a simulated line carries it, and the times of its frames.
 #pragma once
 
-#include <cstdint>
-
 #include <brisklane/comm.h>
+
+#include <cstdint>
 
 namespace brisk::sim {
 

@@ -1,9 +1,9 @@
 // Faults on a line at one port, one way: bytes corrupted, dropped, or preceded by an extra.
 #pragma once
 
-#include <vector>
-
 #include <brisklane/sim.h>
+
+#include <vector>
 
 #include "platform/sim/waveform.h"
 

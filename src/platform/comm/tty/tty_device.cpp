@@ -41,7 +41,7 @@ TtyLine lineOf(const DCB& dcb) {
 // A pseudo-terminal's slave (majors 136 to 143) carries no framing: its driver keeps
 // 8 data bits and no parity whatever it is asked.
 bool pseudoTerminal(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
     const unsigned kind = major(st.st_rdev);
     return kind >= 136 && kind <= 143;
@@ -55,7 +55,10 @@ bool rateClose(uint32_t wanted, uint32_t actual) {
 class TtyDevice final : public Device, public WakeSource {
 public:
     TtyDevice(int fd, OpenPort& port, const SavedTermios& saved)
-        : fd_(fd), port_(port), saved_(saved), counts_(lineErrorCounts(fd)),
+        : fd_(fd),
+          port_(port),
+          saved_(saved),
+          counts_(lineErrorCounts(fd)),
           framingFixed_(pseudoTerminal(fd)) {
         addWakeSource(this);
     }
@@ -244,11 +247,14 @@ private:
 
 int16_t openFailure(int error) {
     switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return IE_NOACCESS;
-    case EBUSY: return IE_OPEN;
-    default: return IE_HARDWARE;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return IE_NOACCESS;
+        case EBUSY:
+            return IE_OPEN;
+        default:
+            return IE_HARDWARE;
     }
 }
 

@@ -15,14 +15,37 @@ namespace {
 static_assert(sizeof(termios2) <= sizeof(SavedTermios::bytes));
 
 constexpr std::array<std::pair<uint32_t, unsigned>, 31> kStandardRates{{
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000}, {0, B0},
+    {50, B50},
+    {75, B75},
+    {110, B110},
+    {134, B134},
+    {150, B150},
+    {200, B200},
+    {300, B300},
+    {600, B600},
+    {1200, B1200},
+    {1800, B1800},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+    {230400, B230400},
+    {460800, B460800},
+    {500000, B500000},
+    {576000, B576000},
+    {921600, B921600},
+    {1000000, B1000000},
+    {1152000, B1152000},
+    {1500000, B1500000},
+    {2000000, B2000000},
+    {2500000, B2500000},
+    {3000000, B3000000},
+    {3500000, B3500000},
+    {4000000, B4000000},
+    {0, B0},
 }};
 
 // The rate's own code where it has one, else BOTHER with the rate in the speed fields.
@@ -53,9 +76,8 @@ bool restoreTermios(int fd, const SavedTermios& saved) {
 bool applyLine(int fd, const TtyLine& line) {
     termios2 t{};
     if (!get(fd, t)) return false;
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
-                                        INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IUCLC |
-                                        IMAXBEL);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IXON | IXOFF | IXANY | IUCLC | IMAXBEL);
     if (line.checkInput) t.c_iflag |= INPCK | PARMRK;
     if (line.xonOutput) t.c_iflag |= IXON;
     if (line.xonInput) t.c_iflag |= IXOFF;
@@ -67,11 +89,20 @@ bool applyLine(int fd, const TtyLine& line) {
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[line.dataBits - 5] | CREAD | CLOCAL;
     switch (line.parity) {
-    case 1: t.c_cflag |= PARENB | PARODD; break;            // odd
-    case 2: t.c_cflag |= PARENB; break;                     // even
-    case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;   // mark
-    case 4: t.c_cflag |= PARENB | CMSPAR; break;            // space
-    default: break;
+        case 1:
+            t.c_cflag |= PARENB | PARODD;
+            break;  // odd
+        case 2:
+            t.c_cflag |= PARENB;
+            break;  // even
+        case 3:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;  // mark
+        case 4:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;  // space
+        default:
+            break;
     }
     if (line.twoStopBits) t.c_cflag |= CSTOPB;
     if (line.rtsCts) t.c_cflag |= CRTSCTS;
@@ -92,10 +123,18 @@ std::optional<TtyLine> readLine(int fd) {
     TtyLine line;
     line.baud = t.c_ospeed;
     switch (t.c_cflag & CSIZE) {
-    case CS5: line.dataBits = 5; break;
-    case CS6: line.dataBits = 6; break;
-    case CS7: line.dataBits = 7; break;
-    default: line.dataBits = 8; break;
+        case CS5:
+            line.dataBits = 5;
+            break;
+        case CS6:
+            line.dataBits = 6;
+            break;
+        case CS7:
+            line.dataBits = 7;
+            break;
+        default:
+            line.dataBits = 8;
+            break;
     }
     if (t.c_cflag & PARENB) {
         const bool odd = (t.c_cflag & PARODD) != 0;

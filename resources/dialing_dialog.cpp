@@ -35,12 +35,10 @@ const DialogTemplate kDialingDialog = {
     static_cast<int16_t>(sizeof kControls / sizeof kControls[0]),
 };
 
+}  // namespace
+
 void registerDialingDialog(HINSTANCE instance) {
     RegisterDialogTemplate(instance, "DIALING_DIALOG", &kDialingDialog);
 }
-
-const ResourceEntry entry{&registerDialingDialog};
-
-}  // namespace
 
 }  // namespace brisk::resources

@@ -23,7 +23,6 @@ struct Framing {
     bool parityBit(uint8_t byte) const;
     // The line level of each active bit of a byte's frame (bit i of the result: bit i).
     uint16_t levels(uint8_t byte) const;
-    bool operator==(const Framing&) const = default;
 };
 
 // Nanoseconds that `halfBits` half bits last at `baud`, rounded down.

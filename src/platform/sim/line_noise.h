@@ -15,7 +15,6 @@ public:
     // Lets a byte pass every fault: false when it is dropped; extra bytes that arrive
     // before it are appended to `extras`.
     bool pass(Reading& byte, std::vector<Reading>& extras);
-    bool empty() const { return faults_.empty(); }
 
 private:
     struct Active {

@@ -36,10 +36,12 @@ const DialogTemplate kXmodemDialog = {
     static_cast<int16_t>(sizeof kControls / sizeof kControls[0]),
 };
 
+}  // namespace
+
+namespace brisk::resources {
+
 void registerXmodemDialog(HINSTANCE instance) {
     RegisterDialogTemplate(instance, "XMODEM", &kXmodemDialog);
 }
 
-const brisk::resources::ResourceEntry entry{&registerXmodemDialog};
-
-}  // namespace
+}  // namespace brisk::resources

@@ -48,11 +48,9 @@ constexpr DialogTemplate kErrorCount = {
 };
 // clang-format on
 
+}  // namespace
+
 void registerErrorCountDialog(HINSTANCE instance) {
     RegisterDialogTemplate(instance, "ERROR_COUNT", &kErrorCount);
 }
-
-const ResourceEntry entry{&registerErrorCountDialog};
-
-}  // namespace
 }  // namespace brisk::resources

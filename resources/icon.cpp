@@ -27,9 +27,8 @@ constexpr const char* kRows[] = {
 
 constexpr IconResource kIcon = {16, 16, kRows};
 
+}  // namespace
+
 void registerIcon(HINSTANCE instance) { RegisterIcon(instance, "KWTALKER", &kIcon); }
 
-const ResourceEntry entry{&registerIcon};
-
-}  // namespace
 }  // namespace brisk::resources

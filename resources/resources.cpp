@@ -1,20 +1,14 @@
 #include "resources/resources.h"
 
-#include <vector>
-
 namespace brisk::resources {
 
-namespace {
-std::vector<RegisterFn>& entries() {
-    static std::vector<RegisterFn> list;
-    return list;
-}
-}  // namespace
-
-ResourceEntry::ResourceEntry(RegisterFn fn) { entries().push_back(fn); }
-
+// Called by name rather than through a list filled by static objects: the library's load
+// entry can run while the library is still being mapped, before such objects exist.
 void registerAll(HINSTANCE instance) {
-    for (RegisterFn fn : entries()) fn(instance);
+    registerErrorCountDialog(instance);
+    registerDialingDialog(instance);
+    registerXmodemDialog(instance);
+    registerIcon(instance);
 }
 
 }  // namespace brisk::resources

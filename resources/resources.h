@@ -1,18 +1,15 @@
-// The library's resources (dialog templates, the icon). Each resource file adds its
-// registration to a list when the library is mapped; the load entry registers them all
-// with the platform under the library's instance.
+// The library's resources: the dialog templates and the icon, each registered with the
+// platform under the library's instance by the load entry.
 #pragma once
 
 #include <brisklane/platform.h>
 
 namespace brisk::resources {
 
-using RegisterFn = void (*)(HINSTANCE instance);
-
-// Keeps `fn` for registerAll; used as `static const ResourceEntry entry{&fn};` in a file.
-struct ResourceEntry {
-    explicit ResourceEntry(RegisterFn fn);
-};
+void registerErrorCountDialog(HINSTANCE instance);  // "ERROR_COUNT"
+void registerDialingDialog(HINSTANCE instance);     // "DIALING_DIALOG"
+void registerXmodemDialog(HINSTANCE instance);      // "XMODEM"
+void registerIcon(HINSTANCE instance);              // "KWTALKER"
 
 // Registers every resource of the library with the platform.
 void registerAll(HINSTANCE instance);

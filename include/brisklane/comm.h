@@ -45,9 +45,9 @@
 //   IE_BAUDRATE -12 the rate is not one the BaudRate field can carry or the device takes
 #pragma once
 
-#include <cstdint>
-
 #include <brisklane/platform.h>
+
+#include <cstdint>
 
 constexpr int16_t IE_BADID = -1;
 constexpr int16_t IE_OPEN = -2;
@@ -72,7 +72,7 @@ constexpr UINT CE_PTO = 0x0200;
 constexpr UINT CE_IOE = 0x0400;
 constexpr UINT CE_DNS = 0x0800;
 constexpr UINT CE_OOP = 0x1000;
-constexpr UINT CE_MODE = 0x8000;      // requested mode not supported
+constexpr UINT CE_MODE = 0x8000;  // requested mode not supported
 
 // EscapeCommFunction codes
 constexpr int16_t SETXOFF = 1;
@@ -128,37 +128,39 @@ uint32_t CommBaudRate(WORD field);
 WORD CommBaudField(uint32_t rate);
 
 struct DCB {
-    BYTE Id;          // device handle (low 8 bits): SetCommState applies to this device
-    WORD BaudRate;    // bits per second, or a CBR_ index code (see above)
-    BYTE ByteSize;    // 5..8
-    BYTE Parity;      // NOPARITY..SPACEPARITY
-    BYTE StopBits;    // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    BYTE Id;        // device handle (low 8 bits): SetCommState applies to this device
+    WORD BaudRate;  // bits per second, or a CBR_ index code (see above)
+    BYTE ByteSize;  // 5..8
+    BYTE Parity;    // NOPARITY..SPACEPARITY
+    BYTE StopBits;  // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
+    // The three time-outs are kept with the block; a hold lasts as long as its line is low
+    // and raises no time-out bit.
     WORD RlsTimeout;  // ms to wait for carrier detect (0: do not wait)
     WORD CtsTimeout;  // ms to wait for CTS
     WORD DsrTimeout;  // ms to wait for DSR
 
-    BYTE fBinary;      // binary mode: no end-of-file character processing
-    BYTE fRtsDisable;  // RTS kept low
-    BYTE fParity;      // parity checking
-    BYTE fOutxCtsFlow; // output held while CTS is low
-    BYTE fOutxDsrFlow; // output held while DSR is low
-    BYTE fDtrDisable;  // DTR kept low
-    BYTE fOutX;        // XON/XOFF on output
-    BYTE fInX;         // XON/XOFF on input
-    BYTE fPeChar;      // replace bytes with parity errors by PeChar
-    BYTE fNull;        // discard received NUL bytes
-    BYTE fChEvt;       // EvtChar arrival sets an event
-    BYTE fDtrflow;     // DTR used for input flow control
-    BYTE fRtsflow;     // RTS used for input flow control
+    BYTE fBinary;       // binary mode (the driver treats no byte as end of file)
+    BYTE fRtsDisable;   // RTS kept low
+    BYTE fParity;       // parity checking (CE_RXPARITY); off with parity on, a tty marks no bad byte
+    BYTE fOutxCtsFlow;  // output held while CTS is low
+    BYTE fOutxDsrFlow;  // output held while DSR is low
+    BYTE fDtrDisable;   // DTR kept low
+    BYTE fOutX;         // XON/XOFF on output
+    BYTE fInX;          // XON/XOFF on input
+    BYTE fPeChar;       // replace bytes with parity errors by PeChar
+    BYTE fNull;         // discard received NUL bytes
+    BYTE fChEvt;        // EvtChar arrival sets EV_RXFLAG
+    BYTE fDtrflow;      // DTR used for input flow control
+    BYTE fRtsflow;      // RTS used for input flow control (on a tty: the kernel's RTS/CTS)
 
     char XonChar;
     char XoffChar;
     WORD XonLim;   // send XON when the receive queue falls to this many bytes
     WORD XoffLim;  // send XOFF when the free receive space falls to this many bytes
     char PeChar;
-    char EofChar;
+    char EofChar;  // kept with the block (binary mode only)
     char EvtChar;
-    WORD TxDelay;
+    WORD TxDelay;  // kept with the block; bytes leave at the line's pace
 };
 
 struct COMSTAT {

@@ -39,13 +39,13 @@
 // event: a byte that ends between two microseconds is due at the later one.
 #pragma once
 
+#include <brisklane/comm.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <brisklane/comm.h>
 
 namespace brisk::sim {
 
@@ -161,9 +161,9 @@ struct LineFault {
     uint64_t first = 0;
     uint64_t every = 0;
     uint64_t count = 1;
-    uint8_t xorMask = 0x01;   // Corrupt: the bits flipped
+    uint8_t xorMask = 0x01;      // Corrupt: the bits flipped
     uint16_t errors = CE_FRAME;  // Corrupt, Extra: the CE_ bits raised with the byte
-    uint8_t extra = 0xFF;     // Extra: the byte that arrives before the chosen one
+    uint8_t extra = 0xFF;        // Extra: the byte that arrives before the chosen one
 };
 // Noise on the line at the port: Incoming acts on the bytes that reach the port, Outgoing
 // on those it sends, before the far end (a peer, or the port at the cable's other end) has

@@ -13,8 +13,10 @@ namespace brisk {
 namespace {
 
 void freeBlock(HGLOBAL block) {
-    std::vector<HGLOBAL>& blocks = state().ddeBlocks;
-    blocks.erase(std::remove(blocks.begin(), blocks.end(), block), blocks.end());
+    LibraryState& s = state();
+    s.ddeBlocks.erase(std::remove(s.ddeBlocks.begin(), s.ddeBlocks.end(), block),
+                      s.ddeBlocks.end());
+    s.ddeMemoryOutstanding = s.ddeBlocks.empty() ? 0 : 1;
     GlobalFree(block);
 }
 
@@ -77,7 +79,6 @@ void postExecute(const char* text) {
     if (!PostMessage(s.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block))) {
         // The partner's window is gone: the next tick that finds bytes tries again.
         freeBlock(block);
-        s.ddeMemoryOutstanding = s.ddeBlocks.empty() ? 0 : 1;
         s.busy = 0;
     }
 }
@@ -98,7 +99,6 @@ void ddeAckReceived(WPARAM sender, LPARAM lParam) {
     if (s.ddeMemoryOutstanding) {
         const std::vector<HGLOBAL>& blocks = s.ddeBlocks;
         if (std::find(blocks.begin(), blocks.end(), high) != blocks.end()) freeBlock(high);
-        s.ddeMemoryOutstanding = s.ddeBlocks.empty() ? 0 : 1;
     }
 }
 
@@ -118,8 +118,8 @@ void endConversation(HWND mainWindow) {
         PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
         s.ddePartner = 0;
     }
+    // No acknowledgement can reach the window any more.
     while (!s.ddeBlocks.empty()) freeBlock(s.ddeBlocks.back());
-    s.ddeMemoryOutstanding = 0;
 }
 
 }  // namespace brisk

@@ -30,19 +30,16 @@ int16_t readAvailable(void* buffer, int16_t maxCount) {
         endDelivery();
         return 0;
     }
-    // A null buffer takes nothing: like a count of 0, it ends the delivery.
-    uint8_t nowhere = 0;
-    uint16_t n = buffer != nullptr ? static_cast<uint16_t>(maxCount) : 0;
+    uint16_t n = static_cast<uint16_t>(maxCount);
     if (n > s.comStat.cbInQue) n = s.comStat.cbInQue;
-    void* into = buffer != nullptr ? buffer : &nowhere;
-
-    int16_t r = ReadComm(s.currentPort, into, static_cast<int16_t>(n));
+    // The driver reads nothing into a null buffer: like a count of 0, that ends the delivery.
+    int16_t r = ReadComm(s.currentPort, buffer, static_cast<int16_t>(n));
     if (r < 0) {
         r = static_cast<int16_t>(-r);  // read, with a line error pending
         if (!s.errorCounting) clearLineError(s.currentPort);
     }
     if (s.errorCounting) countLineErrors(s.currentPort);
-    if (s.monitorEnabled && r > 0) logTraffic(into, static_cast<uint32_t>(r));
+    if (s.monitorEnabled && r > 0) logTraffic(buffer, static_cast<uint32_t>(r));
     if (r != 0) {
         pauseWhileBusy(kMorePause);
     } else {

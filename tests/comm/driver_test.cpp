@@ -12,8 +12,8 @@ class DriverTest : public CommTest {};
 
 TEST_F(DriverTest, OpenGivesCOMkTheHandleKMinusOneAndRefusesOtherNames) {
     const std::pair<const char*, int16_t> cases[] = {
-        {"COM1", 0}, {"com2", 1},        {"CoM4", 3},         {"COM3", 2},
-        {"", IE_BADID}, {"COM5", IE_BADID}, {"COM0", IE_BADID}, {"COM1 ", IE_BADID},
+        {"COM1", 0},       {"com2", 1},        {"CoM4", 3},         {"COM3", 2},
+        {"", IE_BADID},    {"COM5", IE_BADID}, {"COM0", IE_BADID},  {"COM1 ", IE_BADID},
         {"COM", IE_BADID}, {"LPT1", IE_BADID}, {nullptr, IE_BADID},
     };
     for (const auto& [name, result] : cases) {
@@ -72,7 +72,7 @@ TEST_F(DriverTest, WriteQueuesWhatFitsAndRaisesTxFullForTheRest) {
     EXPECT_EQ(WriteComm(h, bytes.data(), 150), -100);
     COMSTAT s{};
     EXPECT_EQ(GetCommError(h, &s), CE_TXFULL);
-    EXPECT_EQ(s.cbOutQue, 99);  // the first byte is on the wire already
+    EXPECT_EQ(s.cbOutQue, 99);                    // the first byte is on the wire already
     EXPECT_EQ(WriteComm(h, bytes.data(), 1), 1);  // one byte's room again: no error
     EXPECT_EQ(GetCommError(h, nullptr), 0);
     // The queue drains at the line's pace: 100 frames of 10 bits at 9600 bits per second.
@@ -153,7 +153,11 @@ TEST_F(DriverTest, SetCommStateRefusesWhatNoDeviceTakesAndChangesNothing) {
         {[](DCB& d) { d.ByteSize = 9; }, IE_DEFAULT},
         {[](DCB& d) { d.Parity = 5; }, IE_DEFAULT},
         {[](DCB& d) { d.StopBits = 3; }, IE_DEFAULT},
-        {[](DCB& d) { d.fInX = 1; d.XonChar = d.XoffChar = 0x11; }, IE_DEFAULT},
+        {[](DCB& d) {
+             d.fInX = 1;
+             d.XonChar = d.XoffChar = 0x11;
+         },
+         IE_DEFAULT},
     };
     for (const Case& c : cases) {
         DCB bad = good;

@@ -85,12 +85,32 @@ TEST_F(FlowControlTest, ThrottlingTheFarEndKeepsASmallReceiveQueueFromOverflowin
     };
     const Case cases[] = {
         {"xon/xoff", [](DCB& d) { d.fOutX = 1; },
-         [](DCB& d) { d.fInX = 1; d.XoffLim = 20; d.XonLim = 10; }, true},
+         [](DCB& d) {
+             d.fInX = 1;
+             d.XoffLim = 20;
+             d.XonLim = 10;
+         },
+         true},
         {"rts/cts", [](DCB& d) { d.fOutxCtsFlow = 1; },
-         [](DCB& d) { d.fRtsflow = 1; d.XoffLim = 20; d.XonLim = 10; }, true},
+         [](DCB& d) {
+             d.fRtsflow = 1;
+             d.XoffLim = 20;
+             d.XonLim = 10;
+         },
+         true},
         {"dtr/dsr", [](DCB& d) { d.fOutxDsrFlow = 1; },
-         [](DCB& d) { d.fDtrflow = 1; d.XoffLim = 20; d.XonLim = 10; }, true},
-        {"none", nullptr, [](DCB& d) { d.XoffLim = 20; d.XonLim = 10; }, false},
+         [](DCB& d) {
+             d.fDtrflow = 1;
+             d.XoffLim = 20;
+             d.XonLim = 10;
+         },
+         true},
+        {"none", nullptr,
+         [](DCB& d) {
+             d.XoffLim = 20;
+             d.XonLim = 10;
+         },
+         false},
     };
     std::vector<uint8_t> data(500);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>('a' + i % 26);
@@ -111,10 +131,10 @@ TEST_F(FlowControlTest, RtsFlowControlDropsAndRaisesRtsAtTheQueueLimits) {
     sim::connectPorts(1, 2);
     const int16_t a = open(1, 64, 1024, {"9600,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; }});
     const int16_t b = open(2, 100, 64, {"9600,n,8,1", [](DCB& d) {
-        d.fRtsflow = 1;
-        d.XoffLim = 20;
-        d.XonLim = 10;
-    }});
+                                            d.fRtsflow = 1;
+                                            d.XoffLim = 20;
+                                            d.XonLim = 10;
+                                        }});
     writeAll(a, std::vector<uint8_t>(300, 'r'));
     advanceVirtualTime(200);
     EXPECT_FALSE(sim::rts(2));

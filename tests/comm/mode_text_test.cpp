@@ -79,10 +79,9 @@ TEST_F(ModeTextTest, ATextItCannotReadFailsWithTheBlockUnchanged) {
 
 TEST_F(ModeTextTest, RatesAboveTheFieldTravelAsCodesAndComeBackAsRates) {
     const std::pair<uint32_t, WORD> cases[] = {
-        {110, 110},           {9600, 9600},           {65279, 65279},
-        {65280, 0},           {65535, 0},             {76800, 0},
-        {115200, CBR_115200}, {128000, CBR_128000},   {256000, CBR_256000},
-        {921600, CBR_921600}, {4000000, CBR_4000000}, {0, 0},
+        {110, 110},           {9600, 9600},         {65279, 65279},         {65280, 0},
+        {65535, 0},           {76800, 0},           {115200, CBR_115200},   {128000, CBR_128000},
+        {256000, CBR_256000}, {921600, CBR_921600}, {4000000, CBR_4000000}, {0, 0},
     };
     for (const auto& [rate, field] : cases) {
         EXPECT_EQ(CommBaudField(rate), field) << rate;

@@ -64,9 +64,9 @@ TEST_F(ModemLinesTest, OnTheCableDtrDrivesDsrAndCarrierAndRtsDrivesCts) {
 
 TEST_F(ModemLinesTest, TheBlockCanKeepDtrAndRtsLow) {
     const int16_t h = open(1, 64, 64, {"9600,n,8,1", [](DCB& d) {
-        d.fDtrDisable = 1;
-        d.fRtsDisable = 1;
-    }});
+                                           d.fDtrDisable = 1;
+                                           d.fRtsDisable = 1;
+                                       }});
     EXPECT_FALSE(sim::dtr(1));
     EXPECT_FALSE(sim::rts(1));
     DCB dcb{};

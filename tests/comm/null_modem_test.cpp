@@ -42,7 +42,7 @@ TEST_F(NullModemTest, EachByteArrivesWhenItsFirstStopBitEnds) {
     struct Case {
         const char* mode;
         uint32_t baud;
-        uint32_t frameHalfBits;   // the whole frame
+        uint32_t frameHalfBits;    // the whole frame
         uint32_t arrivalHalfBits;  // from the start bit to the end of the first stop bit
     };
     const Case cases[] = {
@@ -103,7 +103,7 @@ TEST_F(NullModemTest, EndsThatDisagreeOnRateOrFramingSeeWhatARealLineShows) {
         {"9600,n,8,1", "9600,e,7,1", true, CE_RXPARITY},
         {"9600,e,8,1", "9600,o,8,1", true, CE_RXPARITY},
         {"9600,e,7,1", "9600,n,8,1", false, 0},  // the parity bit read as the eighth bit
-        {"9600,n,8,1", "9600,n,8,2", true, 0},  // one stop bit is all a UART reads
+        {"9600,n,8,1", "9600,n,8,2", true, 0},   // one stop bit is all a UART reads
         {"9600,n,8,2", "9600,n,8,1", true, 0},
         {"9600,n,8,1", "9500,n,8,1", true, 0},  // 1 % apart: within a UART's tolerance
     };

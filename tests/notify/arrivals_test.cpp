@@ -25,6 +25,10 @@ protected:
         com2_ = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
         ASSERT_EQ(com2_, 1);
     }
+    void TearDown() override {
+        client_.reset();  // while its system still runs
+        LibraryTest::TearDown();
+    }
     void peerSends(int port, const std::string& bytes, uint64_t afterMicros = 0) {
         peers_[port]->send(std::vector<uint8_t>(bytes.begin(), bytes.end()),
                            platformMicros() + afterMicros);
@@ -183,18 +187,19 @@ TEST_F(UntoldArrivalTest, WithNobodyToTellTheBytesStayAndEachTickWaits) {
 TEST_F(UntoldArrivalTest, ADdeRunForgetsTheWindowOfAnEarlierRun) {
     auto peer = std::make_shared<sim::RecorderPeer>();
     sim::attachPeer(2, peer);
-    {
-        MessageClient earlier;
-        ASSERT_EQ(SERIALSTARTUPHWND(0, earlier.window(), MessageClient::kArrival), 1);
-        SERIALSHUTDOWN();
-    }
-    MessageClient bystander;  // a window that may come to have the old handle
+    MessageClient earlier;
+    ASSERT_EQ(SERIALSTARTUPHWND(0, earlier.window(), MessageClient::kArrival), 1);
+    SERIALSHUTDOWN();
+    // No server answers, and the earlier run's window still exists: nobody is told.
     ASSERT_EQ(SERIALSTARTUP(0, "NoSuchServer", "None", "cmd"), 1);
     EXPECT_EQ(lib().notifyWindow, 0);
-    SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
+    const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     peer->send({'q'});
     runMessageLoop(100);
-    EXPECT_TRUE(bystander.arrivals.empty());
+    EXPECT_TRUE(earlier.arrivals.empty());
+    COMSTAT status{};
+    GetCommError(com2, &status);
+    EXPECT_EQ(status.cbInQue, 1);
 }
 
 }  // namespace

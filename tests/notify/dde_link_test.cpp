@@ -8,6 +8,7 @@
 
 #include "support/dde_server.h"
 #include "support/library_fixture.h"
+#include "support/message_client.h"
 
 namespace brisk::test {
 namespace {
@@ -260,6 +261,40 @@ TEST_F(DdeLinkTest, NoMemoryForTheBlockIsShownInEveryModeAndKeepsBusy) {
     }
 }
 
+TEST_F(DdeLinkTest, ABlockThatCannotBeLockedIsFreedAndReported) {
+    DdeServer server(kApplication, kTopic);
+    ASSERT_EQ(start(0), 1);
+    openCom2();
+    injectFault(Fault::GlobalLock);
+    peerSends("lock");
+    runMessageLoop(300);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Not enough memory for shared DDE!");
+    EXPECT_TRUE(outstandingBlocks().empty());
+    EXPECT_TRUE(server.executes.empty());
+}
+
+TEST_F(DdeLinkTest, ASecondStartIsRefusedWithoutABroadcast) {
+    DdeServer server(kApplication, kTopic);
+    ASSERT_EQ(start(0), 1);
+    EXPECT_EQ(SERIALSTARTUP(0, kApplication, kTopic, "other"), 0);
+    EXPECT_EQ(server.initiatedBy.size(), 1u);
+    EXPECT_STREQ(lib().commandText, kCommand);
+    EXPECT_EQ(lib().ddePartner, server.window());
+}
+
+TEST_F(DdeLinkTest, WithoutAMainWindowTheBroadcastNamesNoSender) {
+    DdeServer server(kApplication, kTopic);
+    injectFault(Fault::CreateWindow);
+    ASSERT_EQ(start(1), 1);
+    EXPECT_EQ(lib().mainWindow, 0);
+    EXPECT_EQ(server.initiatedBy, std::vector<HWND>{0});
+    EXPECT_EQ(lib().ddePartner, 0);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Application did not respond to DDE initialization!\n\r");
+    EXPECT_EQ(boxes()[0].owner, 0);
+}
+
 TEST_F(DdeLinkTest, APostToAPartnerThatIsGoneFreesTheBlockAndTriesAgain) {
     auto server = std::make_unique<DdeServer>(kApplication, kTopic);
     ASSERT_EQ(start(0), 1);
@@ -287,6 +322,29 @@ TEST_F(DdeLinkTest, ANegativeAcknowledgementFreesTheBlockAndLeavesBusy) {
     EXPECT_EQ(server.executes.size(), 1u);
     EXPECT_TRUE(outstandingBlocks().empty());
     EXPECT_EQ(lib().busy, 1);
+}
+
+TEST_F(DdeLinkTest, AShutdownDuringADeliveryKeepsTheNextRunIdleUntilASend) {
+    DdeServer server(kApplication, kTopic);
+    server.run = DdeServer::Run::ReadNothing;
+    ASSERT_EQ(start(0), 1);
+    openCom2();
+    peerSends("held");
+    runMessageLoop(100);
+    ASSERT_EQ(server.executes.size(), 1u);
+    SERIALSHUTDOWN();
+    EXPECT_EQ(lib().busy, 1);
+
+    MessageClient client;
+    ASSERT_EQ(SERIALSTARTUPHWND(0, client.window(), MessageClient::kArrival), 1);
+    const int16_t com2 = openCom2();  // the close at shutdown dropped what was queued
+    peerSends("next");
+    runMessageLoop(100);
+    EXPECT_TRUE(client.arrivals.empty());
+    SERIALSEND(com2, "", 0);
+    runMessageLoop(100);
+    ASSERT_FALSE(client.arrivals.empty());
+    EXPECT_EQ(std::string(client.received.begin(), client.received.end()), "next");
 }
 
 TEST_F(DdeLinkTest, SeveralPortsInOneTickEachGetAnExecuteAndNoBlockLeaks) {

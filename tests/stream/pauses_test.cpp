@@ -1,4 +1,6 @@
 // The pauses: how long they last and when they take messages.
+#include <memory>
+
 #include "stream/waits.h"
 #include "support/library_fixture.h"
 
@@ -8,95 +10,101 @@ namespace {
 constexpr UINT kProbeMessage = WM_USER + 40;
 
 // A client window that counts the probe messages it is given and may clear busy.
+class Probe : public TestWindow {
+public:
+    Probe() : TestWindow("probe") {}
+    int handled = 0;
+    bool clearBusy = false;
+
+private:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kProbeMessage) return TestWindow::handle(message, wParam, lParam);
+        ++handled;
+        if (clearBusy) state().busy = 0;
+        return 0;
+    }
+};
+
 class PauseTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        WNDCLASS wc{};
-        wc.lpfnWndProc = &PauseTest::procedure;
-        wc.lpszClassName = "PauseProbe";
-        RegisterClass(&wc);
-        probe_ = CreateWindow("PauseProbe", "", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
-        handled = 0;
-        clearBusyOnProbe = false;
+        probe_ = std::make_unique<Probe>();
     }
-    static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message != kProbeMessage) return DefWindowProc(window, message, wParam, lParam);
-        ++handled;
-        if (clearBusyOnProbe) state().busy = 0;
-        return 0;
+    void TearDown() override {
+        probe_.reset();  // while its system still runs
+        LibraryTest::TearDown();
     }
+    void post() { PostMessage(probe_->window(), kProbeMessage, 0, 0); }
     bool probeStillQueued() {
         MSG msg;
-        return PeekMessage(&msg, probe_, kProbeMessage, kProbeMessage, PM_NOREMOVE) != 0;
+        return PeekMessage(&msg, probe_->window(), kProbeMessage, kProbeMessage, PM_NOREMOVE) != 0;
     }
     static uint32_t elapsed(uint32_t since) { return GetTickCount() - since; }
 
-    HWND probe_ = 0;
-    static inline int handled = 0;
-    static inline bool clearBusyOnProbe = false;
+    std::unique_ptr<Probe> probe_;
 };
 
 TEST_F(PauseTest, WithBusyClearAPauseReturnsAtOnceTakingNothing) {
-    PostMessage(probe_, kProbeMessage, 0, 0);
+    post();
     const uint32_t start = GetTickCount();
     pauseWhileBusy(10);
     EXPECT_LT(elapsed(start), 2u);
-    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(probe_->handled, 0);
     EXPECT_TRUE(probeStillQueued());
 }
 
 TEST_F(PauseTest, ZeroLengthPausesEndAtOnce) {
     lib().busy = 1;
-    PostMessage(probe_, kProbeMessage, 0, 0);
+    post();
     const uint32_t start = GetTickCount();
     pauseWhileBusy(0);
     pauseAndPump(0);
     EXPECT_LT(elapsed(start), 2u);
-    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(probe_->handled, 0);
 }
 
 TEST_F(PauseTest, WhileBusyAPauseLastsItsTimeAndDispatches) {
     lib().busy = 1;
-    PostMessage(probe_, kProbeMessage, 0, 0);
-    PostMessage(probe_, kProbeMessage, 0, 0);
+    post();
+    post();
     const uint32_t start = GetTickCount();
     pauseWhileBusy(50);
     EXPECT_GE(elapsed(start), 50u);
     EXPECT_LT(elapsed(start), 53u);
-    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(probe_->handled, 2);
 }
 
 TEST_F(PauseTest, AHandlerThatClearsBusyEndsThePause) {
     lib().busy = 1;
-    clearBusyOnProbe = true;
+    probe_->clearBusy = true;
     TimedActions actions;
-    actions.then(20, [this] { PostMessage(probe_, kProbeMessage, 0, 0); });
+    actions.then(20, [this] { post(); });
     const uint32_t start = GetTickCount();
     pauseWhileBusy(1000);
     EXPECT_GE(elapsed(start), 20u);
     EXPECT_LT(elapsed(start), 25u);
-    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(probe_->handled, 1);
 }
 
 TEST_F(PauseTest, PauseAndPumpRunsItsWholeTimeWhateverBusySays) {
-    clearBusyOnProbe = true;
-    for (int i = 0; i < 3; ++i) PostMessage(probe_, kProbeMessage, 0, 0);
+    probe_->clearBusy = true;
+    for (int i = 0; i < 3; ++i) post();
     const uint32_t start = GetTickCount();
     pauseAndPump(40);
     EXPECT_GE(elapsed(start), 40u);
     EXPECT_LT(elapsed(start), 43u);
-    EXPECT_EQ(handled, 3);
+    EXPECT_EQ(probe_->handled, 3);
 }
 
 TEST_F(PauseTest, SpinDelayTakesNoMessage) {
     lib().busy = 1;
-    PostMessage(probe_, kProbeMessage, 0, 0);
+    post();
     const uint32_t start = GetTickCount();
     spinDelay(200);
     EXPECT_GE(elapsed(start), 200u);
     EXPECT_LT(elapsed(start), 202u);
-    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(probe_->handled, 0);
 }
 
 // Just below 2^32 the limit still counts in full: the clock wraps during the pause.

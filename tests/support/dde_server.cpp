@@ -4,18 +4,11 @@
 #include <strings.h>
 
 #include <cstring>
-#include <map>
 
 namespace brisk::test {
 namespace {
 
-constexpr const char* kServerClass = "BriskTestDdeServer";
 constexpr WORD kAckPositive = 0x8000;
-
-std::map<HWND, DdeServer*>& servers() {
-    static std::map<HWND, DdeServer*> theServers;
-    return theServers;
-}
 
 // DDE names compare without regard to case.
 bool sameName(const std::string& a, const std::string& b) {
@@ -31,29 +24,11 @@ std::string atomName(ATOM atom) {
 }  // namespace
 
 DdeServer::DdeServer(const char* application, const char* topic)
-    : application_(application), topic_(topic) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &DdeServer::procedure;
-    wc.lpszClassName = kServerClass;
-    RegisterClass(&wc);  // fails harmlessly when the class exists already
-    window_ = CreateWindow(kServerClass, application, 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    servers()[window_] = this;
-}
-
-DdeServer::~DdeServer() {
-    servers().erase(window_);
-    if (IsWindow(window_)) DestroyWindow(window_);
-}
+    : TestWindow(application), application_(application), topic_(topic) {}
 
 void DdeServer::terminate() {
     terminatePosted_ = true;
-    PostMessage(conversation, WM_DDE_TERMINATE, window_, 0);
-}
-
-LRESULT DdeServer::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto found = servers().find(window);
-    if (found == servers().end()) return DefWindowProc(window, message, wParam, lParam);
-    return found->second->handle(message, wParam, lParam);
+    PostMessage(conversation, WM_DDE_TERMINATE, window(), 0);
 }
 
 LRESULT DdeServer::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,11 +44,11 @@ LRESULT DdeServer::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DDE_TERMINATE:
             terminatesFrom.push_back(wParam);
             // A termination the server did not start is answered.
-            if (!terminatePosted_) PostMessage(wParam, WM_DDE_TERMINATE, window_, 0);
+            if (!terminatePosted_) PostMessage(wParam, WM_DDE_TERMINATE, window(), 0);
             terminatePosted_ = false;
             return 0;
         default:
-            return DefWindowProc(window_, message, wParam, lParam);
+            return DefWindowProc(window(), message, wParam, lParam);
     }
 }
 
@@ -88,9 +63,9 @@ void DdeServer::onInitiate(HWND client, ATOM application, ATOM topic) {
     const LPARAM atoms =
         MAKELPARAM(GlobalAddAtom(application_.c_str()), GlobalAddAtom(topic_.c_str()));
     if (answer == Answer::Sent) {
-        SendMessage(client, WM_DDE_ACK, window_, atoms);
+        SendMessage(client, WM_DDE_ACK, window(), atoms);
     } else {
-        PostMessage(client, WM_DDE_ACK, window_, atoms);
+        PostMessage(client, WM_DDE_ACK, window(), atoms);
     }
 }
 
@@ -116,7 +91,8 @@ void DdeServer::onExecute(HWND client, HGLOBAL block) {
         } while (count > 0);
     }
     if (acknowledge) {
-        PostMessage(client, WM_DDE_ACK, window_, MAKELPARAM(positiveAck ? kAckPositive : 0, block));
+        PostMessage(client, WM_DDE_ACK, window(),
+                    MAKELPARAM(positiveAck ? kAckPositive : 0, block));
     }
 }
 

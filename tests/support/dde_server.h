@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/test_window.h"
+
 namespace brisk::test {
 
-class DdeServer {
+class DdeServer : public TestWindow {
 public:
     enum class Answer { Sent, Posted, None };    // how the INITIATE is answered
     enum class Run { ReceiveAll, ReadNothing };  // what an EXECUTE does
@@ -24,11 +26,7 @@ public:
     };
 
     DdeServer(const char* application, const char* topic);
-    ~DdeServer();
-    DdeServer(const DdeServer&) = delete;
-    DdeServer& operator=(const DdeServer&) = delete;
 
-    HWND window() const { return window_; }
     Answer answer = Answer::Sent;
     Run run = Run::ReceiveAll;
     bool acknowledge = true;     // post WM_DDE_ACK for each EXECUTE
@@ -46,14 +44,12 @@ public:
     void terminate();
 
 private:
-    static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onInitiate(HWND client, ATOM application, ATOM topic);
     void onExecute(HWND client, HGLOBAL block);
 
     std::string application_;
     std::string topic_;
-    HWND window_ = 0;
     bool terminatePosted_ = false;
 };
 

@@ -1,7 +1,5 @@
 #include "support/library_fixture.h"
 
-#include <map>
-
 namespace brisk::test {
 
 std::vector<std::string> LibraryTest::monitorLines() {
@@ -24,30 +22,13 @@ void LibraryTest::runMessageLoop(uint32_t ms) {
 
 namespace {
 
-constexpr const char* kActionsClass = "BriskTestActions";
 constexpr UINT kActionsTimer = 7;
 constexpr UINT kActionsPeriodMs = 1;
 
-std::map<HWND, TimedActions*>& owners() {
-    static std::map<HWND, TimedActions*> theOwners;
-    return theOwners;
-}
-
 }  // namespace
 
-TimedActions::TimedActions() : lastDue_(GetTickCount()) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &TimedActions::procedure;
-    wc.lpszClassName = kActionsClass;
-    RegisterClass(&wc);  // fails harmlessly when the class exists already
-    window_ = CreateWindow(kActionsClass, "", 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    owners()[window_] = this;
-    SetTimer(window_, kActionsTimer, kActionsPeriodMs, nullptr);
-}
-
-TimedActions::~TimedActions() {
-    owners().erase(window_);
-    if (IsWindow(window_)) DestroyWindow(window_);
+TimedActions::TimedActions() : TestWindow("actions"), lastDue_(GetTickCount()) {
+    SetTimer(window(), kActionsTimer, kActionsPeriodMs, nullptr);
 }
 
 TimedActions& TimedActions::then(uint32_t afterMs, std::function<void()> action) {
@@ -56,21 +37,15 @@ TimedActions& TimedActions::then(uint32_t afterMs, std::function<void()> action)
     return *this;
 }
 
-void TimedActions::tick() {
+LRESULT TimedActions::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_TIMER) return TestWindow::handle(message, wParam, lParam);
     // One action per tick: an action may run a modal loop in which the next is due.
     if (next_ < actions_.size() &&
         static_cast<int32_t>(GetTickCount() - actions_[next_].dueTick) >= 0) {
         const std::function<void()> run = actions_[next_++].run;
         run();
     }
-}
-
-LRESULT TimedActions::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
-        if (auto found = owners().find(window); found != owners().end()) found->second->tick();
-        return 0;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+    return 0;
 }
 
 HWND findDialog(const char* name) {

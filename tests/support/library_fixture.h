@@ -12,6 +12,7 @@
 
 #include "core/library_state.h"
 #include "support/platform_fixture.h"
+#include "support/test_window.h"
 
 namespace brisk::test {
 
@@ -27,26 +28,21 @@ protected:
 
 // Actions run from the client's timer at chosen times after creation, wherever the thread
 // pumps: in the client's loop, in the library's waits, in modal dialogs and message boxes.
-class TimedActions {
+class TimedActions : public TestWindow {
 public:
     TimedActions();
-    ~TimedActions();
-    TimedActions(const TimedActions&) = delete;
-    TimedActions& operator=(const TimedActions&) = delete;
 
     // Runs `action` once, `afterMs` after the previous action was scheduled to run.
     TimedActions& then(uint32_t afterMs, std::function<void()> action);
     bool done() const { return next_ == actions_.size(); }
 
 private:
-    static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void tick();
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     struct Action {
         uint32_t dueTick;
         std::function<void()> run;
     };
-    HWND window_ = 0;
     uint32_t lastDue_;
     std::vector<Action> actions_;
     size_t next_ = 0;

@@ -3,41 +3,12 @@
 #include <brisklane/serial.h>
 
 #include <cstddef>
-#include <map>
 
 namespace brisk::test {
-namespace {
-
-constexpr const char* kClientClass = "BriskTestMessageClient";
-
-std::map<HWND, MessageClient*>& clients() {
-    static std::map<HWND, MessageClient*> theClients;
-    return theClients;
-}
-
-}  // namespace
-
-MessageClient::MessageClient() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = &MessageClient::procedure;
-    wc.lpszClassName = kClientClass;
-    RegisterClass(&wc);  // fails harmlessly when the class exists already
-    window_ = CreateWindow(kClientClass, "client", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    clients()[window_] = this;
-}
-
-MessageClient::~MessageClient() {
-    clients().erase(window_);
-    if (IsWindow(window_)) DestroyWindow(window_);
-}
-
-LRESULT MessageClient::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto found = clients().find(window);
-    if (message == kArrival && found != clients().end()) {
-        found->second->onArrival(wParam, lParam);
-        return 0;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
+LRESULT MessageClient::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kArrival) return TestWindow::handle(message, wParam, lParam);
+    onArrival(wParam, lParam);
+    return 0;
 }
 
 void MessageClient::onArrival(WPARAM wParam, LPARAM lParam) {

@@ -6,9 +6,11 @@
 
 #include <vector>
 
+#include "support/test_window.h"
+
 namespace brisk::test {
 
-class MessageClient {
+class MessageClient : public TestWindow {
 public:
     static constexpr UINT kArrival = WM_USER + 100;
 
@@ -19,12 +21,8 @@ public:
         std::vector<int16_t> results;  // what each SERIALRECEIVEHWND returned
     };
 
-    MessageClient();
-    ~MessageClient();
-    MessageClient(const MessageClient&) = delete;
-    MessageClient& operator=(const MessageClient&) = delete;
+    MessageClient() : TestWindow("client") {}
 
-    HWND window() const { return window_; }
     bool readInHandler = true;   // false: the handler reads nothing
     int16_t receiveCount = 256;  // maxCount of each SERIALRECEIVEHWND
 
@@ -32,10 +30,8 @@ public:
     std::vector<uint8_t> received;
 
 private:
-    static LRESULT procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void onArrival(WPARAM wParam, LPARAM lParam);
-
-    HWND window_ = 0;
 };
 
 }  // namespace brisk::test

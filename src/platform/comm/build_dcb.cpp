@@ -59,12 +59,18 @@ private:
 
 std::optional<BYTE> parityCode(char letter) {
     switch (letter) {
-    case 'n': return NOPARITY;
-    case 'o': return ODDPARITY;
-    case 'e': return EVENPARITY;
-    case 'm': return MARKPARITY;
-    case 's': return SPACEPARITY;
-    default: return std::nullopt;
+        case 'n':
+            return NOPARITY;
+        case 'o':
+            return ODDPARITY;
+        case 'e':
+            return EVENPARITY;
+        case 'm':
+            return MARKPARITY;
+        case 's':
+            return SPACEPARITY;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -13,7 +13,6 @@ public:
     explicit ByteQueue(size_t capacity) : ring_(capacity) {}
 
     size_t size() const { return count_; }
-    size_t capacity() const { return ring_.size(); }
     size_t space() const { return ring_.size() - count_; }
     bool empty() const { return count_ == 0; }
     bool full() const { return count_ == ring_.size(); }

@@ -2,9 +2,9 @@
 // that report line errors.
 #pragma once
 
-#include <optional>
-
 #include <brisklane/sim.h>
+
+#include <optional>
 
 namespace brisk::platform {
 

@@ -2,10 +2,10 @@
 // its line (a simulated line or a tty) and drives the modem lines.
 #pragma once
 
+#include <brisklane/comm.h>
+
 #include <cstddef>
 #include <cstdint>
-
-#include <brisklane/comm.h>
 
 namespace brisk::platform {
 

@@ -10,8 +10,8 @@
 #include "platform/comm/call_faults.h"
 #include "platform/comm/driver_entry.h"
 #include "platform/comm/open_port.h"
+#include "platform/comm/port_routes.h"
 #include "platform/scheduler.h"
-#include "platform/sim/sim_device.h"
 #include "platform/sim/sim_world.h"
 #include "platform/system.h"
 
@@ -72,6 +72,7 @@ void enterDriver() {
 void resetComm() {
     for (auto& port : ports()) port.reset();
     resetCallFaults();
+    resetRoutes();
     sim::resetWorld();
 }
 
@@ -96,9 +97,10 @@ int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue) {
     } catch (const std::bad_alloc&) {
         return IE_MEMORY;
     }
-    if (const int16_t refused = opened->start(brisk::sim::openSimulatedDevice(port, *opened))) {
-        return refused;
-    }
+    int16_t code = IE_HARDWARE;
+    std::unique_ptr<Device> device = openDevice(port, *opened, code);
+    if (!device) return code;
+    if (const int16_t refused = opened->start(std::move(device))) return refused;
     slot = std::move(opened);
     return handle;
 }
@@ -135,8 +137,7 @@ int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
     OpenPort* port = openPort(handle);
     if (port == nullptr || buffer == nullptr || count <= 0) return 0;
     if (const UINT errors = injectedWriteErrors(handle + 1)) port->raise(errors);
-    const size_t n =
-        port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
+    const size_t n = port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
     return reported(*port, n);
 }
 

@@ -106,15 +106,32 @@ UINT OpenPort::chooseEvents(UINT mask) {
 
 int16_t OpenPort::escape(int16_t function) {
     switch (function) {
-    case SETXOFF: softHold_ = true; break;
-    case SETXON: softHold_ = false; break;
-    case SETRTS: device_->setRts(true); break;
-    case CLRRTS: device_->setRts(false); break;
-    case SETDTR: device_->setDtr(true); break;
-    case CLRDTR: device_->setDtr(false); break;
-    case SETBREAK: device_->setBreak(true); break;
-    case CLRBREAK: device_->setBreak(false); break;
-    default: return IE_DEFAULT;
+        case SETXOFF:
+            softHold_ = true;
+            break;
+        case SETXON:
+            softHold_ = false;
+            break;
+        case SETRTS:
+            device_->setRts(true);
+            break;
+        case CLRRTS:
+            device_->setRts(false);
+            break;
+        case SETDTR:
+            device_->setDtr(true);
+            break;
+        case CLRDTR:
+            device_->setDtr(false);
+            break;
+        case SETBREAK:
+            device_->setBreak(true);
+            break;
+        case CLRBREAK:
+            device_->setBreak(false);
+            break;
+        default:
+            return IE_DEFAULT;
     }
     device_->service();
     return 0;

@@ -2,9 +2,9 @@
 // the pending line errors and events, and the flow-control state, whatever the backend.
 #pragma once
 
-#include <memory>
-
 #include <brisklane/comm.h>
+
+#include <memory>
 
 #include "platform/comm/byte_queue.h"
 #include "platform/comm/device.h"

@@ -23,10 +23,14 @@ bool Framing::parityBit(uint8_t byte) const {
     const unsigned data = byte & ((1u << dataBits) - 1);
     const bool odd = std::popcount(data) % 2 == 1;
     switch (parity) {
-    case ODDPARITY: return !odd;
-    case EVENPARITY: return odd;
-    case MARKPARITY: return true;
-    default: return false;
+        case ODDPARITY:
+            return !odd;
+        case EVENPARITY:
+            return odd;
+        case MARKPARITY:
+            return true;
+        default:
+            return false;
     }
 }
 

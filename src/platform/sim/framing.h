@@ -1,9 +1,9 @@
 // A port's rate and framing as a simulated line carries it, and the times of its frames.
 #pragma once
 
-#include <cstdint>
-
 #include <brisklane/comm.h>
+
+#include <cstdint>
 
 namespace brisk::sim {
 
@@ -23,7 +23,6 @@ struct Framing {
     bool parityBit(uint8_t byte) const;
     // The line level of each active bit of a byte's frame (bit i of the result: bit i).
     uint16_t levels(uint8_t byte) const;
-    bool operator==(const Framing&) const = default;
 };
 
 // Nanoseconds that `halfBits` half bits last at `baud`, rounded down.

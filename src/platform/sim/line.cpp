@@ -47,7 +47,9 @@ LineEnd* Line::farEnd(const LineEnd& end) const {
     return ways_[0].from == &end ? ways_[0].to : ways_[1].to;
 }
 
-Line::Way& Line::wayFrom(const LineEnd& from) { return ways_[0].from == &from ? ways_[0] : ways_[1]; }
+Line::Way& Line::wayFrom(const LineEnd& from) {
+    return ways_[0].from == &from ? ways_[0] : ways_[1];
+}
 
 const Line::Way& Line::wayFrom(const LineEnd& from) const {
     return ways_[0].from == &from ? ways_[0] : ways_[1];
@@ -56,7 +58,7 @@ const Line::Way& Line::wayFrom(const LineEnd& from) const {
 void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
-    cacheValid_ = false;
+    forgetNextEvents();
     settle();
 }
 
@@ -65,8 +67,15 @@ void Line::settle() {
 }
 
 // A break holds the line low from the end of the frame on the wire until it is cleared.
+void Line::forgetNextEvents() {
+    for (Way& way : ways_) {
+        way.nextStart.reset();
+        way.nextArrival.reset();
+    }
+}
+
 void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
-    cacheValid_ = false;
+    forgetNextEvents();
     Way& way = wayFrom(from);
     way.breakHeld = on;
     if (on) {
@@ -119,25 +128,16 @@ void Line::consider(Event& best, uint64_t ns, Kind kind, int index) const {
     if (ns < best.ns || (ns == best.ns && kind < best.kind)) best = {ns, kind, index};
 }
 
-const Line::Event& Line::nextWayEvent() const {
-    if (!cacheValid_) {
-        Event best;
-        for (int i = 0; i < 2; ++i) {
-            consider(best, startNs(ways_[i]), Kind::Start, i);
-            consider(best, arrivalNs(ways_[i]), Kind::Arrival, i);
-        }
-        cachedWayEvent_ = best;
-        cacheValid_ = true;
-    }
-    return cachedWayEvent_;
-}
-
 // A peer's wishes are asked for every time: a test may change them behind the line's back.
 Line::Event Line::nextEvent() const {
-    Event best = nextWayEvent();
-    if (!owned_) return best;  // two UARTs, or one and nothing: no wishes
+    Event best;
     for (int i = 0; i < 2; ++i) {
-        if (ways_[i].from != nullptr) consider(best, ways_[i].from->wakeNs(), Kind::Wake, i);
+        const Way& way = ways_[i];
+        if (!way.nextStart) way.nextStart = startNs(way);
+        if (!way.nextArrival) way.nextArrival = arrivalNs(way);
+        consider(best, *way.nextStart, Kind::Start, i);
+        consider(best, *way.nextArrival, Kind::Arrival, i);
+        if (owned_ && way.from != nullptr) consider(best, way.from->wakeNs(), Kind::Wake, i);
     }
     return best;
 }
@@ -158,12 +158,22 @@ void Line::runDue(uint64_t now) {
         const uint64_t due = next.kind == Kind::Start     ? startNs(way)
                              : next.kind == Kind::Arrival ? arrivalNs(way)
                                                           : next.ns;
-        cacheValid_ = false;
+        if (next.kind == Kind::Start) way.nextStart = due;
+        if (next.kind == Kind::Arrival) way.nextArrival = due;
         if (due == kNever || std::max(due, positionNs_) != next.ns) continue;
         switch (next.kind) {
-        case Kind::Start: start(way, next.ns); break;
-        case Kind::Arrival: arrive(way, next.ns); break;
-        case Kind::Wake: way.from->wake(next.ns); break;
+            case Kind::Start:
+                start(way, next.ns);
+                way.nextStart.reset();
+                way.nextArrival.reset();
+                break;
+            case Kind::Arrival:
+                arrive(way, next.ns);
+                way.nextArrival.reset();
+                break;
+            case Kind::Wake:
+                way.from->wake(next.ns);
+                break;
         }
     }
 }

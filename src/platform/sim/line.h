@@ -54,6 +54,11 @@ private:
         uint64_t earliestNs = 0;
         UartReceiver receiver{0};
         bool breakHeld = false;
+        // The way's next start and arrival as last worked out; kNever: none. An event on
+        // the way clears its own; a kick or a break clears both ways' (a framing change
+        // moves arrivals too).
+        mutable std::optional<uint64_t> nextStart;
+        mutable std::optional<uint64_t> nextArrival;
     };
     enum class Kind { Start, Arrival, Wake };
     struct Event {
@@ -68,19 +73,17 @@ private:
     uint64_t startNs(const Way& way) const;
     uint64_t arrivalNs(const Way& way) const;
     Event nextEvent() const;
-    const Event& nextWayEvent() const;
     void consider(Event& best, uint64_t ns, Kind kind, int index) const;
+    void forgetNextEvents();
     void start(Way& way, uint64_t ns);
     void arrive(Way& way, uint64_t ns);
     void deliver(Way& way, Reading byte, uint64_t ns);
 
     Way ways_[2];
     std::unique_ptr<LineEnd> owned_;
-    // The earliest start or arrival, kept until something can make one earlier: a kick (new
-    // bytes, a hold released, a framing change), a break, or an event handled. An event
-    // that went stale the other way (a hold, a flush) is found out when it is handled.
-    mutable Event cachedWayEvent_;
-    mutable bool cacheValid_ = false;
+    // Only a kick (new bytes, a hold released, a framing change), a break or an event can
+    // make a start or an arrival earlier; an event put off (a hold, a flush) is found out
+    // when it is handled.
     uint64_t positionNs_;  // events are handled in time order from here on
 };
 

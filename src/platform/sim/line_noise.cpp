@@ -18,16 +18,21 @@ bool LineNoise::pass(Reading& byte, std::vector<Reading>& extras) {
     for (Active& fault : faults_) {
         if (!fault.chooses()) continue;
         switch (fault.spec.kind) {
-        case Noise::Corrupt:
-            byte.byte ^= fault.spec.xorMask;
-            byte.errors |= fault.spec.errors;
-            break;
-        case Noise::Drop: kept = false; break;
-        case Noise::Extra: extras.push_back({fault.spec.extra, fault.spec.errors}); break;
+            case Noise::Corrupt:
+                byte.byte ^= fault.spec.xorMask;
+                byte.errors |= fault.spec.errors;
+                break;
+            case Noise::Drop:
+                kept = false;
+                break;
+            case Noise::Extra:
+                extras.push_back({fault.spec.extra, fault.spec.errors});
+                break;
         }
         if (!kept) break;
     }
-    std::erase_if(faults_, [](const Active& f) { return f.spec.count != 0 && f.hits >= f.spec.count; });
+    std::erase_if(faults_,
+                  [](const Active& f) { return f.spec.count != 0 && f.hits >= f.spec.count; });
     return kept;
 }
 

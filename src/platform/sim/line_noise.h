@@ -1,9 +1,9 @@
 // Faults on a line at one port, one way: bytes corrupted, dropped, or preceded by an extra.
 #pragma once
 
-#include <vector>
-
 #include <brisklane/sim.h>
+
+#include <vector>
 
 #include "platform/sim/waveform.h"
 
@@ -15,7 +15,6 @@ public:
     // Lets a byte pass every fault: false when it is dropped; extra bytes that arrive
     // before it are appended to `extras`.
     bool pass(Reading& byte, std::vector<Reading>& extras);
-    bool empty() const { return faults_.empty(); }
 
 private:
     struct Active {

@@ -2,10 +2,10 @@
 // it has sent towards the port.
 #pragma once
 
+#include <brisklane/sim.h>
+
 #include <deque>
 #include <memory>
-
-#include <brisklane/sim.h>
 
 #include "platform/sim/line_end.h"
 

@@ -118,7 +118,8 @@ void SimUart::started(uint64_t startNs) {
 
 void SimUart::arrived(uint8_t byte, UINT errors, uint64_t ns) {
     if (recordingLines()) {
-        record_.push_back({dueMicros(ns), byte, Direction::Received, static_cast<uint16_t>(errors)});
+        record_.push_back(
+            {dueMicros(ns), byte, Direction::Received, static_cast<uint16_t>(errors)});
     }
     if (port_ != nullptr) port_->received(byte, errors);
 }

@@ -3,10 +3,10 @@
 // an open port lends it its queues.
 #pragma once
 
+#include <brisklane/sim.h>
+
 #include <optional>
 #include <vector>
-
-#include <brisklane/sim.h>
 
 #include "platform/comm/open_port.h"
 #include "platform/sim/line_end.h"

@@ -17,7 +17,7 @@ struct Frame {
     uint64_t startNs;
     uint64_t endNs;  // kOpenEnd while a break is still held
     uint32_t baud;
-    uint16_t levels;     // the active bits (Framing::levels); the stop bits are high
+    uint16_t levels;  // the active bits (Framing::levels); the stop bits are high
     uint8_t activeBits;
     uint8_t byte;
     bool isBreak;  // the line held low throughout
@@ -49,8 +49,8 @@ private:
 
     std::vector<Frame> frames_;  // from head_ on: the frames still known
     size_t head_ = 0;
-    uint64_t forgottenEndNs_ = 0;    // where the last dropped frame ended
-    bool forgottenLevel_ = true;     // and the level it left the line at
+    uint64_t forgottenEndNs_ = 0;  // where the last dropped frame ended
+    bool forgottenLevel_ = true;   // and the level it left the line at
     uint64_t version_ = 0;
 };
 

@@ -1,0 +1,184 @@
+// XMODEM peers for simulated lines: a receiver and a sender at the far end of a port,
+// written from the wire protocol alone (128-byte blocks, 8-bit checksum or CRC-16/XMODEM),
+// each with switches that make it misbehave the way real peers and noisy lines do.
+//
+// Both peers act only on the bytes they receive and on their own timers; they answer at
+// once, at the time the byte that asks for an answer reaches them. Blocks are counted from 1
+// in file order (block 256 is the 256th block, whatever its number byte on the line).
+//
+//   XmodemReceiverPeer  invites (C for CRC, NAK for checksum), takes blocks in sequence,
+//                       acknowledges a repeat of the last block, ends on EOT or CAN CAN.
+//   XmodemSenderPeer    waits for an invitation, sends the data in blocks padded with
+//                       one repeated fill byte, sends EOT again while it is answered by NAK.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <brisklane/sim.h>
+
+namespace brisk::sim {
+
+enum class XmodemOutcome {
+    Running,    // still at work
+    Completed,  // all data moved and the EOT acknowledged
+    Cancelled,  // the other side cancelled with CAN CAN
+    Aborted,    // this peer gave up or cancelled, and sent CAN CAN
+};
+
+// One block as the receiving peer saw it on the line.
+struct XmodemFrame {
+    uint8_t number = 0;
+    uint8_t complement = 0;
+    std::vector<uint8_t> data;  // the 128 data bytes
+    uint16_t check = 0;         // as received: one byte, or the two CRC bytes high first
+    bool checkMatches = false;
+};
+
+struct XmodemReceiverOptions {
+    bool crc = true;                    // invite with C (CRC) or NAK (checksum)
+    uint32_t inviteIntervalMs = 10000;  // between invitations until a block begins
+    int maxInvitations = 10;
+    uint32_t answerTimeoutMs = 10000;   // silence after an answer before a NAK
+    uint32_t byteTimeoutMs = 1000;      // gap inside a block after which it is dropped
+    int maxErrors = 10;                 // NAKs in a row before the peer gives up
+
+    // Misbehaviour.
+    uint32_t nakBlock = 0;     // answer this block with NAK ...
+    int nakTimes = 0;          // ... the first n times it arrives intact
+    uint32_t dropAckOf = 0;    // take this block, answer nothing (once)
+    uint32_t garbleAckOf = 0;  // take this block, answer with garbleByte (once)
+    uint8_t garbleByte = 0x55;
+    uint32_t cancelAt = 0;     // answer this block with CAN CAN
+    // Fall silent once this many blocks were acknowledged (0: from the start): the peer
+    // goes on reading the line, but nothing it says reaches it any more.
+    std::optional<uint32_t> silentAfter = std::nullopt;
+    int nakEots = 0;           // answer the first n EOTs with NAK ...
+    uint8_t eotRefusal = 0x15; // ... or with this byte instead
+};
+
+class XmodemReceiverPeer : public Peer {
+public:
+    explicit XmodemReceiverPeer(XmodemReceiverOptions options = {});
+
+    XmodemOutcome outcome() const { return outcome_; }
+    // The data of the blocks taken, in order, fill bytes included.
+    const std::vector<uint8_t>& received() const { return received_; }
+    // Every complete block that arrived, repeats and damaged ones included.
+    const std::vector<XmodemFrame>& frames() const { return frames_; }
+    // Every byte the peer said (silenced ones too) and every byte it heard, in order.
+    const std::vector<uint8_t>& sent() const { return sent_; }
+    const std::vector<uint8_t>& heard() const { return heard_; }
+    int eotsSeen() const { return eotsSeen_; }
+
+    void attached(PeerLink& link) override;
+    void detached() override;
+    void byteReceived(uint8_t byte, uint64_t micros) override;
+    std::optional<uint64_t> nextWake() const override;
+    void tick(uint64_t micros) override;
+
+private:
+    enum class Phase { Inviting, AwaitingBlock, InBlock, Done };
+
+    void say(uint8_t byte);
+    void cancel();
+    void finish(XmodemOutcome outcome);
+    void blockComplete(uint64_t micros);
+    void reject(uint64_t micros);
+    void awaitNext(uint64_t micros);
+    size_t frameLength() const;
+
+    XmodemReceiverOptions options_;
+    PeerLink* link_ = nullptr;
+    Phase phase_ = Phase::Inviting;
+    XmodemOutcome outcome_ = XmodemOutcome::Running;
+    uint64_t deadline_ = 0;  // next invitation, answer time-out or byte time-out
+    int invitations_ = 0;
+    int errors_ = 0;
+    int cansInRow_ = 0;
+    uint32_t accepted_ = 0;  // blocks taken so far
+    int naksOfBlock_ = 0;    // NAKs given by the nakBlock switch so far
+    bool dropUsed_ = false;
+    bool garbleUsed_ = false;
+    int eotsSeen_ = 0;
+    bool silent_ = false;
+    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> received_;
+    std::vector<XmodemFrame> frames_;
+    std::vector<uint8_t> sent_;
+    std::vector<uint8_t> heard_;
+};
+
+struct XmodemSenderOptions {
+    bool acceptCrc = true;           // take C as an invitation; false: wait for NAK
+    uint32_t ignoreInvitations = 0;  // let this many invitations pass unanswered
+    uint8_t fillByte = 0x1A;         // completes the last block
+    uint32_t answerTimeoutMs = 10000;
+    int maxRetries = 10;             // sends of one block (or of EOT) before giving up
+
+    // Misbehaviour.
+    uint32_t corruptBlock = 0;   // the first sending of this block has a damaged data byte
+    uint32_t repeatBlock = 0;    // send this block once more after it was acknowledged
+    uint32_t cancelAt = 0;       // CAN CAN in place of this block
+    uint32_t wrongNumberAt = 0;  // this block goes out numbered one too high
+    // Fall silent once this many blocks were acknowledged (0: from the start): the peer
+    // goes on reading the line, but nothing it sends reaches it any more.
+    std::optional<uint32_t> silentAfter = std::nullopt;
+    bool startAtZero = false;    // number the blocks from 0 instead of 1
+};
+
+class XmodemSenderPeer : public Peer {
+public:
+    explicit XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options = {});
+
+    XmodemOutcome outcome() const { return outcome_; }
+    bool crcMode() const { return crc_; }
+    // Bytes of block data sent, the fill of the last block included: the file a receiver
+    // that keeps whole blocks ends up with.
+    std::vector<uint8_t> paddedData() const;
+    const std::vector<uint8_t>& sent() const { return sent_; }
+    const std::vector<uint8_t>& heard() const { return heard_; }
+    int blocksSent() const { return blocksSent_; }  // every sending, repeats included
+
+    void attached(PeerLink& link) override;
+    void detached() override;
+    void byteReceived(uint8_t byte, uint64_t micros) override;
+    std::optional<uint64_t> nextWake() const override;
+    void tick(uint64_t micros) override;
+
+private:
+    enum class Phase { AwaitingInvitation, AwaitingAnswer, AwaitingEotAnswer, Done };
+
+    uint32_t blockCount() const;
+    void sendCurrent();
+    void sendBlock(uint32_t index);
+    void sendEot();
+    void retry();
+    void advance();
+    void say(const uint8_t* bytes, size_t count);
+    void cancel();
+    void finish(XmodemOutcome outcome);
+
+    std::vector<uint8_t> data_;
+    XmodemSenderOptions options_;
+    PeerLink* link_ = nullptr;
+    Phase phase_ = Phase::AwaitingInvitation;
+    XmodemOutcome outcome_ = XmodemOutcome::Running;
+    bool crc_ = false;
+    uint64_t deadline_ = 0;   // answer time-out while a block or EOT is out
+    uint32_t current_ = 1;    // block in hand, counted from 1
+    uint32_t acked_ = 0;
+    int tries_ = 0;           // sendings of the block (or EOT) in hand
+    int cansInRow_ = 0;
+    uint32_t invitationsSeen_ = 0;
+    bool corruptUsed_ = false;
+    bool repeatUsed_ = false;
+    int blocksSent_ = 0;
+    bool silent_ = false;
+    std::vector<uint8_t> sent_;
+    std::vector<uint8_t> heard_;
+};
+
+}  // namespace brisk::sim

@@ -1,0 +1,22 @@
+// The modem subsystem's own operations: recognising the modem's result texts and
+// hanging up by a pulse on DTR. The dialing dialog builds on both.
+#pragma once
+
+#include <cstdint>
+
+namespace brisk {
+
+constexpr int kResponseCount = 13;
+constexpr int kResponseSlot = 20;  // bytes per entry: the text, then zero bytes
+// The modem result texts that count as an answer, in the order they are tried.
+extern const char ResponseTable[kResponseCount][kResponseSlot];
+
+// Listens on `handle` for up to `limit` ms (at least one pass). Every pass with two or more
+// bytes waiting reads up to 30 of them into responseBuffer; when the text contains an entry
+// of ResponseTable it is kept in lastResponse and the result is 1. Otherwise 0.
+int16_t recognizeResponse(int16_t handle, int16_t limit);
+
+// Drops DTR for 200 ms, raises it and lets 50 ms pass; pumps no messages.
+void hangUpPulse(int16_t handle);
+
+}  // namespace brisk

@@ -1,0 +1,29 @@
+// The XMODEM wire format as the simulated peers speak it: control bytes, the block frame,
+// and the two checks (an 8-bit sum, CRC-16/XMODEM by table).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brisk::sim::xmodem_wire {
+
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kEot = 0x04;
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kCrcRequest = 'C';
+
+constexpr size_t kDataLength = 128;
+// SOH, number, complement, data, then one check byte or two CRC bytes.
+constexpr size_t frameLength(bool crc) { return 3 + kDataLength + (crc ? 2 : 1); }
+
+uint8_t sum8(const uint8_t* data, size_t count);
+// CRC-16/XMODEM (polynomial 0x1021, start 0, no reflection, no final XOR).
+uint16_t crc16(const uint8_t* data, size_t count);
+
+// A whole frame for 128 data bytes.
+std::vector<uint8_t> buildFrame(uint8_t number, const uint8_t* data, bool crc);
+
+}  // namespace brisk::sim::xmodem_wire

@@ -1,0 +1,202 @@
+// Receiving files from the simulated sending peer: sizes, both modes, and every way the
+// sender can misbehave.
+#include <gtest/gtest.h>
+
+#include "xmodem_fixture.h"
+
+namespace brisk::test {
+namespace {
+
+using sim::XmodemOutcome;
+using sim::XmodemSenderOptions;
+using sim::XmodemSenderPeer;
+
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kC = 'C';
+
+class ReceiveTest : public XmodemTest {
+protected:
+    // Wires a sending peer with `data` and `options` and receives into in.bin.
+    int16_t take(const std::vector<uint8_t>& data, XmodemSenderOptions options) {
+        peer = std::make_shared<XmodemSenderPeer>(data, options);
+        const int16_t handle = startWith(peer);
+        return receive(handle, file());
+    }
+    std::string file() const { return path("in.bin"); }
+    // The peer's blocks as they went out: data and fill, block by block.
+    std::vector<uint8_t> firstBlocks(size_t count) const {
+        std::vector<uint8_t> all = peer->paddedData();
+        all.resize(std::min(all.size(), count * 128));
+        return all;
+    }
+    std::shared_ptr<XmodemSenderPeer> peer;
+};
+
+class ReceiveSizes : public ReceiveTest,
+                     public ::testing::WithParamInterface<std::tuple<size_t, bool>> {};
+
+TEST_P(ReceiveSizes, FileKeepsTheSendersFill) {
+    const auto [size, crc] = GetParam();
+    const std::vector<uint8_t> data = sampleData(size);
+    // A sender that knows only checksums waits for the third invitation, a NAK.
+    ASSERT_EQ(take(data, {.acceptCrc = crc}), 1);
+    EXPECT_EQ(peer->outcome(), XmodemOutcome::Completed);
+    EXPECT_EQ(peer->crcMode(), crc);
+    EXPECT_EQ(readFile(file()), peer->paddedData());
+    EXPECT_EQ(readFile(file()).size() % 128, 0u);
+    // Invitations, then one ACK per block and one for EOT.
+    std::vector<uint8_t> expected = crc ? std::vector<uint8_t>{kC} : std::vector<uint8_t>{kC, kC, kNak};
+    if (size == 0) {
+        // An empty file: EOT answers the invitation. The next invitation leaves it
+        // unacknowledged, and the EOT that the sender sends again ends the transfer.
+        expected = crc ? std::vector<uint8_t>{kC, kC, kNak} : std::vector<uint8_t>{kC, kC, kNak, kNak};
+    }
+    expected.insert(expected.end(), (size + 127) / 128 + 1, kAck);
+    EXPECT_EQ(sim::sentBytes(1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReceiveSizes,
+                         ::testing::Combine(::testing::Values(0, 1, 127, 128, 129, 130, 256, 40000),
+                                            ::testing::Bool()));
+
+struct Misbehaviour {
+    const char* name;
+    XmodemSenderOptions options;
+    size_t size;
+    int16_t result;
+    size_t blocksKept;            // blocks in the file afterwards
+    std::vector<uint8_t> answers; // what the library said, invitations included
+};
+
+void PrintTo(const Misbehaviour& c, std::ostream* out) { *out << c.name; }
+
+class ReceiveMisbehaviour : public ReceiveTest, public ::testing::WithParamInterface<Misbehaviour> {};
+
+TEST_P(ReceiveMisbehaviour, ResultFileAndAnswers) {
+    const Misbehaviour& c = GetParam();
+    EXPECT_EQ(take(sampleData(c.size, 6), c.options), c.result);
+    EXPECT_EQ(readFile(file()), firstBlocks(c.blocksKept));
+    EXPECT_EQ(sim::sentBytes(1), c.answers);
+}
+
+std::vector<uint8_t> invitations(int count) {
+    std::vector<uint8_t> sent;
+    for (int i = 1; i <= count; ++i) sent.push_back(i <= 2 ? kC : kNak);
+    return sent;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ReceiveMisbehaviour,
+    ::testing::Values(
+        // A damaged block is answered with NAK; sent again, it is taken as the next block.
+        Misbehaviour{"CorruptBlock", {.corruptBlock = 2}, 400, 1, 4, {kC, kAck, kNak, kAck, kAck, kAck, kAck}},
+        // A block whose ACK was lost comes again and is written over itself.
+        Misbehaviour{"RepeatBlock", {.repeatBlock = 2}, 400, 1, 4, {kC, kAck, kAck, kAck, kAck, kAck, kAck}},
+        // Out of sequence: CAN, then a second CAN as the error reply.
+        Misbehaviour{"WrongNumber", {.wrongNumberAt = 3}, 400, 0, 2, {kC, kAck, kAck, kCan, kCan}},
+        // Before any block there is nothing to repeat: a first block numbered 0 is refused
+        // the same way, and the file stays empty.
+        Misbehaviour{"StartAtZero", {.startAtZero = true}, 400, 0, 0, {kC, kCan, kCan}},
+        Misbehaviour{"SenderCancels", {.cancelAt = 3}, 400, -5, 2, {kC, kAck, kAck}},
+        // No answer to twelve invitations: C twice, then NAK.
+        Misbehaviour{"SilentFromStart", {.silentAfter = 0}, 400, -6, 0, invitations(12)},
+        // A sender gone quiet: a NAK after every header wait, twelve in all.
+        Misbehaviour{"SilentAfterTwo", {.silentAfter = 2}, 400, -6, 2,
+                     std::vector<uint8_t>{kC, kAck, kAck} + std::vector<uint8_t>(12, kNak)},
+        // Only the twelfth invitation is answered: a checksum transfer.
+        Misbehaviour{"AnswersTheTwelfthInvitation", {.acceptCrc = false, .ignoreInvitations = 9},
+                     200, 1, 2, invitations(12) + std::vector<uint8_t>{kAck, kAck, kAck}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, InvitationAnsweredByAnotherBytePausesASecond) {
+    // A byte already waiting answers the first invitation: one second's pause. The second
+    // invitation, unanswered, is followed by the third as soon as its 4 s are up.
+    auto recorder = std::make_shared<sim::RecorderPeer>();
+    const int16_t handle = startWith(recorder);
+    recorder->send({'x'});
+    runMessageLoop(10);
+    EXPECT_EQ(receive(handle, file()), -6);
+    std::vector<uint64_t> sentAt;
+    for (const sim::LineByte& b : sim::lineRecord(1)) {
+        if (b.direction == sim::Direction::Sent) sentAt.push_back(b.micros / 1000);
+    }
+    ASSERT_EQ(sentAt.size(), 12u);
+    EXPECT_NEAR(static_cast<double>(sentAt[1] - sentAt[0]), 1000, 10);
+    EXPECT_NEAR(static_cast<double>(sentAt[2] - sentAt[1]), 4000, 60);
+    EXPECT_EQ(sim::sentBytes(1), invitations(12));
+}
+
+struct InvitationCancel {
+    const char* name;
+    uint32_t atMs;  // after the first invitation
+    int16_t result;
+    std::vector<uint8_t> answers;
+};
+
+void PrintTo(const InvitationCancel& c, std::ostream* out) { *out << c.name; }
+
+class CancelDuringInvitations : public ReceiveTest,
+                                public ::testing::WithParamInterface<InvitationCancel> {};
+
+TEST_P(CancelDuringInvitations, EndsTheInvitations) {
+    const InvitationCancel& c = GetParam();
+    const int16_t handle = startWith(std::make_shared<XmodemSenderPeer>(sampleData(10), XmodemSenderOptions{.silentAfter = 0}));
+    TimedActions actions;
+    actions.then(c.atMs, [] { SERIALCANCELTRANSFER(); });
+    EXPECT_EQ(receive(handle, file()), c.result);
+    EXPECT_EQ(sim::sentBytes(1), c.answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, CancelDuringInvitations,
+    ::testing::Values(
+        // The invitations end at once; the first cycle cancels.
+        InvitationCancel{"DuringTheFirst", 2000, -4, {kC, kCan, kCan}},
+        // After the twelfth there is no further invitation to end: no start at all.
+        InvitationCancel{"DuringTheTwelfth", 46000, -6, invitations(12)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, BlockCutShortIsRejectedAfterTheWait) {
+    // The last CRC byte of block 1 is lost: the receiver waits its 10 s for it, reads it
+    // as 0 and answers NAK; the block sent again is taken.
+    peer = std::make_shared<XmodemSenderPeer>(sampleData(100, 12), XmodemSenderOptions{.answerTimeoutMs = 60000});
+    const int16_t handle = startWith(peer);
+    sim::injectLineFault(1, sim::Way::Incoming, {.kind = sim::Noise::Drop, .first = 132});
+    const uint32_t before = GetTickCount();
+    EXPECT_EQ(receive(handle, file()), 1);
+    EXPECT_GE(GetTickCount() - before, 10000u);
+    EXPECT_EQ(sim::sentBytes(1), (std::vector<uint8_t>{kC, kNak, kAck, kAck}));
+    EXPECT_EQ(readFile(file()), peer->paddedData());
+}
+
+TEST_F(ReceiveTest, FileThatCannotBeCreated) {
+    const int16_t handle = startWith(std::make_shared<XmodemSenderPeer>(sampleData(10)));
+    EXPECT_EQ(receive(handle, path("no/such/folder/in.bin")), -3);
+    EXPECT_TRUE(sim::sentBytes(1).empty());
+}
+
+TEST_F(ReceiveTest, BlockThatCannotBeWrittenCancels) {
+    peer = std::make_shared<XmodemSenderPeer>(sampleData(400, 8));
+    const int16_t handle = startWith(peer);
+    injectFaultAfter(Fault::FileWrite, 2);
+    EXPECT_EQ(receive(handle, file()), -3);
+    EXPECT_EQ(peer->outcome(), XmodemOutcome::Cancelled);
+    EXPECT_EQ(readFile(file()), firstBlocks(2));  // the blocks written before stay
+    EXPECT_EQ(sim::sentBytes(1), (std::vector<uint8_t>{kC, kAck, kAck, kCan, kCan}));
+}
+
+TEST_F(ReceiveTest, BlockNumbersWrapAfter255) {
+    const std::vector<uint8_t> data = sampleData(300 * 128, 10);
+    ASSERT_EQ(take(data, {.repeatBlock = 256}), 1);  // block 256, numbered 0, repeated
+    EXPECT_EQ(readFile(file()), data);
+}
+
+}  // namespace
+}  // namespace brisk::test

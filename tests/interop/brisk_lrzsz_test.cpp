@@ -27,6 +27,12 @@ std::string padded(const std::string& data, const std::string& fill) {
     return out;
 }
 
+ChildOptions inDirectory(const std::string& path) {
+    ChildOptions options;
+    options.workingDirectory = path;
+    return options;
+}
+
 // socat joins a pseudo-terminal, whose path brisk opens, to the peer program's standard
 // input and output (a socket pair, as lrzsz behaves best on). The peer runs in `dir`; it is
 // killed with socat when the test ends.
@@ -35,7 +41,7 @@ public:
     SocatPeer(const ScratchDir& dir, const std::string& command)
         : link_(dir.file("line")),
           socat_({"socat", "pty,raw,echo=0,link=" + link_, "SYSTEM:" + command},
-                 ChildOptions{dir.file("")}) {
+                 inDirectory(dir.file(""))) {
         for (int i = 0; i < 250 && !std::filesystem::exists(link_); ++i) socat_.pump(20);
         EXPECT_TRUE(std::filesystem::exists(link_)) << "socat made no pseudo-terminal";
     }

@@ -1,0 +1,181 @@
+// brisk demo: the whole road on simulated lines, with no hardware. The library starts in
+// monitor mode, dials a simulated Hayes modem on COM1, sends a generated file with XMODEM
+// to a simulated receiver behind the modem (which refuses one block once, to show a
+// retry), hangs up and sums up.
+#include <brisklane/serial.h>
+#include <brisklane/sim_modem.h>
+#include <brisklane/sim_xmodem.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "exit_status.h"
+#include "late_start_peer.h"
+#include "modem_answer.h"
+#include "session.h"
+
+namespace brisk::app {
+
+namespace {
+
+constexpr size_t kBlock = 128;
+// The far end starts its receiver this long after the call connects: later than the dial's
+// next tick, which would take an early invitation for part of the modem's answer.
+constexpr uint64_t kReceiverStartMicros = 1'500'000;
+constexpr uint8_t kFirstFill = 0x1A;  // the last block is completed with SUB, then zeros
+const char* const kDialText = "ATDT5550123";
+
+struct DemoOptions {
+    int32_t baud = 9600;
+    size_t size = 4000;
+    ConsoleChoices console;
+};
+
+// A file whose bytes all differ from their neighbours' in a way a fault would show.
+std::vector<uint8_t> generatedData(size_t size) {
+    std::vector<uint8_t> data(size);
+    uint32_t state = 0x2545F491;
+    for (uint8_t& byte : data) {
+        state = state * 1664525 + 1013904223;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return data;
+}
+
+// A scratch directory for the generated file, removed with everything in it.
+class ScratchFile {
+public:
+    ScratchFile() {
+        char pattern[] = "/tmp/brisk-demo-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) directory_ = pattern;
+    }
+    ~ScratchFile() {
+        if (directory_.empty()) return;
+        unlink(path().c_str());
+        rmdir(directory_.c_str());
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool write(const std::vector<uint8_t>& data) const {
+        if (directory_.empty()) return false;
+        std::ofstream file(path(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
+        return static_cast<bool>(file);
+    }
+    std::string path() const { return directory_ + "/demo.bin"; }
+
+private:
+    std::string directory_;
+};
+
+// The receiver keeps whole blocks: the data, then the fill of the last block.
+bool sameWithFill(const std::vector<uint8_t>& sent, const std::vector<uint8_t>& received) {
+    const size_t blocks = (sent.size() + kBlock - 1) / kBlock;
+    if (received.size() != blocks * kBlock) return false;
+    for (size_t i = 0; i < received.size(); ++i) {
+        const uint8_t expected = i < sent.size() ? sent[i] : i == sent.size() ? kFirstFill : 0;
+        if (received[i] != expected) return false;
+    }
+    return true;
+}
+
+void printSummary(int16_t result, const std::vector<uint8_t>& sent,
+                  const sim::XmodemReceiverPeer& receiver, DWORD elapsedMs, bool same) {
+    const size_t received = receiver.received().size();
+    const size_t blocks = received / kBlock;
+    const size_t frames = receiver.frames().size();
+    const size_t retries = frames > blocks ? frames - blocks : 0;
+    std::printf("\nSummary\n");
+    std::printf("  %s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    std::printf("  bytes:   %zu sent; %zu received, of them %zu fill bytes of the last block\n",
+                sent.size(), received, received > sent.size() ? received - sent.size() : 0);
+    std::printf("  blocks:  %zu taken by the receiver; %zu sent, so %zu %s\n", blocks, frames,
+                retries, retries == 1 ? "retry" : "retries");
+    std::printf("  time:    %.1f s, %.0f bytes per second\n", elapsedMs / 1000.0,
+                elapsedMs > 0 ? sent.size() * 1000.0 / elapsedMs : 0.0);
+    std::printf("  the received file %s the sent one\n", same ? "equals" : "DIFFERS FROM");
+}
+
+int runDemo(const DemoOptions& options) {
+    const std::vector<uint8_t> data = generatedData(options.size);
+    ScratchFile file;
+    if (!file.write(data)) {
+        note("cannot write the demo's file in /tmp");
+        return kExitSetup;
+    }
+
+    sim::XmodemReceiverOptions receiving;
+    receiving.crc = true;
+    receiving.nakBlock = 2;
+    receiving.nakTimes = 1;
+    auto receiver = std::make_shared<sim::XmodemReceiverPeer>(receiving);
+    sim::HayesModemSettings modemSettings;
+    modemSettings.dialResult = "CONNECT 9600";
+    modemSettings.dialDelayMs = 1500;
+    auto modem = std::make_shared<sim::HayesModem>(modemSettings);
+    modem->setRemote(std::make_shared<LateStartPeer>(receiver, kReceiverStartMicros));
+
+    Session session(options.console);
+    if (!session.startLibrary(true)) return kExitSetup;
+    mapCommToSimulation(1);
+    sim::attachPeer(1, modem);
+    LineOptions line;
+    line.baud = options.baud;
+    int status = kExitOk;
+    const std::optional<int16_t> handle = session.openPort(1, "COM1 sim:modem", line, status);
+    if (!handle) return status;
+
+    std::printf("Dialing the simulated modem with %s\n", kDialText);
+    std::fflush(stdout);
+    const int16_t dialed = SERIALDIAL(*handle, kDialText);
+    std::printf("%s; modem: %s\n", resultLine(dialed, dialMeaning(dialed)).c_str(),
+                lastModemAnswer().c_str());
+    if (dialed != 1) return exitForResult(dialed);
+
+    std::printf(
+        "Sending %zu bytes with XMODEM to the receiver behind the modem "
+        "(it refuses block 2 once, to show a retry)\n",
+        data.size());
+    std::fflush(stdout);
+    const DWORD started = GetTickCount();
+    const int16_t result = SERIALXMODEMTRANSMIT(*handle, file.path().c_str());
+    const DWORD elapsed = GetTickCount() - started;
+
+    SERIALMODEMHANGUP(*handle);
+    std::printf("Hung up\n");
+    const bool same = sameWithFill(data, receiver->received());
+    printSummary(result, data, *receiver, elapsed, same);
+    if (result != 1) return exitForResult(result);
+    return same ? kExitOk : kExitMismatch;
+}
+
+}  // namespace
+
+Command addDemoCommand(CLI::App& app) {
+    auto options = std::make_shared<DemoOptions>();
+    CLI::App* command = app.add_subcommand(
+        "demo",
+        "no hardware needed: dial a simulated modem and send a generated file with "
+        "XMODEM (CRC) to a simulated receiver behind it, in monitor mode");
+    command->add_option("-b,--baud", options->baud, "line rate in bits per second")
+        ->check(CLI::Range(300, 115200))
+        ->capture_default_str();
+    command->add_option("--size", options->size, "bytes in the generated file")
+        ->check(CLI::Range(0, 1 << 20))
+        ->capture_default_str();
+    addConsoleOptions(*command, options->console);
+    command->footer(
+        "Exit status: 0 when the file arrived intact; 1 when it arrived different; "
+        "10 + n when the dial or the transfer ended with -n (10: no connection).");
+    return {command, [options] { return runDemo(*options); }};
+}
+
+}  // namespace brisk::app

@@ -1,0 +1,56 @@
+// brisk dial: a Hayes modem call.
+#include <brisklane/serial.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "commands.h"
+#include "exit_status.h"
+#include "modem_answer.h"
+#include "port_command.h"
+
+namespace brisk::app {
+
+namespace {
+
+struct DialOptions {
+    PortCommand port;
+    std::string dialText;
+};
+
+int runDial(const DialOptions& options) {
+    Session session(options.port.console);
+    int status = kExitOk;
+    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
+    if (!handle) return status;
+    const int16_t result = SERIALDIAL(*handle, options.dialText.c_str());
+    std::printf("%s\n", resultLine(result, dialMeaning(result)).c_str());
+    std::printf("modem: %s\n", lastModemAnswer().c_str());
+    return exitForResult(result);
+}
+
+}  // namespace
+
+Command addDialCommand(CLI::App& app) {
+    auto options = std::make_shared<DialOptions>();
+    CLI::App* command = app.add_subcommand(
+        "dial", "dial with a Hayes modem: probe it with AT, send DIALTEXT, wait up to 90 s");
+    addPortArguments(*command, options->port);
+    command
+        ->add_option("DIALTEXT", options->dialText,
+                     "the whole dial command, for example ATDT5551234 (at most 31 characters)")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return text.size() <= 31 ? std::string()
+                                         : "a dial command has at most 31 characters";
+            },
+            "TEXT"));
+    command->footer(
+        "Prints the result and the modem's last answer. Exit status: 0 connected; 10 no "
+        "connection (no modem, another answer, time-out or stopped); 11 no dial possible; "
+        "2 bad command line, 3 port not opened, 4 set-up failed. Ctrl-C asks whether to stop.");
+    return {command, [options] { return runDial(*options); }};
+}
+
+}  // namespace brisk::app

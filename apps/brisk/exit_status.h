@@ -1,0 +1,35 @@
+// The exit statuses of brisk and the meaning of each result it reports.
+//
+//   0        done: the library call returned 1
+//   1        demo only: the transfer ended with 1, yet the received file differs
+//   2        the command line was not understood
+//   3        the port could not be opened or set up
+//   4        the system could not be set up (library start, device mapping)
+//   10 + n   the library call returned -n (n = 0..6): 10 for 0, 11 for -1, ... 16 for -6
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brisk::app {
+
+constexpr int kExitOk = 0;
+constexpr int kExitMismatch = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPort = 3;
+constexpr int kExitSetup = 4;
+constexpr int kExitResultBase = 10;
+
+// 0 for the result 1, 10 + |result| for a result of 0 or less.
+int exitForResult(int16_t result);
+
+enum class Direction { Transmit, Receive };
+std::string transferMeaning(Direction direction, int16_t result);
+std::string dialMeaning(int16_t result);
+// What a negative result of SERIALOPENPORT says.
+std::string openMeaning(int16_t code);
+
+// The line printed for a result: "result 1: file sent".
+std::string resultLine(int16_t result, const std::string& meaning);
+
+}  // namespace brisk::app

@@ -1,0 +1,28 @@
+// brisk: the command-line front end of Brisklane.
+#include <CLI/CLI.hpp>
+#include <vector>
+
+#include "commands.h"
+#include "exit_status.h"
+
+int main(int argc, char** argv) {
+    using namespace brisk::app;
+    CLI::App app(
+        "brisk: serial communications on COM1..COM4, pseudo-terminals and simulated "
+        "lines, with XMODEM, Hayes dialing and a traffic monitor");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "brisk 2.1");
+    const std::vector<Command> commands = {addDemoCommand(app), addSendCommand(app),
+                                           addReceiveCommand(app), addDialCommand(app),
+                                           addTermCommand(app)};
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? kExitOk : kExitUsage;
+    }
+    for (const Command& command : commands) {
+        if (command.parser->parsed()) return command.run();
+    }
+    return kExitUsage;
+}

@@ -1,0 +1,47 @@
+#include "port_command.h"
+
+#include "exit_status.h"
+
+namespace brisk::app {
+
+namespace {
+
+Device deviceOf(const PortCommand& options) {
+    std::string error;
+    return *parseDevice(options.device, error);  // the command line checked it
+}
+
+}  // namespace
+
+void addPortArguments(CLI::App& command, PortCommand& options) {
+    command
+        .add_option("DEVICE", options.device,
+                    "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
+                    "line: sim:echo, sim:modem[,answer=TEXT|none][,delay=MS], "
+                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string error;
+                return parseDevice(text, error) ? std::string() : error;
+            },
+            "DEVICE"));
+    addLineOptions(command, options.line);
+    addConsoleOptions(command, options.console);
+    command.callback([&options] {
+        if (options.console.virtualClock && deviceOf(options).kind != Device::Kind::Simulated) {
+            throw CLI::ValidationError("--virtual-clock", "needs a simulated line (sim:...)");
+        }
+    });
+}
+
+std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
+                                       int& exitStatus, HWND notifyWindow, UINT notifyMessage) {
+    if (!session.startLibrary(options.line.monitor, notifyWindow, notifyMessage)) {
+        exitStatus = kExitSetup;
+        return std::nullopt;
+    }
+    return session.openDevice(deviceOf(options), options.line, exitStatus);
+}
+
+}  // namespace brisk::app

@@ -1,0 +1,32 @@
+// What every subcommand that opens a port shares: DEVICE, the line options, the console
+// options, and the start of a run up to the open port.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device.h"
+#include "line_options.h"
+#include "session.h"
+
+namespace brisk::app {
+
+struct PortCommand {
+    std::string device;
+    LineOptions line;
+    ConsoleChoices console;
+};
+
+// DEVICE (the first positional argument) and the options; the command line is refused when
+// the virtual clock is asked for with a device that is no simulated line.
+void addPortArguments(CLI::App& command, PortCommand& options);
+
+// Starts the library in `session` and opens the command's device: the device handle, or
+// nullopt with `exitStatus` set.
+std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
+                                       int& exitStatus, HWND notifyWindow = 0,
+                                       UINT notifyMessage = 0);
+
+}  // namespace brisk::app

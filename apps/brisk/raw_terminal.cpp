@@ -1,0 +1,21 @@
+#include "raw_terminal.h"
+
+#include <unistd.h>
+
+namespace brisk::app {
+
+RawTerminal::RawTerminal(int fd) : fd_(fd) {
+    termios current{};
+    if (isatty(fd) != 1 || tcgetattr(fd, &current) != 0) return;
+    saved_ = current;
+    termios raw = current;
+    cfmakeraw(&raw);
+    raw.c_oflag |= OPOST | ONLCR;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) saved_.reset();
+}
+
+RawTerminal::~RawTerminal() {
+    if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
+}
+
+}  // namespace brisk::app

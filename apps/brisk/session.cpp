@@ -1,0 +1,134 @@
+#include "session.h"
+
+#include <brisklane/comm.h>
+#include <brisklane/serial.h>
+
+#include <cstdio>
+
+#include "exit_status.h"
+
+namespace brisk::app {
+
+namespace {
+
+std::string lineInForce(int16_t handle) {
+    DCB dcb{};
+    if (GetCommState(handle, &dcb) != 0) return "line state unknown";
+    static const char parities[] = {'N', 'O', 'E', 'M', 'S'};
+    static const char* const stops[] = {"1", "1.5", "2"};
+    std::string out = std::to_string(CommBaudRate(dcb.BaudRate)) + " " +
+                      std::to_string(dcb.ByteSize) +
+                      (dcb.Parity < sizeof parities ? parities[dcb.Parity] : '?') +
+                      (dcb.StopBits < 3 ? stops[dcb.StopBits] : "?");
+    if (dcb.fOutxCtsFlow) out += " rtscts";
+    if (dcb.fOutX) out += " xonxoff";
+    if (dcb.fOutxDsrFlow) out += " dtrdsr";
+    return out;
+}
+
+}  // namespace
+
+void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
+
+void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
+    command.add_flag("-t,--timestamps", choices.timestamps,
+                     "time-stamp monitor lines (seconds since the start)");
+    command
+        .add_option("--answer", choices.answer,
+                    "answer to the library's questions when no terminal can ask them")
+        ->check(CLI::IsMember({"yes", "no"}))
+        ->capture_default_str();
+    command.add_flag("--virtual-clock", choices.virtualClock,
+                     "simulated lines only: time passes only while the program waits, so a "
+                     "run takes as long as the machine needs, not as long as the line");
+}
+
+Session::Session(const ConsoleChoices& choices) {
+    ConsoleOptions options;
+    options.timestamps = choices.timestamps;
+    options.defaultAnswer = choices.answer == "no" ? IDNO : IDYES;
+    desktop_ = std::make_shared<ConsoleDesktop>(options);
+    PlatformConfig config;
+    config.clock = choices.virtualClock ? ClockKind::Virtual : ClockKind::Real;
+    config.desktop = desktop_;
+    platformStart(config);
+}
+
+Session::~Session() {
+    if (handle_) SERIALCLOSEPORT(*handle_);
+    if (libraryStarted_) SERIALSHUTDOWN();
+    platformStop();
+}
+
+bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) {
+    libraryStarted_ = SERIALSTARTUPHWND(monitor ? 1 : 0, notifyWindow, notifyMessage) == 1;
+    if (!libraryStarted_) note("the library refused to start");
+    return libraryStarted_;
+}
+
+std::optional<int> Session::route(const Device& device, std::string& label) {
+    switch (device.kind) {
+        case Device::Kind::Com: {
+            const char* path = commDevicePath(device.port);
+            label = "COM" + std::to_string(device.port) +
+                    (*path != '\0' ? std::string(" ") + path : "");
+            return device.port;
+        }
+        case Device::Kind::Path: {
+            const int port = portForPath(device.path);
+            mapCommToDevice(port, device.path.c_str());
+            label = "COM" + std::to_string(port) + " " + device.path;
+            return port;
+        }
+        case Device::Kind::Simulated: {
+            std::string error;
+            peer_ = SimulatedPeer::make(device, error);
+            if (!peer_) {
+                note(error);
+                return std::nullopt;
+            }
+            mapCommToSimulation(1);
+            sim::attachPeer(1, peer_->peer());
+            label = "COM1 sim:" + device.peer;
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int16_t> Session::openDevice(const Device& device, const LineOptions& line,
+                                           int& exitStatus) {
+    std::string label;
+    const std::optional<int> port = route(device, label);
+    if (!port) {
+        exitStatus = kExitSetup;
+        return std::nullopt;
+    }
+    return openPort(*port, label, line, exitStatus);
+}
+
+std::optional<int16_t> Session::openPort(int port, const std::string& label,
+                                         const LineOptions& line, int& exitStatus) {
+    const OpenArguments args = openArguments(line);
+    const int16_t handle =
+        SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
+                       args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
+    if (handle < 0) {
+        note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
+             ")");
+        exitStatus = kExitPort;
+        return std::nullopt;
+    }
+    handle_ = handle;
+    note(label + " " + lineInForce(handle));
+    return handle;
+}
+
+bool Session::finishPeer() {
+    std::string error;
+    if (!peer_ || peer_->finish(error)) return true;
+    note(error);
+    return false;
+}
+
+}  // namespace brisk::app

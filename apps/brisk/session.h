@@ -1,0 +1,60 @@
+// One run of brisk: the system on the console desktop, the library started, one port
+// routed and opened; all of it undone, in reverse order, when the session ends.
+#pragma once
+
+#include <brisklane/console_desktop.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device.h"
+#include "line_options.h"
+#include "simulated_peer.h"
+
+namespace brisk::app {
+
+// How the console shows and asks; options of every subcommand.
+struct ConsoleChoices {
+    bool timestamps = false;
+    std::string answer = "yes";  // to questions when there is no terminal to ask
+    bool virtualClock = false;
+};
+void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
+
+class Session {
+public:
+    explicit Session(const ConsoleChoices& choices);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ConsoleDesktop& desktop() { return *desktop_; }
+
+    // SERIALSTARTUPHWND; false, after saying why, when it refuses.
+    bool startLibrary(bool monitor, HWND notifyWindow = 0, UINT notifyMessage = 0);
+    // Routes the device to a COM port (a path mapped, a sim: device wired to its peer) and
+    // opens it: the device handle, or nullopt after saying why, with `exitStatus` set.
+    std::optional<int16_t> openDevice(const Device& device, const LineOptions& line,
+                                      int& exitStatus);
+    // Opens COM`port` as routed already; `label` names it in what is printed.
+    std::optional<int16_t> openPort(int port, const std::string& label, const LineOptions& line,
+                                    int& exitStatus);
+    // Ends the run's simulated peer (a receiver saves what it took); false after saying why.
+    bool finishPeer();
+
+private:
+    std::optional<int> route(const Device& device, std::string& label);
+
+    std::shared_ptr<ConsoleDesktop> desktop_;
+    bool libraryStarted_ = false;
+    std::optional<int16_t> handle_;
+    std::optional<SimulatedPeer> peer_;
+};
+
+// "brisk: ..." on standard error: what went wrong, or what the run is using.
+void note(const std::string& text);
+
+}  // namespace brisk::app

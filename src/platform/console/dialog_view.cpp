@@ -1,0 +1,143 @@
+#include "platform/console/dialog_view.h"
+
+#include <brisklane/platform_control.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace brisk::console {
+
+namespace {
+
+// Controls of the progress dialog ...
+constexpr int16_t kFileItem = 101;
+constexpr int16_t kBlockItem = 102;
+constexpr int16_t kRetriesItem = 103;
+constexpr int16_t kMethodItem = 105;
+// ... and of the dialing dialog.
+constexpr int16_t kCountdownItem = 1002;
+constexpr int16_t kDialTextItem = 1003;
+constexpr int16_t kPortItem = 1004;
+
+constexpr long kBlockBytes = 128;
+constexpr int kBarWidth = 20;
+constexpr uint64_t kPlainProgressMicros = 1'000'000;
+constexpr uint64_t kRateAfterMicros = 100'000;  // before this a rate says nothing
+
+std::optional<long> blocksOfFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return (static_cast<long>(info.st_size) + kBlockBytes - 1) / kBlockBytes;
+}
+
+std::string bar(long done, long total) {
+    const long filled = done >= total ? kBarWidth : done * kBarWidth / total;
+    std::string out = "[";
+    out.append(static_cast<size_t>(filled), '#');
+    out.append(static_cast<size_t>(kBarWidth - filled), '-');
+    out += "] ";
+    out += std::to_string(done >= total ? 100 : done * 100 / total);
+    out += "%";
+    return out;
+}
+
+}  // namespace
+
+DialogView::Kind DialogView::kindOf(const std::string& templateName) {
+    if (templateName == "XMODEM") return Kind::Transfer;
+    if (templateName == "DIALING_DIALOG") return Kind::Dial;
+    return Kind::Other;
+}
+
+DialogView::DialogView(HWND dialog, Kind kind, uint64_t nowMicros)
+    : dialog_(dialog), kind_(kind), openedAt_(nowMicros) {
+    refresh();
+}
+
+void DialogView::refresh() {
+    const std::optional<WindowInfo> info = windowInfo(dialog_);
+    if (!info) {
+        exists_ = false;
+        return;
+    }
+    caption_ = info->text;
+    visible_ = info->visible;
+    everVisible_ = everVisible_ || visible_;
+    for (HWND child : childWindows(dialog_)) {
+        if (const std::optional<WindowInfo> control = windowInfo(child)) {
+            items_[control->id] = control->text;
+        }
+    }
+    if (kind_ == Kind::Transfer && !totalBlocks_ && caption_ == "XMODEM Transmit") {
+        totalBlocks_ = blocksOfFile(item(kFileItem));
+    }
+}
+
+bool DialogView::closed() const { return !exists_ || (everVisible_ && !visible_); }
+
+bool DialogView::ready() const {
+    switch (kind_) {
+        case Kind::Transfer:
+            return everVisible_ && !caption_.empty();
+        case Kind::Dial:
+            return everVisible_;
+        case Kind::Other:
+            return false;
+    }
+    return false;
+}
+
+std::string DialogView::item(int16_t id) const {
+    const auto found = items_.find(id);
+    return found == items_.end() ? std::string() : found->second;
+}
+
+long DialogView::number(int16_t id) const { return std::strtol(item(id).c_str(), nullptr, 10); }
+
+std::string DialogView::text(uint64_t nowMicros) const {
+    return kind_ == Kind::Transfer ? transferText(nowMicros) : dialText();
+}
+
+std::string DialogView::transferText(uint64_t nowMicros) const {
+    const long block = number(kBlockItem);
+    std::string out = caption_ + " " + item(kFileItem) + " ";
+    if (totalBlocks_ && *totalBlocks_ > 0) {
+        out += bar(block, *totalBlocks_) + " block " + std::to_string(block) + "/" +
+               std::to_string(*totalBlocks_);
+    } else {
+        out += "block " + std::to_string(block);
+    }
+    out += ", retries " + item(kRetriesItem) + ", " + item(kMethodItem);
+    const uint64_t elapsed = nowMicros - openedAt_;
+    if (elapsed >= kRateAfterMicros) {
+        const uint64_t bytes = block > 1 ? static_cast<uint64_t>(block - 1) * kBlockBytes : 0;
+        out += ", " + std::to_string(bytes * 1'000'000 / elapsed) + " B/s";
+    }
+    return out;
+}
+
+std::string DialogView::dialText() const {
+    return "Dialing " + item(kDialTextItem) + " on " + item(kPortItem) + ": " +
+           item(kCountdownItem) + " s remaining";
+}
+
+std::string DialogView::essentials() const {
+    if (kind_ == Kind::Dial) return dialText();
+    return caption_ + "\n" + item(kFileItem) + "\n" + item(kRetriesItem) + "\n" + item(kMethodItem);
+}
+
+bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {
+    if (!ready()) return false;
+    if (!everShown_ || essentials() != shownEssentials_) return true;
+    const bool progressed = kind_ == Kind::Transfer && item(kBlockItem) != shownBlock_;
+    return progressed && (closing || nowMicros - shownAt_ >= kPlainProgressMicros);
+}
+
+void DialogView::plainLineShown(uint64_t nowMicros) {
+    everShown_ = true;
+    shownEssentials_ = essentials();
+    shownBlock_ = item(kBlockItem);
+    shownAt_ = nowMicros;
+}
+
+}  // namespace brisk::console

@@ -1,0 +1,61 @@
+// A dialog of the library as the console shows it in text: the progress dialog of a
+// transfer ("XMODEM") or the countdown of a dial ("DIALING_DIALOG"), read from the dialog's
+// window and its controls whenever they change.
+#pragma once
+
+#include <brisklane/platform.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace brisk::console {
+
+class DialogView {
+public:
+    enum class Kind { Transfer, Dial, Other };
+    static Kind kindOf(const std::string& templateName);
+
+    DialogView(HWND dialog, Kind kind, uint64_t nowMicros);
+
+    HWND dialog() const { return dialog_; }
+    Kind kind() const { return kind_; }
+    // Reads caption, visibility and control texts again; texts of controls that are gone
+    // keep their last value, so that a dialog being destroyed still shows what it showed.
+    void refresh();
+    // The dialog has been on the screen and is now hidden or destroyed.
+    bool closed() const;
+    // Worth a line: on the screen with its texts filled in.
+    bool ready() const;
+    // The status text as of `nowMicros`.
+    std::string text(uint64_t nowMicros) const;
+    // Plain output: whether a line is due now (a change worth a line; progress at most once
+    // a second; on closing, whatever was not yet shown).
+    bool plainLineDue(uint64_t nowMicros, bool closing) const;
+    void plainLineShown(uint64_t nowMicros);
+
+private:
+    std::string item(int16_t id) const;
+    long number(int16_t id) const;
+    std::string transferText(uint64_t nowMicros) const;
+    std::string dialText() const;
+    // What a plain line must show whenever it changes: all but the block count.
+    std::string essentials() const;
+
+    HWND dialog_;
+    Kind kind_;
+    uint64_t openedAt_;
+    std::string caption_;
+    bool visible_ = false;
+    bool everVisible_ = false;
+    bool exists_ = true;
+    std::map<int16_t, std::string> items_;
+    std::optional<long> totalBlocks_;  // transmit: the file's size in blocks
+    std::string shownEssentials_;
+    std::string shownBlock_;
+    uint64_t shownAt_ = 0;
+    bool everShown_ = false;
+};
+
+}  // namespace brisk::console

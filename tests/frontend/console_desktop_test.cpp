@@ -1,0 +1,333 @@
+// The console desktop as a user at a terminal meets it: monitor lines, boxes and their
+// answers, the progress of a transfer and the countdown of a dial, Ctrl-C.
+#include <brisklane/console_desktop.h>
+#include <brisklane/serial.h>
+#include <brisklane/sim.h>
+#include <brisklane/sim_modem.h>
+#include <brisklane/sim_xmodem.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "platform/scratch_dir.h"
+#include "support/platform_fixture.h"
+
+namespace brisk::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ConsoleDesktopTest : public PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        output_ = std::tmpfile();
+        ASSERT_NE(output_, nullptr);
+    }
+    void TearDown() override {
+        PlatformTest::TearDown();
+        desktop_.reset();
+        std::fclose(output_);
+        if (input_[1] >= 0) close(input_[1]);
+        if (input_[0] >= 0) close(input_[0]);
+    }
+
+    // A fresh system on a console desktop that writes to a file of the test's.
+    ConsoleDesktop& start(ConsoleOptions options = {}) {
+        options.outputFd = fileno(output_);
+        if (options.inputFd == 0) options.inputFd = -1;
+        options.progressBar = options.progressBar.value_or(false);
+        desktop_ = std::make_shared<ConsoleDesktop>(options);
+        PlatformConfig config;
+        config.clock = ClockKind::Virtual;
+        config.virtualStart = startTick();
+        config.desktop = desktop_;
+        platformStart(config);
+        return *desktop_;
+    }
+    // The same, reading the user's keys from a pipe the test writes.
+    ConsoleDesktop& startWithKeys(ConsoleOptions options = {}) {
+        EXPECT_EQ(pipe(input_), 0);
+        options.inputFd = input_[0];
+        options.interactive = true;
+        return start(options);
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(input_[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    void endKeys() {
+        close(input_[1]);
+        input_[1] = -1;
+    }
+
+    std::string output() const {
+        struct stat info {};
+        fstat(fileno(output_), &info);
+        std::string text(static_cast<size_t>(info.st_size), '\0');
+        EXPECT_EQ(pread(fileno(output_), text.data(), text.size(), 0),
+                  static_cast<ssize_t>(text.size()));
+        return text;
+    }
+
+    std::FILE* output_ = nullptr;
+    int input_[2] = {-1, -1};
+    std::shared_ptr<ConsoleDesktop> desktop_;
+};
+
+// What a test wants done at chosen moments of a long call, from a window's timers.
+class Alarms {
+public:
+    using Action = void (*)();
+    explicit Alarms(std::vector<std::pair<UINT, Action>> schedule) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DefWindowProc;
+        wc.lpszClassName = "TestAlarms";
+        RegisterClass(&wc);
+        const HWND window =
+            CreateWindow("TestAlarms", "", WS_OVERLAPPED, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        actions().clear();
+        for (const auto& [afterMs, action] : schedule) {
+            actions().push_back(action);
+            SetTimer(window, static_cast<UINT>(actions().size()), afterMs, ring);
+        }
+    }
+
+private:
+    static std::vector<Action>& actions() {
+        static std::vector<Action> theActions;
+        return theActions;
+    }
+    static void ring(HWND window, UINT, UINT id, DWORD) {
+        KillTimer(window, id);
+        actions().at(id - 1)();
+    }
+};
+
+ConsoleDesktop* current = nullptr;
+
+TEST_F(ConsoleDesktopTest, MonitorLinesArePrintedAsTheyAreAdded) {
+    start();
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    SERIALLOWLEVELWRITE(0x2F8, "AT\r");
+    SERIALLOWLEVELWRITE(0x2F8, "");
+    SERIALLOWLEVELWRITE(0x2F8,
+                        "\x0E\xC3"
+                        "A\x7F");  // a terminal must not act on these
+    EXPECT_TRUE(contains(output(), "AT<cr>\n<Zero length string>\n\\x0E\\xC3A\\x7F\n")) << output();
+    SERIALSHUTDOWN();
+}
+
+TEST_F(ConsoleDesktopTest, MonitorLinesCarryTimeStampsWhenAsked) {
+    ConsoleOptions options;
+    options.timestamps = true;
+    start(options);
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    advanceVirtualTime(2500);
+    SERIALLOWLEVELWRITE(0x2F8, "OK");
+    EXPECT_TRUE(std::regex_search(output(), std::regex(R"(\n\[ +2\.5\d\d\] OK\n)"))) << output();
+    SERIALSHUTDOWN();
+}
+
+struct BoxCase {
+    std::string name;
+    UINT style;
+    int16_t defaultAnswer;
+    int16_t answer;
+    std::string shown;
+};
+
+class Boxes : public ConsoleDesktopTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(Boxes, ArePrintedWithTheirCaptionAndAnsweredWithoutATerminal) {
+    ConsoleOptions options;
+    options.defaultAnswer = GetParam().defaultAnswer;
+    start(options);
+    EXPECT_EQ(MessageBox(0, "Something to say", "Brisklane", GetParam().style), GetParam().answer);
+    EXPECT_EQ(output(), "Brisklane: Something to say" + GetParam().shown + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, Boxes,
+                         ::testing::Values(BoxCase{"Ok", MB_OK | MB_ICONEXCLAMATION, IDYES, IDOK,
+                                                   ""},
+                                           BoxCase{"YesNoDefaultYes", MB_YESNO | MB_ICONQUESTION,
+                                                   IDYES, IDYES, " [y/n] y (no terminal to ask)"},
+                                           BoxCase{"YesNoDefaultNo", MB_YESNO, IDNO, IDNO,
+                                                   " [y/n] n (no terminal to ask)"},
+                                           BoxCase{"OkCancelDefaultNo", MB_OKCANCEL, IDNO, IDCANCEL,
+                                                   " [y/n] n (no terminal to ask)"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ConsoleDesktopTest, AQuestionIsAnsweredByTheFirstYOrNTyped) {
+    startWithKeys();
+    type("x N\n");
+    EXPECT_EQ(MessageBox(0, "Go on?", "Brisklane", MB_YESNO), IDNO);
+    type("?y");
+    EXPECT_EQ(MessageBox(0, "Go on?", "Brisklane", MB_YESNO), IDYES);
+    EXPECT_TRUE(contains(output(), "Brisklane: Go on? [y/n]\n")) << output();
+}
+
+TEST_F(ConsoleDesktopTest, AQuestionWhoseInputEndsGetsTheDefault) {
+    ConsoleOptions options;
+    options.defaultAnswer = IDNO;
+    startWithKeys(options);
+    endKeys();
+    EXPECT_EQ(MessageBox(0, "Go on?", "Brisklane", MB_YESNO), IDNO);
+}
+
+TEST_F(ConsoleDesktopTest, KeysThatAnswerNoQuestionGoToTheProgram) {
+    ConsoleDesktop& desktop = startWithKeys();
+    std::vector<std::string> received;
+    desktop.setInputHandler([&](std::string_view bytes) { received.emplace_back(bytes); });
+    type("abc");
+    SystemIdle();
+    endKeys();
+    SystemIdle();
+    SystemIdle();
+    EXPECT_EQ(received, (std::vector<std::string>{"abc", ""}));
+}
+
+// ---- Transfers -----------------------------------------------------------------------
+
+class TransferProgress : public ConsoleDesktopTest {
+protected:
+    int16_t openCom1() {
+        EXPECT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
+        const int16_t handle = SERIALOPENPORT(1, 0, 0, 19200, 8, 1, "N", "");
+        EXPECT_GE(handle, 0);
+        return handle;
+    }
+    std::string file(size_t size) { return dir_.write("data.bin", std::string(size, 'x')); }
+
+    ScratchDir dir_;
+};
+
+TEST_F(TransferProgress, PlainLinesShowFileBlocksRetriesMethodAndRate) {
+    start();
+    sim::XmodemReceiverOptions options;
+    options.nakBlock = 2;
+    options.nakTimes = 1;
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(options));
+    const std::string path = file(300);
+    ASSERT_EQ(SERIALXMODEMTRANSMIT(openCom1(), path.c_str()), 1);
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, "XMODEM Transmit " + path + " [")) << out;
+    EXPECT_TRUE(contains(out, "block 2/3, retries 1, CRC")) << out;
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex(R"(\[#{20}\] 100% block 3/3, retries 0, CRC, \d+ B/s\n$)")))
+        << out;
+    EXPECT_FALSE(contains(out, "\r")) << "no redrawing without a terminal";
+    SERIALSHUTDOWN();
+}
+
+TEST_F(TransferProgress, OnATerminalOneLineIsRedrawnInPlace) {
+    ConsoleOptions options;
+    options.progressBar = true;
+    start(options);
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>());
+    const std::string path = file(1000);
+    ASSERT_EQ(SERIALXMODEMTRANSMIT(openCom1(), path.c_str()), 1);
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, "\r\033[KXMODEM Transmit " + path + " [##")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line, ended when done";
+    EXPECT_TRUE(contains(out, "100% block 8/8, retries 0, CRC")) << out;
+    SERIALSHUTDOWN();
+}
+
+TEST_F(TransferProgress, AReceiveShowsTheBlockExpectedNext) {
+    start();
+    sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(std::vector<uint8_t>(300, 7)));
+    const std::string path = dir_.file("got.bin");
+    ASSERT_EQ(SERIALXMODEMRECEIVE(openCom1(), path.c_str()), 1);
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, "XMODEM Receive " + path + " block ")) << out;
+    EXPECT_TRUE(contains(out, "block 4, retries 0, CRC")) << out;
+    SERIALSHUTDOWN();
+}
+
+TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
+    start();
+    sim::XmodemReceiverOptions silent;
+    silent.silentAfter = 0;  // never invites: the sender would wait a minute
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(silent));
+    const std::string path = file(300);
+    const int16_t handle = openCom1();
+    const DWORD started = GetTickCount();
+    Alarms alarms({{2000, [] { raise(SIGINT); }}});
+    EXPECT_EQ(SERIALXMODEMTRANSMIT(handle, path.c_str()), -4);
+    EXPECT_LT(GetTickCount() - started, 8000u);
+    SERIALSHUTDOWN();
+}
+
+// ---- Dialing -------------------------------------------------------------------------
+
+class DialCountdown : public ConsoleDesktopTest {
+protected:
+    int16_t openModem(std::optional<std::string> result, uint32_t delayMs) {
+        sim::HayesModemSettings settings;
+        settings.dialResult = std::move(result);
+        settings.dialDelayMs = delayMs;
+        sim::attachPeer(1, std::make_shared<sim::HayesModem>(settings));
+        EXPECT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
+        const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
+        EXPECT_GE(handle, 0);
+        return handle;
+    }
+};
+
+TEST_F(DialCountdown, CountsDownOnePlainLineASecond) {
+    start();
+    EXPECT_EQ(SERIALDIAL(openModem(std::nullopt, 0), "ATDT1"), 0);
+    const std::string out = output();
+    for (int left : {90, 45, 1}) {
+        EXPECT_TRUE(
+            contains(out, "Dialing ATDT1 on COM1: " + std::to_string(left) + " s remaining\n"))
+            << left << "\n"
+            << out;
+    }
+    SERIALSHUTDOWN();
+}
+
+TEST_F(DialCountdown, CtrlCAsksAndNoTerminalAnswersYes) {
+    current = &start();
+    const int16_t handle = openModem(std::nullopt, 0);
+    Alarms alarms({{5000, [] { current->interrupt(); }}});
+    EXPECT_EQ(SERIALDIAL(handle, "ATDT1"), 0);
+    EXPECT_TRUE(contains(output(),
+                         "Brisklane: Do you want to interrupt the system? [y/n] y (no "
+                         "terminal to ask)\n"))
+        << output();
+    EXPECT_FALSE(contains(output(), " 60 s remaining")) << "stopped long before the end";
+    SERIALSHUTDOWN();
+}
+
+TEST_F(DialCountdown, CtrlCAnsweredNoLetsTheDialGoOn) {
+    ConsoleOptions options;
+    options.defaultAnswer = IDNO;
+    current = &start(options);
+    const int16_t handle = openModem("CONNECT 9600", 20000);
+    Alarms alarms({{5000, [] { current->interrupt(); }}});
+    EXPECT_EQ(SERIALDIAL(handle, "ATDT1"), 1);
+    EXPECT_TRUE(contains(output(), "interrupt the system? [y/n] n")) << output();
+    SERIALSHUTDOWN();
+}
+
+TEST_F(DialCountdown, CtrlCDuringTheQuestionAnswersYes) {
+    current = &startWithKeys();
+    const int16_t handle = openModem(std::nullopt, 0);
+    Alarms alarms({{5000, [] { current->interrupt(); }},    // Cancel: the question waits
+                   {6000, [] { current->interrupt(); }}});  // a second Ctrl-C answers it
+    EXPECT_EQ(SERIALDIAL(handle, "ATDT1"), 0);
+    EXPECT_TRUE(contains(output(), "interrupt the system? [y/n]\n")) << output();
+    SERIALSHUTDOWN();
+}
+
+}  // namespace
+}  // namespace brisk::test

@@ -1,0 +1,214 @@
+// brisk run on simulated lines under the virtual clock, as a user runs it for experiments:
+// files moved with XMODEM both ways, dials that connect or fail, the exit status of each
+// result, the line in force, monitor lines, and the demo.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/scratch_dir.h"
+#include "support/brisk_program.h"
+#include "support/child_process.h"
+
+namespace brisk::test {
+namespace {
+
+ChildRun brisk(std::vector<std::string> args, std::string_view input = {}) {
+    args.insert(args.begin(), briskProgram());
+    args.push_back("--virtual-clock");
+    return runChild(args, input, std::chrono::seconds(60));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string pattern(size_t size) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return data;
+}
+
+// What a receiver that keeps whole blocks ends up with.
+std::string padded(const std::string& data, const std::string& fill) {
+    std::string out = data;
+    if (out.size() % 128 != 0) out += fill.substr(0, 128 - out.size() % 128);
+    return out;
+}
+
+struct TransferCase {
+    size_t size;
+    std::string check;  // crc or checksum
+};
+
+std::string caseName(const ::testing::TestParamInfo<TransferCase>& info) {
+    return std::to_string(info.param.size) + "_" + info.param.check;
+}
+
+const auto kTransferCases = ::testing::Values(
+    TransferCase{0, "crc"}, TransferCase{1, "crc"}, TransferCase{128, "crc"},
+    TransferCase{129, "crc"}, TransferCase{5000, "crc"}, TransferCase{0, "checksum"},
+    TransferCase{1, "checksum"}, TransferCase{128, "checksum"}, TransferCase{129, "checksum"},
+    TransferCase{5000, "checksum"});
+
+class SendTo : public ::testing::TestWithParam<TransferCase> {};
+
+TEST_P(SendTo, SimulatedReceiverGetsTheFileWithItsFill) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam().size);
+    const std::string file = dir.write("data.bin", data);
+    const ChildRun run =
+        brisk({"send", "sim:receiver,check=" + GetParam().check + ",save=" + dir.file("taken.bin"),
+               file, "-b", "38400"});
+    ASSERT_TRUE(run.end.exited) << run.err;
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "result 1: file sent")) << run.out;
+    EXPECT_EQ(dir.read("taken.bin"), padded(data, std::string("\x1A") + std::string(127, '\0')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SendTo, kTransferCases, caseName);
+
+class ReceiveFrom : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ReceiveFrom, SimulatedSenderWritesTheFileWithItsFill) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam());
+    const std::string source = dir.write("source.bin", data);
+    const ChildRun run =
+        brisk({"receive", "sim:sender,file=" + source, dir.file("got.bin"), "-b", "38400"});
+    ASSERT_TRUE(run.end.exited) << run.err;
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "result 1: file received")) << run.out;
+    EXPECT_EQ(dir.read("got.bin"), padded(data, std::string(128, '\x1A')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReceiveFrom, ::testing::Values(0, 1, 128, 129, 5000));
+
+struct ResultCase {
+    std::string name;
+    std::vector<std::string> args;  // "@" stands for a file of 300 bytes, "@out" for a new one
+    int status;
+    std::string says;  // on standard output
+};
+
+class Result : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
+    ScratchDir dir;
+    std::vector<std::string> args = GetParam().args;
+    const std::string data = dir.write("data.bin", pattern(300));
+    for (std::string& arg : args) {
+        if (const size_t at = arg.find("@out"); at != std::string::npos) {
+            arg.replace(at, 4, dir.file("out.bin"));
+        } else if (const size_t at = arg.find('@'); at != std::string::npos) {
+            arg.replace(at, 1, data);
+        }
+    }
+    const ChildRun run = brisk(args);
+    ASSERT_TRUE(run.end.exited) << run.err;
+    EXPECT_EQ(run.end.status, GetParam().status) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, GetParam().says)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, Result,
+    ::testing::Values(
+        ResultCase{"SendMissingFile",
+                   {"send", "sim:receiver", "/nonexistent/file"},
+                   13,
+                   "result -3: the file could not be opened"},
+        ResultCase{"ReceiveIntoMissingDirectory",
+                   {"receive", "sim:sender,file=@", "/nonexistent/dir/file"},
+                   13,
+                   "result -3: the file could not be created"},
+        ResultCase{"SendToSilentLine", {"send", "sim:echo", "@"}, 16, "result -6: time-out"},
+        ResultCase{"ReceiveFromEcho", {"receive", "sim:echo", "@out"}, 16, "result -6: time-out"},
+        ResultCase{"DialConnects", {"dial", "sim:modem", "ATDT5551234"}, 0, "CONNECT 9600"},
+        ResultCase{"DialBusy", {"dial", "sim:modem,answer=BUSY", "ATDT5551234"}, 10, "BUSY"},
+        ResultCase{"DialNeverAnswered",
+                   {"dial", "sim:modem,answer=none", "ATDT1"},
+                   10,
+                   "result 0: no connection"},
+        ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"}),
+    [](const auto& info) { return info.param.name; });
+
+struct LineCase {
+    std::string name;
+    std::vector<std::string> options;
+    std::string inForce;  // as brisk reports the line after the open
+};
+
+class Line : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Line, OptionsReachThePort) {
+    std::vector<std::string> args = {"term", "sim:echo"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const ChildRun run = brisk(args);
+    ASSERT_TRUE(run.end.exited);
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "COM1 sim:echo " + GetParam().inForce + "\n")) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Line,
+    ::testing::Values(
+        LineCase{"Defaults", {}, "9600 8N1"},
+        LineCase{"Even7Two", {"-b", "19200", "-p", "e", "-d", "7", "-s", "2"}, "19200 7E2"},
+        LineCase{"OneAndAHalf", {"-s", "1.5", "-d", "5"}, "9600 5N1.5"},
+        LineCase{"OddUpperCase", {"-p", "O"}, "9600 8O1"},
+        LineCase{"Mark", {"-p", "m"}, "9600 8M1"},
+        LineCase{"Space", {"--parity", "s", "--databits", "6"}, "9600 6S1"},
+        LineCase{"RtsCts", {"-f", "rtscts"}, "9600 8N1 rtscts"},
+        LineCase{"XonXoff", {"--flow", "xonxoff"}, "9600 8N1 xonxoff"},
+        LineCase{"DtrDsr", {"-f", "DTRDSR"}, "9600 8N1 dtrdsr"},
+        LineCase{"HighRate", {"-b", "115200"}, "115200 8N1"},
+        LineCase{"OddRate", {"-b", "57600"}, "57600 8N1"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
+    const ChildRun run = brisk({"term", "sim:echo"}, "hello, line\r\n");
+    ASSERT_TRUE(run.end.exited);
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    EXPECT_EQ(run.out, "hello, line\r\n");
+}
+
+TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
+    // Were Ctrl-] not taken, "after" would go out and its echo come back before the end.
+    const ChildRun run = brisk({"term", "sim:echo"},
+                               "before\x1D"
+                               "after");
+    ASSERT_TRUE(run.end.exited);
+    EXPECT_EQ(run.end.status, 0);
+    EXPECT_FALSE(contains(run.out, "after")) << run.out;
+}
+
+TEST(Monitor, LinesOfADialReachStandardErrorWithTimeStamps) {
+    const ChildRun run = brisk({"dial", "sim:modem", "ATDT42", "-m", "-t"});
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    for (const char* line : {"] AT<cr>\n", "] ATDT42<cr>\n"}) {
+        EXPECT_TRUE(contains(run.err, line)) << line << "\n" << run.err;
+    }
+    EXPECT_TRUE(contains(run.err, "Dialing ATDT42 on COM1: 90 s remaining")) << run.err;
+}
+
+TEST(Monitor, IsQuietWithoutTheOption) {
+    const ChildRun run = brisk({"dial", "sim:modem", "ATDT42"});
+    EXPECT_EQ(run.end.status, 0);
+    EXPECT_FALSE(contains(run.err, "AT<cr>")) << run.err;
+}
+
+TEST(Demo, EndsWithTheSummaryAndStatusZero) {
+    const ChildRun run = brisk({"demo", "--size", "1000"});
+    ASSERT_TRUE(run.end.exited) << run.err;
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "Summary")) << run.out;
+    EXPECT_TRUE(contains(run.out, "result 1: file sent")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1000 sent; 1024 received, of them 24 fill bytes")) << run.out;
+    EXPECT_TRUE(contains(run.out, "8 taken by the receiver; 9 sent, so 1 retry")) << run.out;
+    EXPECT_TRUE(contains(run.out, "the received file equals the sent one")) << run.out;
+    EXPECT_TRUE(contains(run.err, "CONNECT 9600")) << "monitor lines expected";
+    EXPECT_TRUE(contains(run.err, "XMODEM Transmit")) << "progress expected";
+}
+
+}  // namespace
+}  // namespace brisk::test

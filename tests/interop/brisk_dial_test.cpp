@@ -1,0 +1,62 @@
+// brisk dial against a program on a pseudo-terminal that answers AT commands as a Hayes
+// modem does, in real time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/brisk_program.h"
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
+
+namespace brisk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers "AT" with OK and a dial command with `dialAnswer`, until brisk ends.
+ChildEnd answerAsModem(PseudoTerminal& line, ChildProcess& brisk, const std::string& dialAnswer) {
+    std::string command;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (brisk.pump(0) && std::chrono::steady_clock::now() < until) {
+        for (char c : line.read(20ms)) {
+            if (c == '\0') continue;  // the dial block is filled with zero bytes
+            if (c != '\r') {
+                command += c;
+                continue;
+            }
+            if (command == "AT") line.write("\r\nOK\r\n");
+            if (command.rfind("ATD", 0) == 0) line.write("\r\n" + dialAnswer + "\r\n");
+            command.clear();
+        }
+    }
+    return brisk.wait(5s);
+}
+
+struct Case {
+    std::string answer;
+    int status;
+};
+
+class DialModem : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DialModem, ExitStatusFollowsTheAnswer) {
+    PseudoTerminal line;
+    ChildProcess brisk({briskProgram(), "dial", line.path(), "ATDT5551234", "-b", "9600"});
+    const ChildEnd end = answerAsModem(line, brisk, GetParam().answer);
+    EXPECT_TRUE(end.exited) << brisk.err();
+    EXPECT_EQ(end.status, GetParam().status) << brisk.out() << brisk.err();
+    EXPECT_NE(brisk.out().find("modem: " + GetParam().answer), std::string::npos) << brisk.out();
+    EXPECT_NE(line.heard().find("AT\rATDT5551234\r"), std::string::npos) << line.heard();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DialModem,
+                         ::testing::Values(Case{"CONNECT 9600", 0}, Case{"BUSY", 10},
+                                           Case{"NO CARRIER", 10}),
+                         [](const auto& info) {
+                             std::string name = info.param.answer;
+                             for (char& c : name) c = c == ' ' ? '_' : c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace brisk::test

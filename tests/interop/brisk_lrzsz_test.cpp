@@ -1,0 +1,118 @@
+// brisk send to lrzsz's rx and brisk receive from its sx, over a socat pseudo-terminal
+// pair, in real time; and a peer that never answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/scratch_dir.h"
+#include "support/brisk_program.h"
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
+
+namespace brisk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string pattern(size_t size) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return data;
+}
+
+std::string padded(const std::string& data, const std::string& fill) {
+    std::string out = data;
+    if (out.size() % 128 != 0) out += fill.substr(0, 128 - out.size() % 128);
+    return out;
+}
+
+// socat joins a pseudo-terminal, whose path brisk opens, to the peer program's standard
+// input and output (a socket pair, as lrzsz behaves best on). The peer runs in `dir`; it is
+// killed with socat when the test ends.
+class SocatPeer {
+public:
+    SocatPeer(const ScratchDir& dir, const std::string& command)
+        : link_(dir.file("line")),
+          socat_({"socat", "pty,raw,echo=0,link=" + link_, "SYSTEM:" + command},
+                 ChildOptions{dir.file("")}) {
+        for (int i = 0; i < 250 && !std::filesystem::exists(link_); ++i) socat_.pump(20);
+        EXPECT_TRUE(std::filesystem::exists(link_)) << "socat made no pseudo-terminal";
+    }
+    const std::string& line() const { return link_; }
+    ChildEnd wait() { return socat_.wait(20s); }
+
+private:
+    std::string link_;
+    ChildProcess socat_;
+};
+
+ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 150s) {
+    std::vector<std::string> argv = {briskProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(argv, {}, limit);
+}
+
+struct Case {
+    size_t size;
+    bool crc;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return std::to_string(info.param.size) + (info.param.crc ? "_crc" : "_checksum");
+}
+
+const auto kCases = ::testing::Values(
+    Case{0, true}, Case{1, true}, Case{128, true}, Case{129, true}, Case{100000, true},
+    Case{0, false}, Case{1, false}, Case{128, false}, Case{129, false}, Case{100000, false});
+
+class SendToRx : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SendToRx, FileArrivesWithTheLastBlocksFill) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam().size);
+    const std::string file = dir.write("in.bin", data);
+    // rx -c invites with C and never falls back; plain rx invites with NAK (checksum).
+    SocatPeer rx(dir, GetParam().crc ? "rx -c out.bin" : "rx out.bin");
+    const ChildRun run = brisk({"send", rx.line(), file});
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
+    const ChildEnd socat = rx.wait();
+    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
+    EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SendToRx, kCases, caseName);
+
+class ReceiveFromSx : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReceiveFromSx, FileKeepsTheFillOfTheLastBlock) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam().size);
+    dir.write("in.bin", data);
+    // sx takes the first C and sends CRC blocks; with the Cs kept from it, it answers the
+    // third invitation, a NAK, with checksum blocks.
+    SocatPeer sx(dir, GetParam().crc ? "sx in.bin" : "stdbuf -o0 tr -d C | sx in.bin");
+    const ChildRun run = brisk({"receive", sx.line(), dir.file("out.bin")});
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("result 1: file received"), std::string::npos) << run.out;
+    EXPECT_EQ(dir.read("out.bin"), padded(data, std::string(128, '\x1A')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReceiveFromSx, kCases, caseName);
+
+TEST(SilentPeer, ReceiveEndsWithTheTimeOutStatus) {
+    PseudoTerminal line;  // nothing ever answers on it
+    ScratchDir dir;
+    const auto started = std::chrono::steady_clock::now();
+    const ChildRun run = brisk({"receive", line.path(), dir.file("out.bin")}, 90s);
+    EXPECT_TRUE(run.end.exited) << "still running after 90 s";
+    EXPECT_EQ(run.end.status, 16) << run.out << run.err;
+    EXPECT_NE(run.out.find("result -6: time-out"), std::string::npos) << run.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 70s);
+    // Twelve invitations: C for CRC twice, then NAK for checksum.
+    EXPECT_EQ(line.read(100ms), "CC" + std::string(10, '\x15'));
+}
+
+}  // namespace
+}  // namespace brisk::test

@@ -1,0 +1,7 @@
+#include "support/brisk_program.h"
+
+namespace brisk::test {
+
+std::string briskProgram() { return BRISK_PROGRAM; }
+
+}  // namespace brisk::test

@@ -71,7 +71,6 @@ public:
     // Every byte the peer said (silenced ones too) and every byte it heard, in order.
     const std::vector<uint8_t>& sent() const { return sent_; }
     const std::vector<uint8_t>& heard() const { return heard_; }
-    int eotsSeen() const { return eotsSeen_; }
 
     void attached(PeerLink& link) override;
     void detached() override;
@@ -140,7 +139,6 @@ public:
     std::vector<uint8_t> paddedData() const;
     const std::vector<uint8_t>& sent() const { return sent_; }
     const std::vector<uint8_t>& heard() const { return heard_; }
-    int blocksSent() const { return blocksSent_; }  // every sending, repeats included
 
     void attached(PeerLink& link) override;
     void detached() override;
@@ -175,7 +173,6 @@ private:
     uint32_t invitationsSeen_ = 0;
     bool corruptUsed_ = false;
     bool repeatUsed_ = false;
-    int blocksSent_ = 0;
     bool silent_ = false;
     std::vector<uint8_t> sent_;
     std::vector<uint8_t> heard_;

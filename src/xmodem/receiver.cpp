@@ -32,18 +32,14 @@ ReceivedBlock readBlock(int16_t handle, bool crcMode) {
     ReceivedBlock block{};
     block.number = static_cast<uint8_t>(readByte(handle));
     block.complement = static_cast<uint8_t>(readByte(handle));
-    uint8_t sum = 0;
-    for (int i = 0; i < kBlockData; ++i) {
-        s.blockBuffer[i] = static_cast<uint8_t>(readByte(handle));
-        sum = static_cast<uint8_t>(sum + s.blockBuffer[i]);
-    }
+    for (int i = 0; i < kBlockData; ++i) s.blockBuffer[i] = static_cast<uint8_t>(readByte(handle));
     if (crcMode) {
         const auto high = static_cast<uint16_t>(readByte(handle));
         const auto low = static_cast<uint16_t>(readByte(handle));
         block.checkMatches =
             static_cast<uint16_t>(high * 256 + low) == crc16Xmodem(s.blockBuffer, kBlockBufferSize);
     } else {
-        block.checkMatches = static_cast<uint16_t>(readByte(handle)) == sum;
+        block.checkMatches = static_cast<uint16_t>(readByte(handle)) == checksum(s.blockBuffer);
     }
     return block;
 }

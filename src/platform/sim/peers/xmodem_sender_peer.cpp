@@ -71,7 +71,6 @@ void XmodemSenderPeer::sendBlock(uint32_t index) {
     }
     say(frame.data(), frame.size());
     ++tries_;
-    ++blocksSent_;
     phase_ = Phase::AwaitingAnswer;
 }
 

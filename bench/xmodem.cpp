@@ -25,7 +25,7 @@
 #include <brisklane/sim.h>
 #include <brisklane/sim_xmodem.h>
 
-#include "../tests/interop/xmodem_pty.h"
+#include "support/socat_peer.h"
 
 namespace {
 
@@ -95,6 +95,12 @@ void SimulatedLine(benchmark::State& state) {
 }
 BENCHMARK(SimulatedLine)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
+// Whether the peer program ends with success within 5 s.
+bool endsWell(brisk::test::SocatPeer& peer) {
+    const brisk::test::ChildEnd end = peer.finish(std::chrono::seconds(5));
+    return end.exited && end.status == 0;
+}
+
 // Times `send` (the file, the line's path; true when it went well) against lrzsz rx at the
 // far end of a pseudo-terminal, in real time.
 template <typename Send>
@@ -103,7 +109,7 @@ void againstRx(benchmark::State& state, bool library, Send send) {
     double seconds = 0;
     for (auto _ : state) {
         const std::string link = scratch.file("line");
-        brisk::interop::PtyPeerProcess rx(link, "rx -q -c received.bin", scratch.folder.string());
+        brisk::test::SocatPeer rx(link, "rx -q -c received.bin", scratch.folder.string());
         if (!rx.started()) {
             state.SkipWithError("socat or rx could not be started");
             return;
@@ -111,7 +117,7 @@ void againstRx(benchmark::State& state, bool library, Send send) {
         const auto start = std::chrono::steady_clock::now();
         const bool sent = send(scratch.file("send.bin"), link);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!sent || rx.finish(5000) != 0) {
+        if (!sent || !endsWell(rx)) {
             state.SkipWithError("the transfer failed");
             return;
         }

@@ -11,6 +11,8 @@ struct StartedTestCase {
     int16_t (*call)();
 };
 
+void PrintTo(const StartedTestCase& c, std::ostream* out) { *out << c.name; }
+
 const StartedTestCase kCases[] = {
     {"SERIALOPENPORT", [] { return SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""); }},
     {"SERIALERRORON", [] { return SERIALERRORON(); }},

@@ -19,6 +19,8 @@ struct HelpCase {
     std::vector<std::string> mentions;
 };
 
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.command; }
+
 class Help : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(Help, IsShownWithStatusZero) {
@@ -61,6 +63,8 @@ struct Refusal {
     std::vector<std::string> args;
     std::string complaint;  // a word of what brisk says on standard error
 };
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
 

@@ -15,8 +15,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/scratch_dir.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace brisk::test {
 namespace {
@@ -143,6 +143,8 @@ struct BoxCase {
     int16_t answer;
     std::string shown;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
 class Boxes : public ConsoleDesktopTest, public ::testing::WithParamInterface<BoxCase> {};
 

@@ -19,6 +19,8 @@ struct RouteCase {
     std::string opened;  // as brisk names what it could not open
 };
 
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.name; }
+
 class Route : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(Route, NamesThePortTheDeviceCameTo) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_dir.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace brisk::test {
 namespace {
@@ -43,6 +43,10 @@ struct TransferCase {
 
 std::string caseName(const ::testing::TestParamInfo<TransferCase>& info) {
     return std::to_string(info.param.size) + "_" + info.param.check;
+}
+
+void PrintTo(const TransferCase& c, std::ostream* out) {
+    *out << caseName(::testing::TestParamInfo<TransferCase>(c, 0));
 }
 
 const auto kTransferCases = ::testing::Values(
@@ -91,6 +95,8 @@ struct ResultCase {
     std::string says;  // on standard output
 };
 
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.name; }
+
 class Result : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
@@ -137,6 +143,8 @@ struct LineCase {
     std::vector<std::string> options;
     std::string inForce;  // as brisk reports the line after the open
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class Line : public ::testing::TestWithParam<LineCase> {};
 

@@ -37,6 +37,8 @@ struct Case {
     int status;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.answer; }
+
 class DialModem : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DialModem, ExitStatusFollowsTheAnswer) {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/scratch_dir.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace brisk::test {
 namespace {

@@ -2,13 +2,13 @@
 // pair, in real time; and a peer that never answers.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "platform/scratch_dir.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
+#include "support/scratch_dir.h"
+#include "support/socat_peer.h"
 
 namespace brisk::test {
 namespace {
@@ -27,32 +27,6 @@ std::string padded(const std::string& data, const std::string& fill) {
     return out;
 }
 
-ChildOptions inDirectory(const std::string& path) {
-    ChildOptions options;
-    options.workingDirectory = path;
-    return options;
-}
-
-// socat joins a pseudo-terminal, whose path brisk opens, to the peer program's standard
-// input and output (a socket pair, as lrzsz behaves best on). The peer runs in `dir`; it is
-// killed with socat when the test ends.
-class SocatPeer {
-public:
-    SocatPeer(const ScratchDir& dir, const std::string& command)
-        : link_(dir.file("line")),
-          socat_({"socat", "pty,raw,echo=0,link=" + link_, "SYSTEM:" + command},
-                 inDirectory(dir.file(""))) {
-        for (int i = 0; i < 250 && !std::filesystem::exists(link_); ++i) socat_.pump(20);
-        EXPECT_TRUE(std::filesystem::exists(link_)) << "socat made no pseudo-terminal";
-    }
-    const std::string& line() const { return link_; }
-    ChildEnd wait() { return socat_.wait(20s); }
-
-private:
-    std::string link_;
-    ChildProcess socat_;
-};
-
 ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 150s) {
     std::vector<std::string> argv = {briskProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -68,6 +42,10 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return std::to_string(info.param.size) + (info.param.crc ? "_crc" : "_checksum");
 }
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << caseName(::testing::TestParamInfo<Case>(c, 0));
+}
+
 const auto kCases = ::testing::Values(
     Case{0, true}, Case{1, true}, Case{128, true}, Case{129, true}, Case{100000, true},
     Case{0, false}, Case{1, false}, Case{128, false}, Case{129, false}, Case{100000, false});
@@ -79,11 +57,12 @@ TEST_P(SendToRx, FileArrivesWithTheLastBlocksFill) {
     const std::string data = pattern(GetParam().size);
     const std::string file = dir.write("in.bin", data);
     // rx -c invites with C and never falls back; plain rx invites with NAK (checksum).
-    SocatPeer rx(dir, GetParam().crc ? "rx -c out.bin" : "rx out.bin");
+    SocatPeer rx(dir.file("line"), GetParam().crc ? "rx -c out.bin" : "rx out.bin", dir.file(""));
+    EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", rx.line(), file});
     EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
     EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
-    const ChildEnd socat = rx.wait();
+    const ChildEnd socat = rx.finish(20s);
     EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
     EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
 }
@@ -98,7 +77,9 @@ TEST_P(ReceiveFromSx, FileKeepsTheFillOfTheLastBlock) {
     dir.write("in.bin", data);
     // sx takes the first C and sends CRC blocks; with the Cs kept from it, it answers the
     // third invitation, a NAK, with checksum blocks.
-    SocatPeer sx(dir, GetParam().crc ? "sx in.bin" : "stdbuf -o0 tr -d C | sx in.bin");
+    SocatPeer sx(dir.file("line"), GetParam().crc ? "sx in.bin" : "stdbuf -o0 tr -d C | sx in.bin",
+                 dir.file(""));
+    EXPECT_TRUE(sx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"receive", sx.line(), dir.file("out.bin")});
     EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
     EXPECT_NE(run.out.find("result 1: file received"), std::string::npos) << run.out;

@@ -1,17 +1,12 @@
 // COM1 on a pseudo-terminal that socat joins to another program (cat, which sends back
 // what it reads): every byte value crosses both ways intact at every rate of the table.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "support/socat_peer.h"
 #include "tty_fixture.h"
-
-extern char** environ;
 
 namespace brisk::test {
 namespace {
@@ -22,26 +17,19 @@ protected:
         TtyTest::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("brisk-socat-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
-        link_ = (dir_ / "com1").string();
-        const std::string pty = "PTY,link=" + link_ + ",raw,echo=0";
-        const char* argv[] = {"socat", pty.c_str(), "EXEC:cat", nullptr};
-        ASSERT_EQ(
-            posix_spawnp(&socat_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(link_); }, 5000));
-        ASSERT_TRUE(mapCommToDevice(1, link_.c_str()));
+        const std::string link = (dir_ / "com1").string();
+        socat_ = std::make_unique<SocatPeer>(link, "cat", dir_.string());
+        ASSERT_TRUE(socat_->started());
+        ASSERT_TRUE(mapCommToDevice(1, link.c_str()));
     }
     void TearDown() override {
         TtyTest::TearDown();
-        if (socat_ > 0) {
-            kill(socat_, SIGTERM);
-            waitpid(socat_, nullptr, 0);
-        }
+        socat_.reset();
         std::filesystem::remove_all(dir_);
     }
 
-    pid_t socat_ = 0;
+    std::unique_ptr<SocatPeer> socat_;
     std::filesystem::path dir_;
-    std::string link_;
 };
 
 TEST_F(TtySocatTest, EveryByteComesBackFromTheOtherProgramAtEveryRate) {

@@ -13,8 +13,8 @@
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
 
-#include "interop/xmodem_pty.h"
 #include "support/platform_fixture.h"
+#include "support/socat_peer.h"
 
 namespace brisk::test {
 namespace {
@@ -109,7 +109,7 @@ TEST_P(XmodemInterop, TransferIsWholeWithTheSendersFill) {
     std::ofstream(sent, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 
-    interop::PtyPeerProcess peer(file("line"), peerCommand(c), folder_);
+    SocatPeer peer(file("line"), peerCommand(c), folder_);
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     ASSERT_TRUE(mapCommToDevice(1, file("line").c_str()));
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
@@ -126,7 +126,8 @@ TEST_P(XmodemInterop, TransferIsWholeWithTheSendersFill) {
         return;
     }
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(peer.finish(10000), 0) << "the peer did not end well";
+    const ChildEnd end = peer.finish(std::chrono::seconds(10));
+    EXPECT_TRUE(end.exited && end.status == 0) << "the peer did not end well";
     const std::string received = libraryReceives(c.program) ? file("library.bin") : file("peer.bin");
     EXPECT_EQ(readFile(received), filled(data, !libraryReceives(c.program)));
 }

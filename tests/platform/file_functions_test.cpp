@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/scratch_dir.h"
 #include "support/platform_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace brisk::test {
 namespace {

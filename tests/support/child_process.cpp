@@ -22,10 +22,11 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
-// The child's end of a standard stream: the given descriptor, or a new pipe whose other
-// end the test keeps in `ours`.
-int streamFor(int given, bool childReads, int& ours) {
+// The child's end of a standard stream: the given descriptor, /dev/null for output nobody
+// reads, or a new pipe whose other end the test keeps in `ours`.
+int streamFor(int given, bool childReads, bool discard, int& ours) {
     if (given >= 0) return given;
+    if (discard) return open("/dev/null", O_WRONLY | O_CLOEXEC);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
     ours = childReads ? ends[1] : ends[0];
@@ -35,9 +36,9 @@ int streamFor(int given, bool childReads, int& ours) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions options) {
-    const int in = streamFor(options.stdinFd, true, inFd_);
-    const int out = streamFor(options.stdoutFd, false, outFd_);
-    const int err = streamFor(options.stderrFd, false, errFd_);
+    const int in = streamFor(options.stdinFd, true, false, inFd_);
+    const int out = streamFor(options.stdoutFd, false, options.discardOutput, outFd_);
+    const int err = streamFor(options.stderrFd, false, options.discardOutput, errFd_);
     pid_ = fork();
     if (pid_ == 0) {
         if (options.newSession) {

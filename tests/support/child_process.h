@@ -18,6 +18,7 @@ struct ChildOptions {
     int stdinFd = -1;
     int stdoutFd = -1;
     int stderrFd = -1;
+    bool discardOutput = false;  // standard output and error without a descriptor go to /dev/null
     bool newSession = false;               // setsid(), and stdinFd becomes its controlling terminal
     std::vector<std::string> environment;  // "NAME=value" set for the program
 };

@@ -116,6 +116,8 @@ struct KeyToItemCase {
     size_t selectionChanges;
 };
 
+void PrintTo(const KeyToItemCase& c, std::ostream* out) { *out << c.name; }
+
 class ListKeysTest : public ControlsTest, public ::testing::WithParamInterface<KeyToItemCase> {};
 
 TEST_P(ListKeysTest, TheParentsAnswerToAKeyDecidesWhatTheListDoes) {

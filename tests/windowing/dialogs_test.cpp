@@ -99,6 +99,8 @@ struct KeyCase {
     int16_t command;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class DialogKeysTest : public DialogsTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DialogKeysTest, KeysInAModalDialogPressItsButtons) {

@@ -15,6 +15,8 @@ struct AltF4Case {
     bool destroyed;
 };
 
+void PrintTo(const AltF4Case& c, std::ostream* out) { *out << c.name; }
+
 class AltF4Test : public InputTest, public ::testing::WithParamInterface<AltF4Case> {};
 
 TEST_P(AltF4Test, AltF4ClosesAWindowUnlessItsProcedureTakesTheKey) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/net/net_device.h"
 #include "platform/comm/tty/tty_device.h"
 #include "platform/scheduler.h"
 #include "platform/sim/sim_device.h"
@@ -35,6 +36,7 @@ std::string defaultDevice(int port) {
 std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code) {
     const std::string& path = routes()[static_cast<size_t>(port - 1)];
     if (path.empty()) return sim::openSimulatedDevice(port, open);
+    if (networkRoute(path)) return openNetworkDevice(path, open, code);
     return openTtyDevice(path, open, code);
 }
 

@@ -1,4 +1,4 @@
-// Where each COM port leads (a simulated line or a tty device), and the backend that an
+// Where each COM port leads (a simulated line, a tty device or a serial server), and the backend that an
 // open of the port gets.
 #pragma once
 

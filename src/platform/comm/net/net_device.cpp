@@ -1,0 +1,346 @@
+#include "platform/comm/net/net_device.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "platform/comm/net/com_port_session.h"
+#include "platform/comm/net/socket_wait.h"
+#include "platform/scheduler.h"
+
+namespace brisk::platform {
+namespace {
+
+using namespace net;
+using namespace net::comport;
+using std::chrono::steady_clock;
+
+constexpr size_t kChunk = 4096;
+constexpr auto kConnectTime = std::chrono::seconds(5);
+// How long a server has to answer a setting; silence is a refusal.
+constexpr auto kAnswerTime = std::chrono::seconds(2);
+
+struct Route {
+    bool comPort = false;
+    std::string host;
+    std::string service;
+};
+
+std::optional<Route> parseRoute(const std::string& path) {
+    Route route;
+    std::string rest;
+    for (const auto& [scheme, comPort] : {std::pair{"rfc2217://", true}, {"tcp://", false}}) {
+        const std::string prefix = scheme;
+        if (path.rfind(prefix, 0) == 0) {
+            route.comPort = comPort;
+            rest = path.substr(prefix.size());
+            break;
+        }
+    }
+    const size_t colon = rest.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return std::nullopt;
+    route.host = rest.substr(0, colon);
+    route.service = rest.substr(colon + 1);
+    if (route.host.front() == '[' && route.host.back() == ']') {  // [IPv6 address]
+        route.host = route.host.substr(1, route.host.size() - 2);
+    }
+    if (route.service.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return route;
+}
+
+// A connected socket, or -1. The connect runs non-blocking inside the idle wait.
+int connectTo(const Route& route) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found) != 0) return -1;
+    const Deadline deadline = steady_clock::now() + kConnectTime;
+    int connected = -1;
+    for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                a->ai_protocol);
+        if (fd < 0) continue;
+        bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!ok && errno == EINPROGRESS) {
+            const bool finished = waitOnSocket(fd, POLLOUT, deadline, [fd] {
+                pollfd p{fd, POLLOUT, 0};
+                return ::poll(&p, 1, 0) > 0;
+            });
+            int error = 0;
+            socklen_t size = sizeof error;
+            ok = finished && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                 error == 0;
+        }
+        if (ok) {
+            connected = fd;
+        } else {
+            ::close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    if (connected >= 0) {
+        const int on = 1;
+        setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return connected;
+}
+
+class NetDevice final : public Device, public WakeSource, private ComPortSink {
+public:
+    NetDevice(int fd, OpenPort& port, bool comPort) : fd_(fd), port_(port) {
+        if (comPort) {
+            session_.emplace();
+            session_->start();
+        }
+        addWakeSource(this);
+        writeOutput();
+    }
+
+    ~NetDevice() override {
+        removeWakeSource(this);
+        ::close(fd_);
+    }
+
+    // Over COM-PORT-OPTION, each setting that differs from the one the server last
+    // confirmed is asked for, and the server's answers are awaited: an answer other than
+    // the value asked for, or none in time, refuses the block, and the settings asked for
+    // go back to what they were. The raw route has no settings to make.
+    int16_t apply(const DCB& dcb) override {
+        if (!session_) return 0;
+        const ComPortLine wanted = comPortLine(dcb);
+        if (!awaitSession([this] { return session_->support() != ComPortSession::Support::Asked; })) {
+            return lost_ ? IE_HARDWARE : IE_DEFAULT;
+        }
+        if (session_->support() == ComPortSession::Support::Refused) return IE_DEFAULT;
+        std::vector<Setting> asked;
+        for (size_t i = 0; i < kSettings; ++i) {
+            const auto setting = static_cast<Setting>(i);
+            if (confirmed_ && (*confirmed_)[setting] == wanted[setting]) continue;
+            session_->request(setting, wanted[setting]);
+            asked.push_back(setting);
+        }
+        awaitSession([&] {
+            for (const Setting s : asked) {
+                if (!session_->answer(s)) return false;
+            }
+            return true;
+        });
+        int16_t result = 0;
+        for (const Setting s : asked) {
+            if (session_->answer(s) == wanted[s]) continue;
+            if (result == 0) result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+        }
+        if (lost_) result = IE_HARDWARE;
+        if (result == 0) {
+            confirmed_ = wanted;
+        } else if (confirmed_) {
+            for (const Setting s : asked) session_->request(s, (*confirmed_)[s]);
+            writeOutput();
+        }
+        return result;
+    }
+
+    void service() override {
+        if (lost_) return;
+        readInput();
+        writeOutput();
+    }
+
+    void setDtr(bool high) override { control(dtr_, high, kDtrOn, kDtrOff); }
+    void setRts(bool high) override { control(rts_, high, kRtsOn, kRtsOff); }
+    void setBreak(bool on) override { control(break_, on, kBreakOn, kBreakOff); }
+
+    // Reading stops: the socket's buffers fill and hold the server, whose own flow control
+    // then holds the far end.
+    void throttleInput(bool stop) override {
+        throttled_ = stop;
+        if (port_.state().fDtrflow) setDtr(!stop);
+    }
+
+    // Network bytes already formed go on (a half-sent IAC pair cannot be taken back); the
+    // server's PURGE-DATA then drops what it still holds.
+    void flushTransmit() override {
+        if (session_) {
+            session_->command(kPurgeData, kPurgeTransmit);
+        } else {
+            raw_.clear();
+        }
+    }
+
+    // What the socket holds now is read and dropped, and the server drops what it holds.
+    void flushReceive() override {
+        if (session_) session_->command(kPurgeData, kPurgeReceive);
+        discarding_ = true;
+        readInput();
+        discarding_ = false;
+    }
+
+    // The bytes, in their network form, that the socket has not taken yet or has not had
+    // acknowledged by the server.
+    size_t unsent() const override {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+        return output().size() + static_cast<size_t>(queued);
+    }
+
+    BYTE holds() const override {
+        if (modemState_ < 0) return 0;
+        const DCB& dcb = port_.state();
+        BYTE flags = 0;
+        if (dcb.fOutxCtsFlow && !(modemState_ & kCts)) flags |= CSTF_CTSHOLD;
+        if (dcb.fOutxDsrFlow && !(modemState_ & kDsr)) flags |= CSTF_DSRHOLD;
+        return flags;
+    }
+
+    std::optional<uint64_t> nextDue() const override {
+        pollfd p{fd_, events(), 0};
+        if (p.events == 0 || ::poll(&p, 1, 0) <= 0) return std::nullopt;
+        if ((p.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) == 0) return std::nullopt;
+        return nowMicros();
+    }
+    void runDue(uint64_t /*now*/) override { service(); }
+    void pollFds(std::vector<pollfd>& fds) const override {
+        if (const short wanted = events()) fds.push_back({fd_, wanted, 0});
+    }
+
+private:
+    short events() const {
+        if (lost_) return 0;
+        short wanted = 0;
+        if (!throttled_) wanted |= POLLIN;
+        if (!output().empty() || (port_.transmitCount() > 0 && !outputHeld())) {
+            wanted |= POLLOUT;
+        }
+        return wanted;
+    }
+
+    const std::vector<uint8_t>& output() const { return session_ ? session_->output() : raw_; }
+    std::vector<uint8_t>& output() { return session_ ? session_->output() : raw_; }
+
+    bool outputHeld() const {
+        if (port_.transmitHeld()) return true;
+        return port_.state().fOutxDsrFlow && modemState_ >= 0 && !(modemState_ & kDsr);
+    }
+
+    bool awaitSession(const std::function<bool()>& answered) {
+        return waitOnSocket(fd_, POLLIN, steady_clock::now() + kAnswerTime, [&] {
+            service();
+            return lost_ || answered();
+        }) && !lost_;
+    }
+
+    void readInput() {
+        uint8_t raw[kChunk];
+        while (!throttled_ || discarding_) {
+            const ssize_t n = ::read(fd_, raw, sizeof raw);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                loseLine();
+                return;
+            }
+            if (n < 0) return;
+            if (session_) {
+                session_->feed(raw, static_cast<size_t>(n), *this);
+            } else {
+                data(raw, static_cast<size_t>(n));
+            }
+        }
+    }
+
+    // Sends what waits in network form, then as much of the transmit queue as the socket
+    // takes; a chunk leaves the queue only once the last one has gone whole.
+    void writeOutput() {
+        std::vector<uint8_t>& out = output();
+        while (!lost_) {
+            if (out.empty()) {
+                if (outputHeld()) return;
+                uint8_t chunk[kChunk];
+                const size_t n = port_.peekTransmit(chunk, sizeof chunk);
+                if (n == 0) return;
+                if (session_) {
+                    session_->sendData(chunk, n);
+                } else {
+                    out.assign(chunk, chunk + n);
+                }
+                port_.takeTransmit(n);
+            }
+            const ssize_t written = ::send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
+            if (written < 0) {
+                if (errno != EAGAIN && errno != EINTR) loseLine();
+                return;
+            }
+            out.erase(out.begin(), out.begin() + written);
+            if (!out.empty()) return;
+        }
+    }
+
+    void control(std::optional<bool>& last, bool on, uint8_t onValue, uint8_t offValue) {
+        if (!session_ || last == on) return;
+        last = on;
+        session_->command(kSetControl, on ? onValue : offValue);
+    }
+
+    void loseLine() { lost_ = true; }
+
+    // What the session decodes.
+    void data(const uint8_t* bytes, size_t count) override {
+        if (discarding_) return;
+        for (size_t i = 0; i < count; ++i) port_.received(bytes[i], 0);
+    }
+    void lineState(uint8_t state) override {
+        if (const UINT errors = lineErrorsOf(state)) port_.raise(errors);
+    }
+    void modemState(uint8_t state) override {
+        if (modemState_ >= 0) {
+            const int changed = state ^ modemState_;
+            UINT events = 0;
+            if (changed & kCts) events |= EV_CTS;
+            if (changed & kDsr) events |= EV_DSR;
+            if (changed & kCarrier) events |= EV_RLSD;
+            if (changed & state & kRing) events |= EV_RING;
+            port_.signal(events);
+        }
+        modemState_ = state;
+    }
+
+    int fd_;
+    OpenPort& port_;
+    std::optional<ComPortSession> session_;  // none on the raw route
+    std::vector<uint8_t> raw_;               // the raw route's bytes the socket has not taken
+    std::optional<ComPortLine> confirmed_;
+    std::optional<bool> dtr_;
+    std::optional<bool> rts_;
+    std::optional<bool> break_;
+    int modemState_ = -1;  // the last NOTIFY-MODEMSTATE; -1: none yet
+    bool throttled_ = false;
+    bool discarding_ = false;
+    bool lost_ = false;
+};
+
+}  // namespace
+
+bool networkRoute(const std::string& path) {
+    return path.rfind("rfc2217://", 0) == 0 || path.rfind("tcp://", 0) == 0;
+}
+
+std::unique_ptr<Device> openNetworkDevice(const std::string& path, OpenPort& port,
+                                          int16_t& code) {
+    const std::optional<Route> route = parseRoute(path);
+    const int fd = route ? connectTo(*route) : -1;
+    if (fd < 0) {
+        code = IE_HARDWARE;
+        return nullptr;
+    }
+    return std::make_unique<NetDevice>(fd, port, route->comPort);
+}
+
+}  // namespace brisk::platform

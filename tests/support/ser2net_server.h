@@ -1,0 +1,39 @@
+// A ser2net serial server on 127.0.0.1 for tests and benchmarks of the network routes: it
+// serves one serial device (a pseudo-terminal) at a port the kernel found free, from a
+// configuration written into `folder`, and is ended by its process id.
+#pragma once
+
+#include <string>
+
+#include "support/child_process.h"
+
+namespace brisk::test {
+
+class Ser2netServer {
+public:
+    enum class Accepter { Rfc2217, Raw };
+
+    // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until the port takes connections.
+    Ser2netServer(const std::string& device, const std::string& folder,
+                  Accepter accepter = Accepter::Rfc2217);
+
+    bool started() const { return started_; }
+    int port() const { return port_; }
+    // The device route to it: rfc2217://127.0.0.1:PORT or tcp://127.0.0.1:PORT.
+    std::string route() const;
+    // Kills the server at once, as a crash or a pulled network cable would end it.
+    void kill();
+
+private:
+    Accepter accepter_;
+    int port_;
+    ChildProcess ser2net_;  // killed when the server goes
+    bool started_ = false;
+};
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+int freeLoopbackPort();
+// True once a connection to 127.0.0.1:`port` is taken, within `limitMs`.
+bool loopbackPortTakes(int port, int limitMs);
+
+}  // namespace brisk::test

@@ -49,7 +49,7 @@ protected:
         TtyTest::SetUp();
         server_ = std::make_unique<Ser2netServer>(slavePath_, scratch_.file(""));
         ASSERT_TRUE(server_->started()) << "ser2net did not start";
-        ASSERT_TRUE(mapCommToDevice(1, server_->route().c_str()));
+        ASSERT_TRUE(MapCommToDevice(1, server_->route().c_str()));
     }
     void TearDown() override {
         TtyTest::TearDown();
@@ -214,7 +214,7 @@ TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
                        "EXEC:cat"},
                       quiet);
     ASSERT_TRUE(loopbackPortTakes(port, 5000));
-    ASSERT_TRUE(mapCommToDevice(1, ("tcp://127.0.0.1:" + std::to_string(port)).c_str()));
+    ASSERT_TRUE(MapCommToDevice(1, ("tcp://127.0.0.1:" + std::to_string(port)).c_str()));
     const int16_t handle = OpenComm("COM1", 4096, 4096);
     ASSERT_EQ(handle, 0);
     DCB dcb{};
@@ -240,7 +240,7 @@ TEST_F(NetworkRouteTest, ARefusedOrMalformedRouteIsAMissingDevice) {
     for (const std::string& route : {"rfc2217://" + refused, "tcp://" + refused,
                                      std::string("tcp://127.0.0.1"), std::string("tcp://:23"),
                                      std::string("rfc2217://127.0.0.1:port")}) {
-        ASSERT_TRUE(mapCommToDevice(1, route.c_str()));
+        ASSERT_TRUE(MapCommToDevice(1, route.c_str()));
         EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_HARDWARE) << route;
     }
 }

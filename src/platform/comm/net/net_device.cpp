@@ -289,7 +289,12 @@ private:
         session_->command(kSetControl, on ? onValue : offValue);
     }
 
-    void loseLine() { lost_ = true; }
+    // The server closed or reset the link: the port is lost for good.
+    void loseLine() {
+        if (lost_) return;
+        lost_ = true;
+        port_.markLost();
+    }
 
     // What the session decodes.
     void data(const uint8_t* bytes, size_t count) override {

@@ -86,6 +86,7 @@ TEST_F(Ser2netTest, SettingsReachTheDeviceBehindTheServer) {
         DCB dcb{};
         GetCommState(handle, &dcb);
         ASSERT_EQ(BuildCommDCB((std::string("COM1:") + c.mode).c_str(), &dcb), 0);
+        dcb.fOutxCtsFlow = dcb.fRtsflow = dcb.fOutX = dcb.fInX = 0;
         if (c.adjust != nullptr) c.adjust(dcb);
         // Data size and parity, which the pseudo-terminal drops, are in the server's answers
         // that SetCommState awaits.
@@ -97,7 +98,7 @@ TEST_F(Ser2netTest, SettingsReachTheDeviceBehindTheServer) {
         EXPECT_EQ((t.c_iflag & IXON) != 0, c.xonXoff) << c.mode;
     }
     // ser2net leaves one and a half stop bits unanswered: refused after the time-out, and the
-    // line stays as it was.
+    // line is as it was again (the rate, which the server took, set back).
     DCB dcb{};
     GetCommState(handle, &dcb);
     dcb.StopBits = ONE5STOPBITS;
@@ -106,7 +107,7 @@ TEST_F(Ser2netTest, SettingsReachTheDeviceBehindTheServer) {
     GetCommState(handle, &dcb);
     EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
     EXPECT_EQ(ttyOutputSpeed(master_), 2400u);
-    EXPECT_TRUE(waitFor([&] { return ttyOutputSpeed(master_) == 2400u; }));
+    EXPECT_TRUE(farSide().c_cflag & CSTOPB);
     CloseComm(handle);
 }
 
@@ -182,7 +183,7 @@ TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
     for (const bool sending : {true, false}) {
         ScratchDir peerDir;
         if (!sending) peerDir.write("peer.bin", data);
-        SocatPeer peer(peerDir.file("line"), sending ? "rx -c out.bin" : "sx -q peer.bin",
+        SocatPeer peer(peerDir.file("line"), sending ? "sleep 0.5 && rx -c out.bin" : "sx -q peer.bin",
                        peerDir.file(""));
         ASSERT_TRUE(peer.started());
         Ser2netServer server(peer.line(), peerDir.file(""));

@@ -114,7 +114,7 @@ public:
     // Over COM-PORT-OPTION, each setting that differs from the one the server last
     // confirmed is asked for, and the server's answers are awaited: an answer other than
     // the value asked for, or none in time, refuses the block, and the settings asked for
-    // go back to what they were. The raw route has no settings to make.
+    // go back to what they were (awaited as well). The raw route has no settings to make.
     int16_t apply(const DCB& dcb) override {
         if (!session_) return 0;
         const ComPortLine wanted = comPortLine(dcb);
@@ -129,23 +129,18 @@ public:
             session_->request(setting, wanted[setting]);
             asked.push_back(setting);
         }
-        awaitSession([&] {
-            for (const Setting s : asked) {
-                if (!session_->answer(s)) return false;
-            }
-            return true;
-        });
+        awaitAnswers(asked);
         int16_t result = 0;
         for (const Setting s : asked) {
             if (session_->answer(s) == wanted[s]) continue;
             if (result == 0) result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
         }
-        if (lost_) result = IE_HARDWARE;
+        if (lost_) return IE_HARDWARE;
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {
             for (const Setting s : asked) session_->request(s, (*confirmed_)[s]);
-            writeOutput();
+            awaitAnswers(asked);
         }
         return result;
     }
@@ -237,6 +232,15 @@ private:
             service();
             return lost_ || answered();
         }) && !lost_;
+    }
+
+    void awaitAnswers(const std::vector<Setting>& asked) {
+        awaitSession([&] {
+            for (const Setting s : asked) {
+                if (!session_->answer(s)) return false;
+            }
+            return true;
+        });
     }
 
     void readInput() {

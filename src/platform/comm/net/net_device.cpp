@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -212,7 +213,7 @@ private:
     short events() const {
         if (lost_) return 0;
         short wanted = 0;
-        if (!throttled_) wanted |= POLLIN;
+        if (readable()) wanted |= POLLIN;
         if (!output().empty() || (port_.transmitCount() > 0 && !outputHeld())) {
             wanted |= POLLOUT;
         }
@@ -227,11 +228,23 @@ private:
         return port_.state().fOutxDsrFlow && modemState_ >= 0 && !(modemState_ & kDsr);
     }
 
+    // Bytes are read only while the receive queue has room, so that the socket's buffers
+    // and the server hold what the client has not taken yet, and nothing is dropped. While
+    // a driver call awaits the server's answers, though, the socket is read whatever the
+    // room: data that finds the queue full then overflows it, as on a serial port.
+    bool readable() const {
+        if (awaiting_ || discarding_) return true;
+        return !throttled_ && port_.receiveSpace() > 0;
+    }
+
     bool awaitSession(const std::function<bool()>& answered) {
-        return waitOnSocket(fd_, POLLIN, steady_clock::now() + kAnswerTime, [&] {
+        awaiting_ = true;
+        const bool answeredInTime = waitOnSocket(fd_, POLLIN, steady_clock::now() + kAnswerTime, [&] {
             service();
             return lost_ || answered();
-        }) && !lost_;
+        });
+        awaiting_ = false;
+        return answeredInTime && !lost_;
     }
 
     void awaitAnswers(const std::vector<Setting>& asked) {
@@ -245,8 +258,9 @@ private:
 
     void readInput() {
         uint8_t raw[kChunk];
-        while (!throttled_ || discarding_) {
-            const ssize_t n = ::read(fd_, raw, sizeof raw);
+        while (readable()) {
+            const size_t room = awaiting_ || discarding_ ? sizeof raw : port_.receiveSpace();
+            const ssize_t n = ::read(fd_, raw, std::min(sizeof raw, room));
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 loseLine();
                 return;
@@ -332,6 +346,7 @@ private:
     int modemState_ = -1;  // the last NOTIFY-MODEMSTATE; -1: none yet
     bool throttled_ = false;
     bool discarding_ = false;
+    bool awaiting_ = false;
     bool lost_ = false;
 };
 

@@ -2,7 +2,9 @@
 // pseudo-terminal directly, under the real clock; the far end is the terminal's other side.
 //   BM_Megabyte/route/direction: 1 MB written with WriteComm and read at the far end
 //     (direction 0), or written at the far end and read with ReadComm (1); route 0 the
-//     pseudo-terminal, 1 RFC 2217. bytes_per_second is the rate.
+//     pseudo-terminal, 1 RFC 2217, 2 RFC 2217 with ser2net's character delay off (it
+//     otherwise gathers the device's bytes for at least 1 ms before it sends them on).
+//     bytes_per_second is the rate.
 //   BM_ArrivalLatency/route: one byte written at the far end until ReadComm has it, idling
 //     between reads as a client does; the time per iteration is the latency.
 #include <benchmark/benchmark.h>
@@ -36,18 +38,19 @@ struct Line {
     std::string folder;
     std::unique_ptr<brisk::test::Ser2netServer> server;
 
-    explicit Line(bool network) {
+    explicit Line(int64_t route) {
         brisk::platformStart(brisk::PlatformConfig{});
         openpty(&master, &slave, nullptr, nullptr, nullptr);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        std::string route = ttyname(slave);
-        if (network) {
+        std::string path = ttyname(slave);
+        if (route > 0) {
             std::string pattern = (std::filesystem::temp_directory_path() / "brisk-XXXXXX").string();
             folder = mkdtemp(pattern.data());
-            server = std::make_unique<brisk::test::Ser2netServer>(route, folder);
-            route = server->route();
+            server = std::make_unique<brisk::test::Ser2netServer>(
+                path, folder, brisk::test::Ser2netServer::Accepter::Rfc2217, route == 1);
+            path = server->route();
         }
-        MapCommToDevice(1, route.c_str());
+        MapCommToDevice(1, path.c_str());
         handle = OpenComm("COM1", 16384, 16384);
         DCB dcb{};
         GetCommState(handle, &dcb);
@@ -64,7 +67,7 @@ struct Line {
 };
 
 void BM_Megabyte(benchmark::State& state) {
-    Line line(state.range(0) == 1);
+    Line line(state.range(0));
     if (line.handle < 0) state.SkipWithError("COM1 could not be opened");
     const bool fromDriver = state.range(1) == 0;
     std::vector<uint8_t> data(kMegabyte);
@@ -95,7 +98,7 @@ void BM_Megabyte(benchmark::State& state) {
 }
 
 void BM_ArrivalLatency(benchmark::State& state) {
-    Line line(state.range(0) == 1);
+    Line line(state.range(0));
     if (line.handle < 0) state.SkipWithError("COM1 could not be opened");
     const uint8_t byte = 'a';
     uint8_t got = 0;
@@ -106,11 +109,11 @@ void BM_ArrivalLatency(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Megabyte)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"route", "from_far"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ArrivalLatency)->Arg(0)->Arg(1)->ArgName("route")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ArrivalLatency)->DenseRange(0, 2)->ArgName("route")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

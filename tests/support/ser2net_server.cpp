@@ -24,12 +24,14 @@ sockaddr_in loopback(int port) {
 }
 
 std::string writeConfig(const std::string& folder, const std::string& device, int port,
-                        Ser2netServer::Accepter accepter) {
+                        Ser2netServer::Accepter accepter, bool charDelay) {
     const std::string path = folder + "/ser2net.yaml";
     const char* kind = accepter == Ser2netServer::Accepter::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
     std::ofstream(path) << "connection: &line\n"
                         << "  accepter: " << kind << ",127.0.0.1," << port << "\n"
-                        << "  connector: serialdev," << device << ",9600n81,local\n";
+                        << "  connector: serialdev," << device << ",9600n81,local\n"
+                        << "  options:\n"
+                        << "    chardelay: " << (charDelay ? "true" : "false") << "\n";
     return path;
 }
 
@@ -71,10 +73,10 @@ bool loopbackPortTakes(int port, int limitMs) {
 }
 
 Ser2netServer::Ser2netServer(const std::string& device, const std::string& folder,
-                             Accepter accepter)
+                             Accepter accepter, bool charDelay)
     : accepter_(accepter),
       port_(freeLoopbackPort()),
-      ser2net_({"ser2net", "-n", "-d", "-c", writeConfig(folder, device, port_, accepter)},
+      ser2net_({"ser2net", "-n", "-d", "-c", writeConfig(folder, device, port_, accepter, charDelay)},
                quiet(folder)) {
     started_ = port_ > 0 && loopbackPortTakes(port_, 5000);
 }

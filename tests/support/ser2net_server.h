@@ -14,8 +14,10 @@ public:
     enum class Accepter { Rfc2217, Raw };
 
     // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until the port takes connections.
+    // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
+    // (its default) about two characters' time, at least 1 ms, to gather more.
     Ser2netServer(const std::string& device, const std::string& folder,
-                  Accepter accepter = Accepter::Rfc2217);
+                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true);
 
     bool started() const { return started_; }
     int port() const { return port_; }

@@ -96,19 +96,22 @@ int connectTo(const Route& route) {
     return connected;
 }
 
-class NetDevice final : public Device, public WakeSource, private ComPortSink {
+// Every system call is made because something asked for it: the socket is read when the
+// wait found it readable or a driver call comes (and only while the receive queue has room),
+// written while bytes wait, and asked for its unacknowledged bytes when a status wants them.
+class NetDevice final : public Device, public ReadySource, private ComPortSink {
 public:
     NetDevice(int fd, OpenPort& port, bool comPort) : fd_(fd), port_(port) {
         if (comPort) {
             session_.emplace();
             session_->start();
         }
-        addWakeSource(this);
+        addReadySource(this);
         writeOutput();
     }
 
     ~NetDevice() override {
-        removeWakeSource(this);
+        removeReadySource(this);
         ::close(fd_);
     }
 
@@ -198,20 +201,23 @@ public:
         return flags;
     }
 
-    std::optional<uint64_t> nextDue() const override {
-        pollfd p{fd_, events(), 0};
-        if (p.events == 0 || ::poll(&p, 1, 0) <= 0) return std::nullopt;
-        if ((p.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) == 0) return std::nullopt;
-        return nowMicros();
-    }
-    void runDue(uint64_t /*now*/) override { service(); }
-    void pollFds(std::vector<pollfd>& fds) const override {
-        if (const short wanted = events()) fds.push_back({fd_, wanted, 0});
+    pollfd watched() const override { return {fd_, events(), 0}; }
+
+    // A reset link (POLLERR) is lost at once. A server that closed its end (POLLHUP) has
+    // left its last bytes in the socket: they are read as the queue makes room, and the end
+    // of them is the lost line; until then the socket is left out of the wait.
+    void ready(short revents) override {
+        if (revents & (POLLERR | POLLNVAL)) {
+            loseLine();
+            return;
+        }
+        if (revents & POLLHUP) hungUp_ = true;
+        service();
     }
 
 private:
     short events() const {
-        if (lost_) return 0;
+        if (lost_ || hungUp_) return 0;
         short wanted = 0;
         if (readable()) wanted |= POLLIN;
         if (!output().empty() || (port_.transmitCount() > 0 && !outputHeld())) {
@@ -347,6 +353,7 @@ private:
     bool throttled_ = false;
     bool discarding_ = false;
     bool awaiting_ = false;
+    bool hungUp_ = false;
     bool lost_ = false;
 };
 

@@ -12,7 +12,8 @@ namespace brisk::platform::net {
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Waits until `done` holds (true) or `deadline` passes (false); `done` is asked first and
-// again whenever the socket `fd` may be ready for `events` (poll events).
+// again after each wait, which ends at the latest when the socket `fd` is ready for
+// `events` (poll events).
 bool waitOnSocket(int fd, short events, Deadline deadline, const std::function<bool()>& done);
 
 }  // namespace brisk::platform::net

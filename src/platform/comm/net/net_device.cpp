@@ -110,8 +110,19 @@ public:
         writeOutput();
     }
 
+    // As a closing tty does, the port drops DTR and RTS, and what is queued goes out as far
+    // as the socket takes it. What the server sent and nobody read is taken first, so that
+    // the close ends the connection in order rather than resetting it.
     ~NetDevice() override {
         removeReadySource(this);
+        if (!lost_) {
+            setDtr(false);
+            setRts(false);
+            writeOutput();
+            lost_ = true;  // the end of the connection is reported to nobody now
+            discarding_ = true;
+            readInput();
+        }
         ::close(fd_);
     }
 

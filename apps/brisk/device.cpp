@@ -14,7 +14,7 @@ const std::map<std::string, std::set<std::string>> kPeerSettings = {
     {"echo", {}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
-    {"sender", {"file"}},
+    {"sender", {"file", "cancel"}},
 };
 
 std::optional<Device> parseSimulated(const std::string& spec, std::string& error) {

@@ -11,7 +11,9 @@
 //                                never with none
 //   sim:receiver[,check=crc|checksum][,save=PATH]
 //                                a simulated XMODEM receiver; `save` writes what it took
-//   sim:sender,file=PATH         a simulated XMODEM sender of the file's bytes
+//   sim:sender,file=PATH[,cancel=N]
+//                                a simulated XMODEM sender of the file's bytes; with
+//                                `cancel` it sends CAN CAN in place of block N
 #pragma once
 
 #include <map>

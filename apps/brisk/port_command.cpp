@@ -18,7 +18,7 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
         .add_option("DEVICE", options.device,
                     "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
                     "line: sim:echo, sim:modem[,answer=TEXT|none][,delay=MS], "
-                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH")
+                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH[,cancel=N]")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {

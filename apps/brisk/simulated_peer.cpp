@@ -9,7 +9,7 @@ namespace brisk::app {
 
 namespace {
 
-std::optional<uint32_t> milliseconds(const std::string& text) {
+std::optional<uint32_t> number(const std::string& text) {
     try {
         size_t used = 0;
         const unsigned long value = std::stoul(text, &used);
@@ -34,7 +34,7 @@ std::optional<SimulatedPeer> SimulatedPeer::make(const Device& device, std::stri
         sim::HayesModemSettings settings;
         const std::string answer = setting(device, "answer", "CONNECT 9600");
         settings.dialResult = answer == "none" ? std::nullopt : std::optional(answer);
-        const std::optional<uint32_t> delay = milliseconds(setting(device, "delay", "2000"));
+        const std::optional<uint32_t> delay = number(setting(device, "delay", "2000"));
         if (!delay) {
             error = "sim:modem delay is a number of milliseconds";
             return std::nullopt;
@@ -61,7 +61,14 @@ std::optional<SimulatedPeer> SimulatedPeer::make(const Device& device, std::stri
         }
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-        made.peer_ = std::make_shared<sim::XmodemSenderPeer>(std::move(data));
+        sim::XmodemSenderOptions options;
+        const std::optional<uint32_t> cancelAt = number(setting(device, "cancel", "0"));
+        if (!cancelAt) {
+            error = "sim:sender cancel is a block number";
+            return std::nullopt;
+        }
+        options.cancelAt = *cancelAt;
+        made.peer_ = std::make_shared<sim::XmodemSenderPeer>(std::move(data), options);
     }
     return made;
 }

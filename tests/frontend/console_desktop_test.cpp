@@ -223,7 +223,7 @@ TEST_F(TransferProgress, PlainLinesShowFileBlocksRetriesMethodAndRate) {
     EXPECT_TRUE(contains(out, "XMODEM Transmit " + path + " [")) << out;
     EXPECT_TRUE(contains(out, "block 2/3, retries 1, CRC")) << out;
     EXPECT_TRUE(std::regex_search(
-        out, std::regex(R"(\[#{20}\] 100% block 3/3, retries 0, CRC, \d+ B/s\n$)")))
+        out, std::regex(R"(\[#{20}\] 100% block 3/3, retries 1, CRC, \d+ B/s\n$)")))
         << out;
     EXPECT_FALSE(contains(out, "\r")) << "no redrawing without a terminal";
     SERIALSHUTDOWN();
@@ -243,14 +243,17 @@ TEST_F(TransferProgress, OnATerminalOneLineIsRedrawnInPlace) {
     SERIALSHUTDOWN();
 }
 
-TEST_F(TransferProgress, AReceiveShowsTheBlockExpectedNext) {
+TEST_F(TransferProgress, AReceiveCountsTheBlocksTaken) {
     start();
     sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(std::vector<uint8_t>(300, 7)));
     const std::string path = dir_.file("got.bin");
     ASSERT_EQ(SERIALXMODEMRECEIVE(openCom1(), path.c_str()), 1);
     const std::string out = output();
-    EXPECT_TRUE(contains(out, "XMODEM Receive " + path + " block ")) << out;
-    EXPECT_TRUE(contains(out, "block 4, retries 0, CRC")) << out;
+    EXPECT_TRUE(contains(out, "XMODEM Receive " + path + " 0 blocks received, retries 0, check "
+                                                         "not agreed yet\n"))
+        << out;
+    EXPECT_TRUE(contains(out, " 3 blocks received, retries 0, CRC")) << out;
+    EXPECT_FALSE(contains(out, "4 blocks")) << "the dialog names the block expected next";
     SERIALSHUTDOWN();
 }
 

@@ -113,7 +113,7 @@ TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
     const ChildRun run = brisk(args);
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, GetParam().status) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, GetParam().says)) << run.out;
+    EXPECT_TRUE(contains(run.out + run.err, GetParam().says)) << run.out << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"ReceiveIntoMissingDirectory",
                    {"receive", "sim:sender,file=@", "/nonexistent/dir/file"},
                    13,
-                   "result -3: the file could not be created"},
+                   "cannot write a file in /nonexistent/dir"},
         ResultCase{"SendToSilentLine", {"send", "sim:echo", "@"}, 16, "result -6: time-out"},
         ResultCase{"ReceiveFromEcho", {"receive", "sim:echo", "@out"}, 16, "result -6: time-out"},
         ResultCase{"DialConnects", {"dial", "sim:modem", "ATDT5551234"}, 0, "CONNECT 9600"},

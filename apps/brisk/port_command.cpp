@@ -37,7 +37,8 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
 
 std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
                                        int& exitStatus, HWND notifyWindow, UINT notifyMessage) {
-    if (!session.startLibrary(options.line.monitor, notifyWindow, notifyMessage)) {
+    const bool monitor = options.line.monitor || !options.console.monitorLog.empty();
+    if (!session.startLibrary(monitor, notifyWindow, notifyMessage)) {
         exitStatus = kExitSetup;
         return std::nullopt;
     }

@@ -19,6 +19,7 @@ namespace brisk::app {
 // How the console shows and asks; options of every subcommand.
 struct ConsoleChoices {
     bool timestamps = false;
+    std::string monitorLog;  // the monitor's lines go to this file ("" for none)
     std::string answer = "yes";  // to questions when there is no terminal to ask
     bool virtualClock = false;
 };
@@ -26,7 +27,9 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
 
 class Session {
 public:
-    explicit Session(const ConsoleChoices& choices);
+    // `showMonitor`: the monitor's lines are printed on standard error when no monitor log
+    // takes them.
+    explicit Session(const ConsoleChoices& choices, bool showMonitor = true);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -48,6 +51,8 @@ public:
 private:
     std::optional<int> route(const Device& device, std::string& label);
 
+    int monitorFd_ = -1;
+    std::string monitorLogError_;
     std::shared_ptr<ConsoleDesktop> desktop_;
     bool libraryStarted_ = false;
     std::optional<int16_t> handle_;

@@ -80,6 +80,8 @@ public:
     // Monitor lines, as they would be written, go to `handler` instead (nullptr: back to
     // where the options send them).
     void setMonitorHandler(std::function<void(const std::string&)> handler);
+    // Writes the monitor lines still held (a byte run not yet ended).
+    void flush();
     // A transfer's file is shown as `shown` instead of the path the library was given.
     void showFileAs(const std::string& path, const std::string& shown);
 

@@ -229,6 +229,44 @@ TEST_F(TransferProgress, PlainLinesShowFileBlocksRetriesMethodAndRate) {
     SERIALSHUTDOWN();
 }
 
+// The monitor list of the started library.
+std::vector<std::string> monitorListLines() {
+    const HWND main = FindWindow("Kwtalker", nullptr);
+    for (HWND child : childWindows(main)) return listLines(child);
+    return {};
+}
+
+TEST_F(TransferProgress, ByteLinesAreGatheredPerBlockAndReadBackExactly) {
+    ConsoleOptions options;
+    options.timestamps = true;
+    ConsoleDesktop& desktop = start(options);
+    std::string log;
+    desktop.setMonitorHandler([&](const std::string& line) { log += line + "\n"; });
+    sim::XmodemReceiverOptions receiving;
+    receiving.nakBlock = 2;
+    receiving.nakTimes = 1;
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    const int16_t handle = SERIALOPENPORT(1, 0, 0, 19200, 8, 1, "N", "");
+    const std::string path = dir_.write("data.bin", std::string(200, '\0') + "\x01\x04");
+    ASSERT_EQ(SERIALXMODEMTRANSMIT(handle, path.c_str()), 1);
+    SERIALSEND(handle, "#[\\\x01", 4);  // looks like a run, a stamp, an escape, a name
+    SERIALSEND(handle, "", 0);
+    desktop.flush();
+    const std::vector<std::string> lines = monitorListLines();
+    ASSERT_GT(lines.size(), 400u) << "one line per byte of the transfer";
+    EXPECT_EQ(monitorLinesOfLog(log), lines) << log;
+    // Block 1, block 2 refused (NAK), block 2 again, each with its answer; then EOT, ACK.
+    const std::regex block(R"(\] # 01 0(1 FE|2 FD)( [0-9A-F]{2}){130} (06|15)\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), block),
+                            std::sregex_iterator()),
+              3)
+        << log;
+    EXPECT_TRUE(contains(log, "] # 04 06\n")) << log;
+    EXPECT_TRUE(contains(log, "] \\x23[\\x5C<soh>\n")) << log;
+    SERIALSHUTDOWN();
+}
+
 TEST_F(TransferProgress, OnATerminalOneLineIsRedrawnInPlace) {
     ConsoleOptions options;
     options.progressBar = true;

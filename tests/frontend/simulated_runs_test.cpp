@@ -3,6 +3,8 @@
 // result, the line in force, monitor lines, and the demo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -205,17 +207,47 @@ TEST(Monitor, IsQuietWithoutTheOption) {
     EXPECT_FALSE(contains(run.err, "AT<cr>")) << run.err;
 }
 
-TEST(Demo, EndsWithTheSummaryAndStatusZero) {
+TEST(Demo, TellsItsStoryInAScreenful) {
     const ChildRun run = brisk({"demo", "--size", "1000"});
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "Summary")) << run.out;
-    EXPECT_TRUE(contains(run.out, "result 1: file sent")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1000 sent; 1024 received, of them 24 fill bytes")) << run.out;
-    EXPECT_TRUE(contains(run.out, "8 taken by the receiver; 9 sent, so 1 retry")) << run.out;
-    EXPECT_TRUE(contains(run.out, "the received file equals the sent one")) << run.out;
-    EXPECT_TRUE(contains(run.err, "CONNECT 9600")) << "monitor lines expected";
-    EXPECT_TRUE(contains(run.err, "XMODEM Transmit")) << "progress expected";
+    const std::regex story(
+        "1\\. Lines set up: COM1 at 9600 8N1 to a simulated Hayes modem; [^\n]+\n"
+        "2\\. Dial: ATDT5550123 [^\n]+\n"
+        "3\\. Answer: CONNECT 9600; result 1: connected\n"
+        "4\\. Transfer: 1000 bytes in 8 blocks with XMODEM; [^\n]+ refuses block 2 once\n"
+        "5\\. Hang-up: [^\n]+\n"
+        "6\\. Comparison: the received file equals the sent one[^\n]*\n"
+        "Summary\n"
+        "  result 1: file sent\n"
+        "  bytes:   1000 sent; 1024 received, of them 24 fill bytes of the last block\n"
+        "  blocks:  8 taken by the receiver; 9 sent, so 1 retry\n"
+        "  time:    [0-9.]+ s, [0-9]+ bytes per second\n"
+        "  the received file equals the sent one\n"
+        "The traffic monitor's lines: brisk demo -m, or --monitor-log FILE\n");
+    EXPECT_TRUE(std::regex_match(run.out, story)) << run.out;
+    EXPECT_FALSE(contains(run.err, "CONNECT 9600")) << "no monitor lines unless asked\n" << run.err;
+    EXPECT_TRUE(contains(run.err, "XMODEM Transmit demo.bin [")) << run.err;
+    EXPECT_TRUE(contains(run.err, "100% block 8/8, retries 1, CRC")) << "as the summary says\n"
+                                                                      << run.err;
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_LE(lines(run.out) + lines(run.err), 25) << run.out << run.err;
+}
+
+TEST(Demo, MonitorGoesToStandardErrorWithMOrToAFile) {
+    const ChildRun shown = brisk({"demo", "--size", "300", "-m"});
+    EXPECT_EQ(shown.end.status, 0) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "<cr><lf>CONNECT 9600<cr><lf>\n")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "\n# 01 01 FE ")) << shown.err;
+
+    ScratchDir dir;
+    const ChildRun logged = brisk({"demo", "--size", "300", "--monitor-log", dir.file("m.log")});
+    EXPECT_EQ(logged.end.status, 0) << logged.err;
+    EXPECT_FALSE(contains(logged.err, "CONNECT")) << logged.err;
+    const std::string log = dir.read("m.log");
+    EXPECT_TRUE(contains(log, "ATDT5550123<cr>\n")) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n# 01 03 FC( [0-9A-F]{2}){130} 06\n# 04 06\n)")))
+        << log;
 }
 
 }  // namespace

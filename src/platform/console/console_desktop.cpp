@@ -29,8 +29,7 @@ public:
                                                     isatty(options.inputFd) == 1 &&
                                                     isatty(options.outputFd) == 1)),
           interruptKey_(options.catchInterrupt),
-          keyMode_(interactive_ ? options.inputFd : -1) {}
-    ~Impl() { flushRun(); }
+          keyMode_(std::in_place, interactive_ ? options.inputFd : -1) {}
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);
     std::optional<int16_t> boxPoll(const MessageBoxRecord& box);
@@ -48,6 +47,7 @@ public:
     void showFileAs(const std::string& path, const std::string& shown) {
         fileNames_[path] = shown;
     }
+    void flushRun();
 
 private:
     DialogView* viewOf(HWND dialog);
@@ -59,7 +59,6 @@ private:
     bool pressCancel();
     std::string stamped(const std::string& text, uint64_t micros) const;
     void writeMonitor(const std::string& text, uint64_t micros);
-    void flushRun();
     void printLine(const std::string& text);
 
     ConsoleOptions options_;
@@ -67,7 +66,7 @@ private:
     console::TerminalInput input_;
     bool interactive_;
     console::InterruptKey interruptKey_;
-    console::KeyMode keyMode_;
+    std::optional<console::KeyMode> keyMode_;
     std::function<void(std::string_view)> inputHandler_;
     std::function<void(const std::string&)> monitorHandler_;
     console::ByteRuns runs_;
@@ -89,7 +88,7 @@ bool isQuestion(UINT style) {
 }
 
 // A byte run still open this long is written anyway: the transfer has paused.
-constexpr uint64_t kRunQuietMicros = 200'000;
+constexpr uint64_t kRunQuietMicros = 1'000'000;
 
 int16_t answerFor(UINT style, bool yes) {
     if ((style & MB_TYPEMASK) == MB_YESNO) return yes ? IDYES : IDNO;
@@ -180,9 +179,10 @@ void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     }
 }
 
-// Lines of the system's own keep their order with the monitor's byte runs.
+// Lines of the system's own keep their order with the monitor's byte runs on the same
+// output.
 void ConsoleDesktop::Impl::printLine(const std::string& text) {
-    flushRun();
+    if (!monitorHandler_ && options_.monitorFd < 0) flushRun();
     output_.line(text);
 }
 
@@ -273,6 +273,7 @@ void ConsoleDesktop::Impl::actOnInterrupts() {
         if (questionsOpen_ > 0) {
             typedAnswer_ = true;
         } else if (!pressCancel()) {
+            keyMode_.reset();  // the terminal as it was, before the program ends
             interruptKey_.passOn();
         }
     }
@@ -297,6 +298,7 @@ void ConsoleDesktop::setInputHandler(std::function<void(std::string_view)> handl
     impl_->setInputHandler(std::move(handler));
 }
 void ConsoleDesktop::interrupt() { impl_->interrupt(); }
+void ConsoleDesktop::flush() { impl_->flushRun(); }
 void ConsoleDesktop::setMonitorHandler(std::function<void(const std::string&)> handler) {
     impl_->setMonitorHandler(std::move(handler));
 }

@@ -201,6 +201,17 @@ TEST(Monitor, LinesOfADialReachStandardErrorWithTimeStamps) {
     EXPECT_TRUE(contains(run.err, "Dialing ATDT42 on COM1: 90 s remaining")) << run.err;
 }
 
+TEST(Dial, ATextWithoutATIsSentAsGivenWithAWarning) {
+    const ChildRun plain = brisk({"dial", "sim:modem", "DT5551234", "-m"});
+    EXPECT_TRUE(contains(plain.err, "brisk: warning: \"DT5551234\" does not start with AT"))
+        << plain.err;
+    EXPECT_TRUE(contains(plain.err, "\nDT5551234<cr>\n")) << "sent as given\n" << plain.err;
+    for (const char* text : {"ATDT1", "atdt1", "aTd1"}) {
+        const ChildRun run = brisk({"dial", "sim:modem", text});
+        EXPECT_FALSE(contains(run.err, "warning")) << text << "\n" << run.err;
+    }
+}
+
 TEST(Monitor, IsQuietWithoutTheOption) {
     const ChildRun run = brisk({"dial", "sim:modem", "ATDT42"});
     EXPECT_EQ(run.end.status, 0);

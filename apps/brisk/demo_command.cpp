@@ -5,8 +5,8 @@
 // the monitor's lines, thousands for a transfer, go to standard error only with -m, or to
 // a file with --monitor-log.
 #include <brisklane/serial.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim_modem.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -133,7 +133,7 @@ int runDemo(const DemoOptions& options) {
 
     Session session(options.console, options.showMonitor);
     if (!session.startLibrary(true)) return kExitSetup;
-    mapCommToSimulation(1);
+    MapCommToSimulation(1);
     sim::attachPeer(1, modem);
     LineOptions line;
     line.baud = options.baud;

@@ -11,7 +11,7 @@ namespace brisk::app {
 namespace {
 
 const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {}},
+    {"echo", {"record", "pull"}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
     {"sender", {"file", "cancel"}},

@@ -17,7 +17,7 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
     command
         .add_option("DEVICE", options.device,
                     "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
-                    "line: sim:echo, sim:modem[,answer=TEXT|none][,delay=MS], "
+                    "line: sim:echo[,record=PATH][,pull=MS], sim:modem[,answer=TEXT|none][,delay=MS], "
                     "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH[,cancel=N]")
         ->required()
         ->check(CLI::Validator(

@@ -14,8 +14,6 @@
 
 namespace brisk::app {
 
-namespace {
-
 std::string lineInForce(int16_t handle) {
     DCB dcb{};
     if (GetCommState(handle, &dcb) != 0) return "line state unknown";
@@ -30,8 +28,6 @@ std::string lineInForce(int16_t handle) {
     if (dcb.fOutxDsrFlow) out += " dtrdsr";
     return out;
 }
-
-}  // namespace
 
 void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
 
@@ -111,7 +107,7 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
                 return std::nullopt;
             }
             MapCommToSimulation(1);
-            sim::attachPeer(1, peer_->peer());
+            peer_->attach(1);
             label = "COM1 sim:" + device.peer;
             return 1;
         }

@@ -59,6 +59,9 @@ private:
     std::optional<SimulatedPeer> peer_;
 };
 
+// The line as the device has it now: "19200 8N1 rtscts".
+std::string lineInForce(int16_t handle);
+
 // "brisk: ..." on standard error: what went wrong, or what the run is using.
 void note(const std::string& text);
 

@@ -183,9 +183,9 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 }
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
-    // Were Ctrl-] not taken, "after" would go out and its echo come back before the end.
+    // Were Ctrl-] q not taken, "after" would go out and its echo come back before the end.
     const ChildRun run = brisk({"term", "sim:echo"},
-                               "before\x1D"
+                               "before\x1Dq"
                                "after");
     ASSERT_TRUE(run.end.exited);
     EXPECT_EQ(run.end.status, 0);

@@ -56,7 +56,7 @@ TEST(Interrupt, AsksBeforeStoppingADialAndWithoutATerminalTheAnswerIsYes) {
 
 TEST(Interrupt, WithNothingToCancelEndsTheProgram) {
     ChildProcess brisk({briskProgram(), "term", "sim:echo"});  // its input stays open
-    ASSERT_TRUE(brisk.waitForError("Ctrl-] leaves", 10s)) << brisk.err();
+    ASSERT_TRUE(brisk.waitForError("terminal ready", 10s)) << brisk.err();
     brisk.signal(SIGINT);
     const ChildEnd end = brisk.wait(10s);
     EXPECT_FALSE(end.exited);

@@ -97,15 +97,16 @@ bool writeRecord(const std::string& path, int port) {
     std::ofstream file(path, std::ios::trunc);
     std::vector<std::pair<uint64_t, std::string>> events;
     char text[64];
-    for (const sim::LineByte& byte : sim::lineRecord(port)) {
-        std::snprintf(text, sizeof text, "%s %02X",
-                      byte.direction == sim::Direction::Sent ? "sent" : "received", byte.byte);
-        events.emplace_back(byte.micros, text);
-    }
+    // At one time, a change of the lines comes before the bytes sent after it.
     static const char* const names[] = {"dtr", "rts", "break"};
     for (const sim::SignalChange& change : sim::signalHistory(port)) {
         events.emplace_back(change.micros, std::string(names[static_cast<int>(change.signal)]) +
                                                (change.high ? " high" : " low"));
+    }
+    for (const sim::LineByte& byte : sim::lineRecord(port)) {
+        std::snprintf(text, sizeof text, "%s %02X",
+                      byte.direction == sim::Direction::Sent ? "sent" : "received", byte.byte);
+        events.emplace_back(byte.micros, text);
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

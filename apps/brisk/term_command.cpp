@@ -245,10 +245,6 @@ void runCommand(Terminal& t, char key) {
             setModemLine(t, SETRTS, CLRRTS, t.rts, "rts");
             tell(t, std::string("RTS ") + (t.rts ? "on" : "off"));
             break;
-        case 'B':
-            t.rateEntry = std::string();
-            tell(t, "rate (bits per second), then Enter:");
-            break;
         case 's':
             showSettings(t);
             break;
@@ -269,8 +265,9 @@ void doWork(Terminal& t) {
         Work next = std::move(t.work.front());
         t.work.pop_front();
         // The line's controls act after what was typed before them has left.
-        const bool control = next.rate || std::string_view("bpdrB").find(next.command) !=
-                                              std::string_view::npos;
+        const bool control = next.rate || (next.command != 0 && std::string_view("bpdr").find(
+                                                                    next.command) !=
+                                                                std::string_view::npos);
         if (control && outputPending(t)) {
             t.work.push_front(std::move(next));
             t.holding = true;
@@ -394,7 +391,11 @@ void takeKey(Terminal& t, char c) {
     }
     if (t.escapePending) {
         t.escapePending = false;
-        if (c == t.escape) {
+        if (c == 'B') {
+            // The digits that follow are the rate, not bytes to send.
+            t.rateEntry = std::string();
+            tell(t, "rate (bits per second), then Enter:");
+        } else if (c == t.escape) {
             t.work.push_back({std::string(1, c), 0});
         } else {
             t.work.push_back({std::string(), c});
@@ -406,7 +407,7 @@ void takeKey(Terminal& t, char c) {
         return;
     }
     const std::string mapped = applyLineMaps(t.omap, std::string_view(&c, 1));
-    if (!t.work.empty() && t.work.back().command == 0) {
+    if (!t.work.empty() && t.work.back().command == 0 && !t.work.back().rate) {
         t.work.back().bytes += mapped;
     } else {
         t.work.push_back({mapped, 0});

@@ -245,7 +245,9 @@ TEST_F(DriverTest, StatusQueriesPassTimeSoThatAPollingLoopEnds) {
     // The byte starts at 2 ms and takes 10 bits at 9600 bits per second.
     EXPECT_GE(platformMicros(), t0 + 3041);
     EXPECT_LT(platformMicros(), t0 + 3041 + platform::kQuantumMicros);
-    EXPECT_GT(queries, 100);
+    // The loop polls back to back: after a few identical answers in a tick each query waits
+    // for the next change (the start at 2 ms, the arrival), or the next tick.
+    EXPECT_LT(queries, 4 * 5);
     // A query without a status costs nothing.
     const uint64_t t1 = platformMicros();
     GetCommError(h, nullptr);

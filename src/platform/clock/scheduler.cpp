@@ -48,16 +48,23 @@ bool registered(const std::vector<ReadySource*>& list, const ReadySource* source
     return std::find(list.begin(), list.end(), source) != list.end();
 }
 
-// Runs every source due at or before `now`, again while running one makes another due,
-// and returns the earliest time after `now` at which a source is due.
-std::optional<uint64_t> runSourcesDueAt(uint64_t now) {
+// What a pass over the sources leaves: the earliest time after it at which a source is
+// due, and whether a source is still due at the pass's time (one that waits for the pump
+// without progress).
+struct PassResult {
+    std::optional<uint64_t> next;
+    bool stillDue = false;
+};
+
+// Runs every source due at or before `now`, again while running one makes another due.
+PassResult runSourcesDueAt(uint64_t now) {
     Clock& c = clock();
     const bool wasAdvancing = c.advancing;
     c.advancing = true;
-    std::optional<uint64_t> earliest;
+    PassResult result;
     for (int pass = 0; pass < kMaxDuePasses; ++pass) {
         bool ran = false;
-        earliest.reset();
+        result = PassResult{};
         // By index: a source may add or remove sources while it runs, and a removed one
         // is never called again.
         for (size_t i = 0; i < c.sources.size(); ++i) {
@@ -72,12 +79,17 @@ std::optional<uint64_t> runSourcesDueAt(uint64_t now) {
                 ran = ran || !after || *after != *due;
                 due = after;
             }
-            if (due && *due > now && (!earliest || *due < *earliest)) earliest = due;
+            if (!due) continue;
+            if (*due <= now) {
+                result.stillDue = true;
+            } else if (!result.next || *due < *result.next) {
+                result.next = due;
+            }
         }
         if (!ran) break;
     }
     c.advancing = wasAdvancing;
-    return earliest;
+    return result;
 }
 
 // One ppoll over every watched descriptor, then each ready one is handed its events.
@@ -85,7 +97,9 @@ void realWait(uint64_t untilMicros) {
     Clock& c = clock();
     const uint64_t now = nowMicros();
     uint64_t until = std::min(untilMicros, now + kRealIdleCeiling);
-    if (const std::optional<uint64_t> next = runSourcesDueAt(now)) until = std::min(until, *next);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
     c.fds.clear();
     c.fdOwners.clear();
     for (ReadySource* source : c.readySources) {
@@ -157,13 +171,17 @@ void advanceMicros(uint64_t micros) {
     if (!c.isVirtual) return;
     const uint64_t target = c.virtualMicros + micros;
     for (;;) {
-        const std::optional<uint64_t> next = runSourcesDueAt(c.virtualMicros);
-        if (!next || *next > target) break;
-        c.virtualMicros = *next;
+        const PassResult pass = runSourcesDueAt(c.virtualMicros);
+        if (pass.next && *pass.next <= target) {
+            c.virtualMicros = *pass.next;
+            continue;
+        }
+        if (c.virtualMicros == target) return;
+        c.virtualMicros = target;
+        // Nothing falls due up to the target; only a source still due waits to run there.
+        if (pass.stillDue) runSourcesDueAt(target);
+        return;
     }
-    if (c.virtualMicros == target) return;
-    c.virtualMicros = target;
-    runSourcesDueAt(target);
 }
 
 void chargeQuantum() {
@@ -183,7 +201,9 @@ void waitUntil(uint64_t untilMicros) {
     }
     const uint64_t now = c.virtualMicros;
     uint64_t until = std::max(untilMicros, now);
-    if (const std::optional<uint64_t> next = runSourcesDueAt(now)) until = std::min(until, *next);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
     ++c.waits;
     if (until > now) advanceMicros(until - now);
 }

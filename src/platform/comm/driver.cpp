@@ -59,7 +59,7 @@ OpenPort* openPort(int16_t handle) {
 // Identical answers to status queries of a port within one tick before the next such query
 // waits: a few are a wait's own bookkeeping or waits that follow each other, more are a
 // loop that polls.
-constexpr int kRepeatsBeforeWait = 4;
+constexpr int kRepeatsBeforeWait = 2;
 
 // The last status answer of each port and how often it was given in its tick.
 struct Answer {

@@ -24,6 +24,14 @@ constexpr int kMaxDuePasses = 16;  // bound on sources that re-arm at the same t
 // next tick: a few are what a wait's own bookkeeping takes, more are a loop that only polls.
 constexpr int kSpinReads = 8;
 
+// What a pass over the sources leaves: the earliest time after it at which a source is
+// due, and whether a source is still due at the pass's time (one that waits for the pump
+// without progress).
+struct PassResult {
+    std::optional<uint64_t> next;
+    bool stillDue = false;
+};
+
 struct Clock {
     bool isVirtual = false;
     uint32_t startTick = 0;
@@ -37,6 +45,12 @@ struct Clock {
     uint64_t waits = 0;
     uint32_t lastTick = 0;
     int sameTickReads = 0;
+    // What the last pass found, and whether it still holds: entries counts the calls into
+    // the platform, readEntry is the one of the last tick reading. A reading that follows
+    // another with nothing between them sees the sources as that one's pass left them.
+    PassResult lastPass;
+    uint64_t entries = 0;
+    uint64_t readEntry = 0;
 };
 
 Clock& clock() {
@@ -47,14 +61,6 @@ Clock& clock() {
 bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
     return std::find(list.begin(), list.end(), source) != list.end();
 }
-
-// What a pass over the sources leaves: the earliest time after it at which a source is
-// due, and whether a source is still due at the pass's time (one that waits for the pump
-// without progress).
-struct PassResult {
-    std::optional<uint64_t> next;
-    bool stillDue = false;
-};
 
 // Runs every source due at or before `now`, again while running one makes another due.
 PassResult runSourcesDueAt(uint64_t now) {
@@ -87,8 +93,10 @@ PassResult runSourcesDueAt(uint64_t now) {
             }
         }
         if (!ran) break;
+        result.stillDue = true;  // sources that go on making each other due: ask again
     }
     c.advancing = wasAdvancing;
+    c.lastPass = result;
     return result;
 }
 
@@ -221,9 +229,29 @@ void idleStepUntilTick(uint32_t deadline) {
     waitUntil(ticks == 0 ? now : (now / 1000 + ticks) * 1000);
 }
 
+namespace {
+
+// A reading right after another costs its quantum without a pass while the earliest due
+// source the last pass found is further away than that.
+void chargeReading() {
+    Clock& c = clock();
+    const bool onlyReadings = c.entries == c.readEntry + 1;
+    c.readEntry = c.entries;
+    if (c.isVirtual && !c.advancing && onlyReadings && !c.lastPass.stillDue &&
+        (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + kQuantumMicros)) {
+        c.virtualMicros += kQuantumMicros;
+        return;
+    }
+    chargeQuantum();
+}
+
+}  // namespace
+
+void enteredPlatform() { ++clock().entries; }
+
 uint32_t readTick() {
     Clock& c = clock();
-    chargeQuantum();
+    chargeReading();
     const uint32_t tick = tickAt(nowMicros());
     if (tick != c.lastTick) {
         c.lastTick = tick;

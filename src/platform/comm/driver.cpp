@@ -191,8 +191,12 @@ int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
 
 int16_t GetCommError(int16_t handle, COMSTAT* status) {
     ensureStarted();
-    if (status != nullptr) chargeQuantum();
-    enterDriver();
+    // A status query costs its quantum, which brings every source up to the new time.
+    if (status != nullptr && virtualClock()) {
+        chargeQuantum();
+    } else {
+        enterDriver();
+    }
     OpenPort* port = openPort(handle);
     if (port == nullptr) {
         if (status != nullptr) *status = COMSTAT{};

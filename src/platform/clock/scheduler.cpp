@@ -36,7 +36,7 @@ struct Clock {
     bool isVirtual = false;
     uint32_t startTick = 0;
     uint64_t virtualMicros = 0;
-    std::chrono::steady_clock::time_point realOrigin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point realOrigin{};  // set when the system starts
     bool advancing = false;  // a source runs inside an advance: clock reads cost nothing
     std::vector<WakeSource*> sources;
     std::vector<ReadySource*> readySources;
@@ -53,10 +53,11 @@ struct Clock {
     uint64_t readEntry = 0;
 };
 
-Clock& clock() {
-    static Clock theClock;
-    return theClock;
-}
+// Constant-initialized, so that it is there before any other file's static objects and
+// costs no guard at each use.
+constinit Clock theClock;
+
+Clock& clock() { return theClock; }
 
 bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
     return std::find(list.begin(), list.end(), source) != list.end();

@@ -80,6 +80,9 @@ uint32_t readTick();
 // Virtual clock: advance by `micros`, running every source that falls due on the way.
 void advanceMicros(uint64_t micros);
 
+// Every call into the platform counts itself here (ensureStarted does it).
+void enteredPlatform();
+
 // How many waits the system made since it started (real clock: ppoll calls; virtual clock:
 // jumps of the clock that an idle step, a repeated query or a tick read made).
 uint64_t waitCount();

@@ -59,7 +59,19 @@ void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
     forgetNextEvents();
+    updateRegistration();
     settle();
+}
+
+void Line::updateRegistration() {
+    const bool wanted = owned_ != nullptr || nextEvent().ns != kNever;
+    if (wanted == registered_) return;
+    registered_ = wanted;
+    if (wanted) {
+        platform::addWakeSource(this);
+    } else {
+        platform::removeWakeSource(this);
+    }
 }
 
 void Line::settle() {
@@ -90,6 +102,7 @@ void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
         way.pacer = Pacer{markEnd, markEnd, 0, 0};
         way.earliestNs = markEnd;
     }
+    updateRegistration();
     settle();
 }
 
@@ -176,6 +189,7 @@ void Line::runDue(uint64_t now) {
                 break;
         }
     }
+    updateRegistration();
 }
 
 void Line::start(Way& way, uint64_t ns) {

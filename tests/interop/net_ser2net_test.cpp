@@ -16,6 +16,8 @@
 #include "support/child_process.h"
 #include "support/dde_server.h"
 #include "support/message_client.h"
+#include "support/modem_answerer.h"
+#include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
@@ -205,6 +207,38 @@ TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
 }
 
 using NetworkRouteTest = TtyTest;
+
+TEST(Ser2netDial, BriskDialsAModemBehindTheServer) {
+    ScratchDir dir;
+    PseudoTerminal line;
+    Ser2netServer server(line.path(), dir.file(""));
+    ASSERT_TRUE(server.started());
+    ChildProcess brisk({briskProgram(), "dial", server.route(), "ATDT5551234"});
+    const ChildEnd end = answerAsModem(line, brisk, "CONNECT 9600");
+    EXPECT_TRUE(end.exited && end.status == 0) << brisk.out() << brisk.err();
+    EXPECT_NE(brisk.out().find("modem: CONNECT 9600"), std::string::npos) << brisk.out();
+}
+
+TEST(Ser2netTerm, KeysAndArrivalsCrossTheServer) {
+    ScratchDir dir;
+    PseudoTerminal user;
+    PseudoTerminal line;
+    Ser2netServer server(line.path(), dir.file(""));
+    ASSERT_TRUE(server.started());
+    ChildOptions onTerminal;
+    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
+    onTerminal.newSession = true;
+    ChildProcess brisk({briskProgram(), "term", server.route(), "-b", "19200"}, onTerminal);
+    ASSERT_NE(user.read(10s, "terminal ready").find("terminal ready"), std::string::npos)
+        << user.heard();
+    user.write("hi\xFF");
+    EXPECT_EQ(line.read(5s, "hi\xFF"), "hi\xFF");
+    line.write("from afar\n");
+    EXPECT_NE(user.read(5s, "from afar").find("from afar"), std::string::npos) << user.heard();
+    user.write("\x1Dq");
+    const ChildEnd end = brisk.wait(5s);
+    EXPECT_TRUE(end.exited && end.status == 0);
+}
 
 // The raw route to socat listening on a free port, echoing what it gets.
 TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {

@@ -9,6 +9,7 @@
 #include <brisklane/serial.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,62 @@ TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
 }
 
 using NetworkRouteTest = TtyTest;
+
+// The scripted server of rfc2217_script_server.py, started in `mode`; its port, or -1.
+int startScriptServer(ChildProcess& server) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (server.out().find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        if (!server.pump(20)) break;
+    }
+    return server.out().empty() ? -1 : std::stoi(server.out());
+}
+
+std::vector<std::string> scriptServer(const char* mode) {
+    static const std::string script =
+        (std::filesystem::path(__FILE__).parent_path() / "rfc2217_script_server.py").string();
+    return {"/usr/bin/python3", script, mode};
+}
+
+TEST_F(NetworkRouteTest, AServerThatRefusesComPortOptionFailsTheOpen) {
+    ChildProcess server(scriptServer("refuse"));
+    const int port = startScriptServer(server);
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(MapCommToDevice(1, ("rfc2217://127.0.0.1:" + std::to_string(port)).c_str()));
+    EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_DEFAULT);
+}
+
+TEST_F(NetworkRouteTest, RefusedRatesLineErrorsAndModemLinesFromTheServer) {
+    ChildProcess server(scriptServer("serve"));
+    const int port = startScriptServer(server);
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(MapCommToDevice(1, ("rfc2217://127.0.0.1:" + std::to_string(port)).c_str()));
+    const int16_t handle = openCom1("9600,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; });
+    DCB dcb{};
+    GetCommState(handle, &dcb);
+    dcb.BaudRate = 1200;  // answered as 2400
+    EXPECT_EQ(SetCommState(&dcb), IE_BAUDRATE);
+    GetCommState(handle, &dcb);
+    EXPECT_EQ(dcb.BaudRate, 9600);
+
+    SetCommEventMask(handle, EV_CTS);
+    const uint8_t ask[] = {'L', 'C'};
+    WriteComm(handle, ask, 2);
+    UINT errors = 0;
+    COMSTAT status{};
+    EXPECT_TRUE(waitFor([&] {
+        errors |= GetCommError(handle, &status);
+        return (errors & CE_FRAME) && (GetCommEventMask(handle, EV_CTS) & EV_CTS);
+    }));
+    EXPECT_EQ(errors & (CE_FRAME | CE_BREAK), CE_FRAME | CE_BREAK);
+    EXPECT_EQ(status.status & CSTF_CTSHOLD, 0);
+    const uint8_t drop = 'c';
+    WriteComm(handle, &drop, 1);
+    EXPECT_TRUE(waitFor([&] {
+        GetCommError(handle, &status);
+        return (status.status & CSTF_CTSHOLD) != 0;
+    }));
+    CloseComm(handle);
+}
 
 TEST(Ser2netDial, BriskDialsAModemBehindTheServer) {
     ScratchDir dir;

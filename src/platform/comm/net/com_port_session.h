@@ -50,7 +50,11 @@ constexpr uint8_t kOverrun = 0x02;
 constexpr uint8_t kParityError = 0x04;
 constexpr uint8_t kFramingError = 0x08;
 constexpr uint8_t kBreakDetect = 0x10;
-// NOTIFY-MODEMSTATE bits (the low four are the changes since the last report).
+// NOTIFY-MODEMSTATE bits: the lines, and their changes since the last report.
+constexpr uint8_t kDeltaCts = 0x01;
+constexpr uint8_t kDeltaDsr = 0x02;
+constexpr uint8_t kRingEnded = 0x04;
+constexpr uint8_t kDeltaCarrier = 0x08;
 constexpr uint8_t kCts = 0x10;
 constexpr uint8_t kDsr = 0x20;
 constexpr uint8_t kRing = 0x40;

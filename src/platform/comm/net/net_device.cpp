@@ -339,16 +339,15 @@ private:
     void lineState(uint8_t state) override {
         if (const UINT errors = lineErrorsOf(state)) port_.raise(errors);
     }
+    // A change is what the server's delta bits say, or what differs from its last report.
     void modemState(uint8_t state) override {
-        if (modemState_ >= 0) {
-            const int changed = state ^ modemState_;
-            UINT events = 0;
-            if (changed & kCts) events |= EV_CTS;
-            if (changed & kDsr) events |= EV_DSR;
-            if (changed & kCarrier) events |= EV_RLSD;
-            if (changed & state & kRing) events |= EV_RING;
-            port_.signal(events);
-        }
+        const int changed = modemState_ >= 0 ? (state ^ modemState_) : 0;
+        UINT events = 0;
+        if ((changed & kCts) || (state & kDeltaCts)) events |= EV_CTS;
+        if ((changed & kDsr) || (state & kDeltaDsr)) events |= EV_DSR;
+        if ((changed & kCarrier) || (state & kDeltaCarrier)) events |= EV_RLSD;
+        if ((changed & state & kRing) || (state & kRingEnded)) events |= EV_RING;
+        port_.signal(events);
         modemState_ = state;
     }
 

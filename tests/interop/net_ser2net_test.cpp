@@ -302,10 +302,10 @@ TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
     const int port = freeLoopbackPort();
     ChildOptions quiet;
     quiet.discardOutput = true;
-    ChildProcess echo({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,fork",
+    ChildProcess echo({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1",
                        "EXEC:cat"},
                       quiet);
-    ASSERT_TRUE(loopbackPortTakes(port, 5000));
+    ASSERT_TRUE(loopbackPortListens(port, 5000));
     ASSERT_TRUE(MapCommToDevice(1, ("tcp://127.0.0.1:" + std::to_string(port)).c_str()));
     const int16_t handle = OpenComm("COM1", 4096, 4096);
     ASSERT_EQ(handle, 0);

@@ -2,13 +2,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace brisk::test {
@@ -57,15 +58,19 @@ int freeLoopbackPort() {
     return port;
 }
 
-bool loopbackPortTakes(int port, int limitMs) {
+bool loopbackPortListens(int port, int limitMs) {
+    // A line of /proc/net/tcp: "N: 0100007F:PPPP 00000000:0000 0A ...", 0A being LISTEN.
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     do {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = loopback(port);
-        const bool taken =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        if (taken) return true;
+        std::ifstream table("/proc/net/tcp");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string slot, address, remote, state;
+            fields >> slot >> address >> remote >> state;
+            if (address == local && state == "0A") return true;
+        }
         // The server is still starting: look again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < until);
@@ -78,7 +83,7 @@ Ser2netServer::Ser2netServer(const std::string& device, const std::string& folde
       port_(freeLoopbackPort()),
       ser2net_({"ser2net", "-n", "-d", "-c", writeConfig(folder, device, port_, accepter, charDelay)},
                quiet(folder)) {
-    started_ = port_ > 0 && loopbackPortTakes(port_, 5000);
+    started_ = port_ > 0 && loopbackPortListens(port_, 5000);
 }
 
 std::string Ser2netServer::route() const {

@@ -13,7 +13,7 @@ class Ser2netServer {
 public:
     enum class Accepter { Rfc2217, Raw };
 
-    // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until the port takes connections.
+    // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until it listens on its port.
     // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
     // (its default) about two characters' time, at least 1 ms, to gather more.
     Ser2netServer(const std::string& device, const std::string& folder,
@@ -35,7 +35,9 @@ private:
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int freeLoopbackPort();
-// True once a connection to 127.0.0.1:`port` is taken, within `limitMs`.
-bool loopbackPortTakes(int port, int limitMs);
+// True once something listens on 127.0.0.1:`port`, within `limitMs`. It is seen in the
+// kernel's socket table without connecting, so a server that takes one client at a time
+// is still free for the test's own.
+bool loopbackPortListens(int port, int limitMs);
 
 }  // namespace brisk::test

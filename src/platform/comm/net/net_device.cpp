@@ -97,8 +97,9 @@ int connectTo(const Route& route) {
 }
 
 // Every system call is made because something asked for it: the socket is read when the
-// wait found it readable or a driver call comes (and only while the receive queue has room),
-// written while bytes wait, and asked for its unacknowledged bytes when a status wants them.
+// wait found it readable, a read found the receive queue empty or the server's answers are
+// awaited (and only while the queue has room), written while bytes wait, and asked for its
+// unacknowledged bytes only while some are in flight.
 class NetDevice final : public Device, public ReadySource, private ComPortSink {
 public:
     NetDevice(int fd, OpenPort& port, bool comPort) : fd_(fd), port_(port) {
@@ -162,8 +163,13 @@ public:
 
     void service() override {
         if (lost_) return;
-        readInput();
+        if (maybeReadable_ || awaiting_) readInput();
         writeOutput();
+    }
+
+    void inputWanted() override {
+        maybeReadable_ = true;
+        service();
     }
 
     void setDtr(bool high) override { control(dtr_, high, kDtrOn, kDtrOff); }
@@ -199,7 +205,10 @@ public:
     // acknowledged by the server.
     size_t unsent() const override {
         int queued = 0;
-        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+        if (inFlight_ && (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0)) {
+            inFlight_ = false;
+            queued = 0;
+        }
         return output().size() + static_cast<size_t>(queued);
     }
 
@@ -223,6 +232,7 @@ public:
             return;
         }
         if (revents & POLLHUP) hungUp_ = true;
+        if (revents & (POLLIN | POLLHUP)) maybeReadable_ = true;
         service();
     }
 
@@ -282,7 +292,10 @@ private:
                 loseLine();
                 return;
             }
-            if (n < 0) return;
+            if (n < 0) {
+                if (errno == EAGAIN) maybeReadable_ = false;
+                return;
+            }
             if (session_) {
                 session_->feed(raw, static_cast<size_t>(n), *this);
             } else {
@@ -314,6 +327,7 @@ private:
                 return;
             }
             out.erase(out.begin(), out.begin() + written);
+            inFlight_ = inFlight_ || written > 0;
             if (!out.empty()) return;
         }
     }
@@ -364,6 +378,8 @@ private:
     bool discarding_ = false;
     bool awaiting_ = false;
     bool hungUp_ = false;
+    bool maybeReadable_ = true;  // the socket may have bytes: no read has found it empty since
+    mutable bool inFlight_ = false;  // sent bytes the server may not have acknowledged yet
     bool lost_ = false;
 };
 

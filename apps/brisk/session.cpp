@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 #include <brisklane/serial.h>
 
 #include <cstdio>
@@ -81,14 +82,11 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
             return port;
         }
         case Device::Kind::Simulated: {
-            std::string error;
-            peer_ = SimulatedPeer::make(device, error);
-            if (!peer_) {
+            char error[256];
+            if (mapCommToRoute(1, device.route.c_str(), error, sizeof error) == 0) {
                 note(error);
                 return std::nullopt;
             }
-            mapCommToSimulation(1);
-            sim::attachPeer(1, peer_->peer());
             label = "COM1 sim:" + device.peer;
             return 1;
         }
@@ -120,13 +118,14 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         return std::nullopt;
     }
     handle_ = handle;
+    port_ = port;
     note(label + " " + lineInForce(handle));
     return handle;
 }
 
 bool Session::finishPeer() {
-    std::string error;
-    if (!peer_ || peer_->finish(error)) return true;
+    char error[256];
+    if (finishCommRoute(port_, error, sizeof error) == 1) return true;
     note(error);
     return false;
 }

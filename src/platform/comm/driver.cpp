@@ -69,11 +69,16 @@ void enterDriver() {
     runDueSources();
 }
 
-void resetComm() {
+void stopComm() {
     for (auto& port : ports()) port.reset();
     resetCallFaults();
-    resetRoutes();
     sim::resetWorld();
+    finishRoutes();
+}
+
+void resetComm() {
+    stopComm();
+    readRoutes();
 }
 
 }  // namespace brisk::platform

@@ -1,0 +1,64 @@
+/* Brisklane comm routes: where COM1..COM4 lead, named by a text.
+ *
+ * A route text is one of
+ *   PATH                 a tty device or pseudo-terminal, such as /dev/ttyUSB0
+ *   sim:echo             a simulated line whose far end echoes every byte
+ *   sim:modem[,answer=TEXT|none][,delay=MS]
+ *                        a simulated Hayes modem; a dial ends after MS milliseconds
+ *                        (default 2000) with TEXT (default "CONNECT 9600"), or never with none
+ *   sim:receiver[,check=crc|checksum][,save=PATH]
+ *                        a simulated XMODEM receiver (CRC by default); with save, what it
+ *                        took is written to PATH when the route is finished
+ *   sim:sender,file=PATH a simulated XMODEM sender of the file's bytes
+ * Any text that does not begin with a known prefix ("sim:") is a device path.
+ *
+ * Where the routes come from. When the platform starts under the real clock (a program
+ * that never sets the platform up gets that at its first call), COMk takes the route named
+ * by the environment variable BRISK_COMk, else /dev/ttyS(k-1). So a plain client of the
+ * library runs on a simulated line with, for example, BRISK_COM1=sim:echo. A text in
+ * BRISK_COMk that names no route, or a sim:sender whose file cannot be read, leaves the
+ * port unopenable: OpenComm gives IE_HARDWARE. Under the virtual clock every port starts as
+ * a simulated line with nothing wired to it (tests wire it through sim.h).
+ *
+ * A port's route is read when the port is opened; an open port keeps its device until it
+ * is closed. A sim: route wires its peer to the port when it is mapped, so the peer is
+ * there whether the port is open or not. Routes (and their peers) end when the platform
+ * starts again or stops; a receiver's save is written then too, or earlier by
+ * finishCommRoute.
+ *
+ * Every function takes the port as 1..4 (COM1..COM4); an error text, when the caller gives
+ * a buffer (`error` not NULL, `errorSize` above 0), is written there NUL-terminated and cut
+ * to fit.
+ */
+#ifndef BRISKLANE_COMM_ROUTES_H
+#define BRISKLANE_COMM_ROUTES_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when `route` names a route (its form only: a file named in it is not yet read), else 0
+ * with the reason in `error`. Nothing changes. */
+int checkCommRoute(const char* route, char* error, size_t errorSize);
+
+/* Maps COM`port` onto the route `route` names: 1, or 0 with the reason in `error` and the
+ * port's route unchanged (a port outside 1..4, a text that names no route, a sim: peer that
+ * cannot be made). The route the port had before is dropped unfinished: its peer is
+ * unwired and a receiver's save is not written. */
+int mapCommToRoute(int port, const char* route, char* error, size_t errorSize);
+
+/* The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
+ * line that the program wires itself (and for a port outside 1..4). */
+const char* commRouteText(int port);
+
+/* Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
+ * it took. 1, or 0 with the reason in `error`. A route is finished once; later calls give 1. */
+int finishCommRoute(int port, char* error, size_t errorSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BRISKLANE_COMM_ROUTES_H */

@@ -1,0 +1,138 @@
+// sim: routes: a simulated line wired to a scripted peer (echo, Hayes modem, XMODEM
+// receiver or sender), as BRISK_COMk or a front end names it.
+#include <brisklane/sim.h>
+#include <brisklane/sim_modem.h>
+#include <brisklane/sim_xmodem.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/comm/route.h"
+
+namespace brisk::platform {
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+const std::map<std::string, std::set<std::string>> kPeerSettings = {
+    {"echo", {}},
+    {"modem", {"answer", "delay"}},
+    {"receiver", {"check", "save"}},
+    {"sender", {"file"}},
+};
+
+std::string setting(const Settings& settings, const std::string& key,
+                    const std::string& fallback) {
+    const auto found = settings.find(key);
+    return found == settings.end() ? fallback : found->second;
+}
+
+std::optional<uint32_t> milliseconds(const std::string& text) {
+    try {
+        size_t used = 0;
+        const unsigned long value = std::stoul(text, &used);
+        if (used == text.size() && value <= UINT32_MAX) return static_cast<uint32_t>(value);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<sim::Peer> makeModem(const Settings& settings, std::string& error) {
+    sim::HayesModemSettings modem;
+    const std::string answer = setting(settings, "answer", "CONNECT 9600");
+    modem.dialResult = answer == "none" ? std::nullopt : std::optional(answer);
+    const std::optional<uint32_t> delay = milliseconds(setting(settings, "delay", "2000"));
+    if (!delay) {
+        error = "sim:modem delay is a number of milliseconds";
+        return nullptr;
+    }
+    modem.dialDelayMs = *delay;
+    return std::make_shared<sim::HayesModem>(modem);
+}
+
+std::shared_ptr<sim::Peer> makeReceiver(const Settings& settings, RouteFinish& finish,
+                                        std::string& error) {
+    const std::string check = setting(settings, "check", "crc");
+    if (check != "crc" && check != "checksum") {
+        error = "sim:receiver check is crc or checksum";
+        return nullptr;
+    }
+    sim::XmodemReceiverOptions options;
+    options.crc = check == "crc";
+    auto receiver = std::make_shared<sim::XmodemReceiverPeer>(options);
+    const std::string savePath = setting(settings, "save", "");
+    if (savePath.empty()) return receiver;
+    finish = [receiver, savePath](std::string& error) {
+        std::ofstream file(savePath, std::ios::binary | std::ios::trunc);
+        const std::vector<uint8_t>& data = receiver->received();
+        file.write(reinterpret_cast<const char*>(data.data()),
+                   static_cast<std::streamsize>(data.size()));
+        if (file) return true;
+        error = "cannot write " + savePath;
+        return false;
+    };
+    return receiver;
+}
+
+std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& error) {
+    const std::string path = setting(settings, "file", "");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "sim:sender cannot read " + path;
+        return nullptr;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    return std::make_shared<sim::XmodemSenderPeer>(std::move(data));
+}
+
+std::shared_ptr<sim::Peer> makePeer(const std::string& name, const Settings& settings,
+                                    RouteFinish& finish, std::string& error) {
+    if (name == "echo") return std::make_shared<sim::EchoPeer>();
+    if (name == "modem") return makeModem(settings, error);
+    if (name == "receiver") return makeReceiver(settings, finish, error);
+    return makeSender(settings, error);
+}
+
+}  // namespace
+
+// The form is checked here; the settings' values when the peer is made, as the route is
+// mapped (a file to send is read then).
+std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& error) {
+    std::istringstream parts(rest);
+    std::string name;
+    std::getline(parts, name, ',');
+    const auto known = kPeerSettings.find(name);
+    if (known == kPeerSettings.end()) {
+        error = "no simulated device '" + name + "' (echo, modem, receiver, sender)";
+        return std::nullopt;
+    }
+    Settings settings;
+    for (std::string item; std::getline(parts, item, ',');) {
+        const size_t equals = item.find('=');
+        const std::string key = item.substr(0, equals);
+        if (equals == std::string::npos || known->second.count(key) == 0) {
+            error = "sim:" + name + " takes no setting '" + item + "'";
+            return std::nullopt;
+        }
+        settings[key] = item.substr(equals + 1);
+    }
+    if (name == "sender" && settings.count("file") == 0) {
+        error = "sim:sender needs file=PATH";
+        return std::nullopt;
+    }
+    Route route;
+    route.wire = [name, settings](int port, RouteFinish& finish, std::string& error) {
+        std::shared_ptr<sim::Peer> peer = makePeer(name, settings, finish, error);
+        if (!peer) return false;
+        sim::attachPeer(port, std::move(peer));
+        return true;
+    };
+    return route;
+}
+
+}  // namespace brisk::platform

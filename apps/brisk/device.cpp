@@ -11,7 +11,7 @@ namespace {
 
 std::optional<Device> parseSimulated(const std::string& text, std::string& error) {
     char why[256];
-    if (checkCommRoute(text.c_str(), why, sizeof why) == 0) {
+    if (CheckCommRoute(text.c_str(), why, sizeof why) == 0) {
         error = why;
         return std::nullopt;
     }
@@ -45,7 +45,7 @@ std::optional<Device> parseDevice(const std::string& text, std::string& error) {
 
 int portForPath(const std::string& path) {
     for (int port = 1; port <= 4; ++port) {
-        if (path == commDevicePath(port)) return port;
+        if (path == CommDevicePath(port)) return port;
     }
     for (int port = 1; port <= 4; ++port) {
         const std::string variable = "BRISK_COM" + std::to_string(port);

@@ -70,20 +70,20 @@ bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) 
 std::optional<int> Session::route(const Device& device, std::string& label) {
     switch (device.kind) {
         case Device::Kind::Com: {
-            const char* path = commDevicePath(device.port);
+            const char* path = CommDevicePath(device.port);
             label = "COM" + std::to_string(device.port) +
                     (*path != '\0' ? std::string(" ") + path : "");
             return device.port;
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            mapCommToDevice(port, device.path.c_str());
+            MapCommToDevice(port, device.path.c_str());
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
         case Device::Kind::Simulated: {
             char error[256];
-            if (mapCommToRoute(1, device.route.c_str(), error, sizeof error) == 0) {
+            if (MapCommToRoute(1, device.route.c_str(), error, sizeof error) == 0) {
                 note(error);
                 return std::nullopt;
             }
@@ -125,7 +125,7 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
 
 bool Session::finishPeer() {
     char error[256];
-    if (finishCommRoute(port_, error, sizeof error) == 1) return true;
+    if (FinishCommRoute(port_, error, sizeof error) == 1) return true;
     note(error);
     return false;
 }

@@ -24,7 +24,7 @@
  * is closed. A sim: route wires its peer to the port when it is mapped, so the peer is
  * there whether the port is open or not. Routes (and their peers) end when the platform
  * starts again or stops; a receiver's save is written then too, or earlier by
- * finishCommRoute.
+ * FinishCommRoute.
  *
  * Every function takes the port as 1..4 (COM1..COM4); an error text, when the caller gives
  * a buffer (`error` not NULL, `errorSize` above 0), is written there NUL-terminated and cut
@@ -35,27 +35,30 @@
 
 #include <stddef.h>
 
+#include <brisklane/platform.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* 1 when `route` names a route (its form only: a file named in it is not yet read), else 0
- * with the reason in `error`. Nothing changes. */
-int checkCommRoute(const char* route, char* error, size_t errorSize);
+/* TRUE when `route` names a route (its form only: a file named in it is not yet read), else
+ * FALSE with the reason in `error`. Nothing changes. */
+BOOL CheckCommRoute(const char* route, char* error, size_t errorSize);
 
-/* Maps COM`port` onto the route `route` names: 1, or 0 with the reason in `error` and the
+/* Maps COM`port` onto the route `route` names: TRUE, or FALSE with the reason in `error` and the
  * port's route unchanged (a port outside 1..4, a text that names no route, a sim: peer that
  * cannot be made). The route the port had before is dropped unfinished: its peer is
  * unwired and a receiver's save is not written. */
-int mapCommToRoute(int port, const char* route, char* error, size_t errorSize);
+BOOL MapCommToRoute(int port, const char* route, char* error, size_t errorSize);
 
 /* The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
  * line that the program wires itself (and for a port outside 1..4). */
-const char* commRouteText(int port);
+const char* CommRouteText(int port);
 
 /* Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
- * it took. 1, or 0 with the reason in `error`. A route is finished once; later calls give 1. */
-int finishCommRoute(int port, char* error, size_t errorSize);
+ * it took. TRUE, or FALSE with the reason in `error`. A route is finished once; later calls
+ * give TRUE. */
+BOOL FinishCommRoute(int port, char* error, size_t errorSize);
 
 #ifdef __cplusplus
 }

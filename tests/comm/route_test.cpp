@@ -16,7 +16,7 @@ class RouteTest : public CommTest {
 protected:
     std::string error() const { return error_; }
     bool map(int port, const std::string& route) {
-        return mapCommToRoute(port, route.c_str(), error_, sizeof error_) == 1;
+        return MapCommToRoute(port, route.c_str(), error_, sizeof error_) == 1;
     }
 
     char error_[256] = "";
@@ -24,8 +24,8 @@ protected:
 
 TEST_F(RouteTest, AnEchoRouteWiresItsPeerAndNamesNoDevicePath) {
     ASSERT_TRUE(map(2, "sim:echo")) << error();
-    EXPECT_STREQ(commRouteText(2), "sim:echo");
-    EXPECT_STREQ(commDevicePath(2), "");
+    EXPECT_STREQ(CommRouteText(2), "sim:echo");
+    EXPECT_STREQ(CommDevicePath(2), "");
     const int16_t h = open(2);
     writeAll(h, bytesOf("ping"));
     EXPECT_EQ(readFor(h, 4), bytesOf("ping"));
@@ -45,23 +45,23 @@ TEST_F(RouteTest, ASenderRouteSendsTheFileWhenInvited) {
 TEST_F(RouteTest, AReceiverSavesWhatItTookWhenTheRouteIsFinishedOnce) {
     ScratchDir dir;
     ASSERT_TRUE(map(1, "sim:receiver,check=checksum,save=" + dir.file("taken.bin")));
-    ASSERT_EQ(finishCommRoute(1, error_, sizeof error_), 1) << error();
+    ASSERT_EQ(FinishCommRoute(1, error_, sizeof error_), 1) << error();
     EXPECT_TRUE(std::ifstream(dir.file("taken.bin")).good());
     std::filesystem::remove(dir.file("taken.bin"));
-    EXPECT_EQ(finishCommRoute(1, error_, sizeof error_), 1);
+    EXPECT_EQ(FinishCommRoute(1, error_, sizeof error_), 1);
     EXPECT_FALSE(std::ifstream(dir.file("taken.bin")).good());
 
     ASSERT_TRUE(map(1, "sim:receiver,save=" + dir.file("no/such/dir")));
-    EXPECT_EQ(finishCommRoute(1, error_, sizeof error_), 0);
+    EXPECT_EQ(FinishCommRoute(1, error_, sizeof error_), 0);
     EXPECT_EQ(error(), "cannot write " + dir.file("no/such/dir"));
 }
 
 TEST_F(RouteTest, MappingAnotherRouteUnwiresThePeer) {
     ASSERT_TRUE(map(2, "sim:echo"));
     ASSERT_TRUE(map(2, "/nonexistent/tty"));
-    EXPECT_STREQ(commDevicePath(2), "/nonexistent/tty");
+    EXPECT_STREQ(CommDevicePath(2), "/nonexistent/tty");
     EXPECT_EQ(OpenComm("COM2", 64, 64), IE_HARDWARE);
-    ASSERT_TRUE(mapCommToSimulation(2));
+    ASSERT_TRUE(MapCommToSimulation(2));
     const int16_t h = open(2);
     writeAll(h, bytesOf("ping"));
     EXPECT_TRUE(readFor(h, 1, 100).empty());
@@ -71,7 +71,7 @@ struct Refusal {
     std::string name;
     int port;
     std::string route;
-    bool formOk;          // checkCommRoute takes it: only making the peer fails
+    bool formOk;          // CheckCommRoute takes it: only making the peer fails
     std::string reason;   // what the error says
 };
 
@@ -82,10 +82,10 @@ class RouteRefused : public RouteTest, public ::testing::WithParamInterface<Refu
 TEST_P(RouteRefused, LeavesThePortAsItWasAndSaysWhy) {
     const Refusal& c = GetParam();
     ASSERT_TRUE(map(1, "sim:echo"));
-    EXPECT_EQ(checkCommRoute(c.route.c_str(), nullptr, 0), c.formOk ? 1 : 0);
+    EXPECT_EQ(CheckCommRoute(c.route.c_str(), nullptr, 0), c.formOk ? 1 : 0);
     EXPECT_FALSE(map(c.port, c.route));
     EXPECT_NE(error().find(c.reason), std::string::npos) << error();
-    EXPECT_STREQ(commRouteText(1), "sim:echo");
+    EXPECT_STREQ(CommRouteText(1), "sim:echo");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RouteTest, AnErrorIsCutToTheBufferGiven) {
     char small[8];
-    EXPECT_EQ(checkCommRoute("sim:printer", small, sizeof small), 0);
+    EXPECT_EQ(CheckCommRoute("sim:printer", small, sizeof small), 0);
     EXPECT_STREQ(small, "no simu");
 }
 
@@ -129,18 +129,18 @@ TEST_F(EnvironmentRoutes, AreReadWhenThePlatformStartsUnderTheRealClock) {
     setenv("BRISK_COM2", "sim:bogus", 1);
     setenv("BRISK_COM3", "/dev/null/x", 1);
     startWith(ClockKind::Real);
-    EXPECT_STREQ(commRouteText(1), "sim:echo");
-    EXPECT_STREQ(commRouteText(2), "sim:bogus");
+    EXPECT_STREQ(CommRouteText(1), "sim:echo");
+    EXPECT_STREQ(CommRouteText(2), "sim:bogus");
     EXPECT_EQ(OpenComm("COM2", 64, 64), IE_HARDWARE);
-    EXPECT_STREQ(commDevicePath(3), "/dev/null/x");
-    EXPECT_STREQ(commDevicePath(4), "/dev/ttyS3");
+    EXPECT_STREQ(CommDevicePath(3), "/dev/null/x");
+    EXPECT_STREQ(CommDevicePath(4), "/dev/ttyS3");
     const int16_t h = OpenComm("COM1", 64, 64);
     ASSERT_EQ(h, 0);
     EXPECT_EQ(sim::signalHistory(1).empty(), false);  // a simulated port: its DTR rose
     EXPECT_EQ(CloseComm(h), 0);
 
     startWith(ClockKind::Virtual);
-    EXPECT_STREQ(commRouteText(1), "");
+    EXPECT_STREQ(CommRouteText(1), "");
 }
 
 TEST_F(EnvironmentRoutes, AReceiverInTheEnvironmentSavesWhenThePlatformStops) {

@@ -2,7 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <array>
 #include <cstdlib>
@@ -137,63 +137,59 @@ void readRoutes() {
 
 using namespace brisk::platform;
 
-namespace brisk {
-
-bool mapCommToDevice(int port, const char* path) {
+BOOL MapCommToDevice(int port, const char* path) {
     enterDriver();
-    if (!validPort(port) || path == nullptr) return false;
+    if (!validPort(port) || path == nullptr) return FALSE;
     std::string error;
     std::optional<Route> route = readDevicePath(path, error);
-    return route && place(port, std::move(*route), error);
+    return route && place(port, std::move(*route), error) ? TRUE : FALSE;
 }
 
-bool mapCommToSimulation(int port) {
+BOOL MapCommToSimulation(int port) {
     enterDriver();
-    if (!validPort(port)) return false;
+    if (!validPort(port)) return FALSE;
     std::string error;
-    return place(port, Route{}, error);
+    return place(port, Route{}, error) ? TRUE : FALSE;
 }
 
-const char* commDevicePath(int port) {
+const char* CommDevicePath(int port) {
     enterDriver();
     if (!validPort(port)) return "";
     const Route& route = routeOf(port).route;
     return route.open && !route.wire ? route.text.c_str() : "";
 }
 
-}  // namespace brisk
-
-int checkCommRoute(const char* route, char* error, size_t errorSize) {
+BOOL CheckCommRoute(const char* route, char* error, size_t errorSize) {
     std::string why;
-    if (route != nullptr && readRoute(route, why)) return 1;
+    if (route != nullptr && readRoute(route, why)) return TRUE;
     copyError(route == nullptr ? "no route" : why, error, errorSize);
-    return 0;
+    return FALSE;
 }
 
-int mapCommToRoute(int port, const char* text, char* error, size_t errorSize) {
+BOOL MapCommToRoute(int port, const char* text, char* error, size_t errorSize) {
     enterDriver();
     std::string why = "no COM" + std::to_string(port) + " (COM1..COM4)";
     if (validPort(port) && text != nullptr) {
         std::optional<Route> route = readRoute(text, why);
-        if (route && place(port, std::move(*route), why)) return 1;
+        if (route && place(port, std::move(*route), why)) return TRUE;
     }
     if (text == nullptr) why = "no route";
     copyError(why, error, errorSize);
-    return 0;
+    return FALSE;
 }
 
-const char* commRouteText(int port) {
+const char* CommRouteText(int port) {
     enterDriver();
     return validPort(port) ? routeOf(port).route.text.c_str() : "";
 }
 
-int finishCommRoute(int port, char* error, size_t errorSize) {
+BOOL FinishCommRoute(int port, char* error, size_t errorSize) {
     enterDriver();
-    if (!validPort(port)) return 1;
+    if (!validPort(port)) return TRUE;
     RouteFinish finish = std::move(routeOf(port).finish);
     routeOf(port).finish = nullptr;
     std::string why;
-    if (!finish || finish(why)) return 1;
+    if (!finish || finish(why)) return TRUE;
     copyError(why, error, errorSize);
-    return 0;
+    return FALSE;
 }

@@ -1,8 +1,8 @@
 // sim: routes: a simulated line wired to a scripted peer (echo, Hayes modem, XMODEM
 // receiver or sender), as BRISK_COMk or a front end names it.
-#include <brisklane/sim.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_modem.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 #include <fstream>
 #include <iterator>

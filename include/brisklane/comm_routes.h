@@ -23,8 +23,8 @@
  * A port's route is read when the port is opened; an open port keeps its device until it
  * is closed. A sim: route wires its peer to the port when it is mapped, so the peer is
  * there whether the port is open or not. Routes (and their peers) end when the platform
- * starts again or stops; a receiver's save is written then too, or earlier by
- * FinishCommRoute.
+ * starts again or stops; a receiver's save is written then, at the program's exit, or
+ * earlier by FinishCommRoute.
  *
  * Every function takes the port as 1..4 (COM1..COM4); an error text, when the caller gives
  * a buffer (`error` not NULL, `errorSize` above 0), is written there NUL-terminated and cut

@@ -68,11 +68,26 @@ PortRoute& routeOf(int port) { return routes()[static_cast<size_t>(port - 1)]; }
 
 bool validPort(int port) { return port >= 1 && port <= kPorts; }
 
+void finishAll() {
+    std::string ignored;
+    for (PortRoute& port : routes()) {
+        if (port.finish) port.finish(ignored);
+        port.finish = nullptr;
+    }
+}
+
+// A client that never stops the platform still gets its receivers' saves: at its exit.
+void finishAtExit() {
+    static const bool registered = std::atexit(finishAll) == 0;
+    (void)registered;
+}
+
 // Puts `route` in the port's place, dropping the one before: false with `error` when its
 // wiring fails (the place is then unchanged).
 bool place(int port, Route route, std::string& error) {
     PortRoute next;
     if (route.wire && !route.wire(port, next.finish, error)) return false;
+    if (next.finish) finishAtExit();
     next.wiredPeer = static_cast<bool>(route.wire);
     PortRoute& current = routeOf(port);
     if (current.wiredPeer && !next.wiredPeer) sim::unwire(port);
@@ -116,11 +131,8 @@ std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code) {
 }
 
 void finishRoutes() {
-    std::string ignored;
-    for (PortRoute& port : routes()) {
-        if (port.finish) port.finish(ignored);
-        port = PortRoute{};
-    }
+    finishAll();
+    routes().fill(PortRoute{});
 }
 
 void readRoutes() {

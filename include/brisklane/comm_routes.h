@@ -1,6 +1,8 @@
-/* Brisklane comm routes: where COM1..COM4 lead, named by a text.
+/** @file comm_routes.h
+ * @brief Brisklane comm routes: where COM1..COM4 lead, named by a text.
  *
  * A route text is one of
+ * @verbatim
  *   PATH                 a tty device or pseudo-terminal, such as /dev/ttyUSB0
  *   sim:echo             a simulated line whose far end echoes every byte
  *   sim:modem[,answer=TEXT|none][,delay=MS]
@@ -10,6 +12,7 @@
  *                        a simulated XMODEM receiver (CRC by default); with save, what it
  *                        took is written to PATH when the route is finished
  *   sim:sender,file=PATH a simulated XMODEM sender of the file's bytes
+ * @endverbatim
  * Any text that does not begin with a known prefix ("sim:") is a device path.
  *
  * Where the routes come from. When the platform starts under the real clock (a program
@@ -41,21 +44,21 @@
 extern "C" {
 #endif
 
-/* TRUE when `route` names a route (its form only: a file named in it is not yet read), else
+/** TRUE when `route` names a route (its form only: a file named in it is not yet read), else
  * FALSE with the reason in `error`. Nothing changes. */
 BOOL CheckCommRoute(const char* route, char* error, size_t errorSize);
 
-/* Maps COM`port` onto the route `route` names: TRUE, or FALSE with the reason in `error` and the
+/** Maps COM`port` onto the route `route` names: TRUE, or FALSE with the reason in `error` and the
  * port's route unchanged (a port outside 1..4, a text that names no route, a sim: peer that
  * cannot be made). The route the port had before is dropped unfinished: its peer is
  * unwired and a receiver's save is not written. */
 BOOL MapCommToRoute(int port, const char* route, char* error, size_t errorSize);
 
-/* The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
+/** The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
  * line that the program wires itself (and for a port outside 1..4). */
 const char* CommRouteText(int port);
 
-/* Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
+/** Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
  * it took. TRUE, or FALSE with the reason in `error`. A route is finished once; later calls
  * give TRUE. */
 BOOL FinishCommRoute(int port, char* error, size_t errorSize);

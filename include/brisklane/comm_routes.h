@@ -4,14 +4,20 @@
  * A route text is one of
  * @verbatim
  *   PATH                 a tty device or pseudo-terminal, such as /dev/ttyUSB0
- *   sim:echo             a simulated line whose far end echoes every byte
+ *   sim:echo[,record=PATH]
+ *                        a simulated line whose far end echoes every byte; with record,
+ *                        every byte on the line and every change of DTR and RTS is written
+ *                        to PATH with its time when the route is finished, one a line:
+ *                        "MICROS sent|received HH", "MICROS dtr|rts high|low"
  *   sim:modem[,answer=TEXT|none][,delay=MS]
  *                        a simulated Hayes modem; a dial ends after MS milliseconds
  *                        (default 2000) with TEXT (default "CONNECT 9600"), or never with none
  *   sim:receiver[,check=crc|checksum][,save=PATH]
  *                        a simulated XMODEM receiver (CRC by default); with save, what it
  *                        took is written to PATH when the route is finished
- *   sim:sender,file=PATH a simulated XMODEM sender of the file's bytes
+ *   sim:sender,file=PATH[,cancel=N]
+ *                        a simulated XMODEM sender of the file's bytes; with cancel, it
+ *                        sends CAN CAN in place of block N
  * @endverbatim
  * Any text that does not begin with a known prefix ("sim:") is a device path.
  *
@@ -19,7 +25,7 @@
  * that never sets the platform up gets that at its first call), COMk takes the route named
  * by the environment variable BRISK_COMk, else /dev/ttyS(k-1). So a plain client of the
  * library runs on a simulated line with, for example, BRISK_COM1=sim:echo. A text in
- * BRISK_COMk that names no route, or a sim:sender whose file cannot be read, leaves the
+ * BRISK_COMk that names no route, or a sim: peer that cannot be made, leaves the
  * port unopenable: OpenComm gives IE_HARDWARE. Under the virtual clock every port starts as
  * a simulated line with nothing wired to it (tests wire it through sim.h).
  *

@@ -42,6 +42,32 @@ TEST_F(RouteTest, ASenderRouteSendsTheFileWhenInvited) {
               (std::vector<uint8_t>{0x01, 0x01, 0xFE, 'h', 'e', 'l', 'l', 'o'}));
 }
 
+TEST_F(RouteTest, ASenderWithCancelSendsCanInPlaceOfThatBlock) {
+    ScratchDir dir;
+    const std::string file = dir.write("data.bin", "hello");
+    EXPECT_FALSE(map(1, "sim:sender,file=" + file + ",cancel=first"));
+    EXPECT_EQ(error(), "sim:sender cancel is a block number");
+    ASSERT_TRUE(map(1, "sim:sender,file=" + file + ",cancel=1")) << error();
+    const int16_t h = open(1);
+    writeAll(h, bytesOf("C"));
+    EXPECT_EQ(readFor(h, 2), (std::vector<uint8_t>{0x18, 0x18}));
+}
+
+TEST_F(RouteTest, AnEchoWithRecordWritesTheLineWhenTheRouteIsFinished) {
+    ScratchDir dir;
+    ASSERT_TRUE(map(3, "sim:echo,record=" + dir.file("line.txt"))) << error();
+    const int16_t h = open(3);
+    writeAll(h, bytesOf("A"));
+    ASSERT_EQ(readFor(h, 1), bytesOf("A"));
+    ASSERT_EQ(FinishCommRoute(3, error_, sizeof error_), 1) << error();
+    std::vector<std::string> events;
+    std::ifstream record(dir.file("line.txt"));
+    for (std::string line; std::getline(record, line);) {
+        events.push_back(line.substr(line.find(' ') + 1));
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"dtr high", "rts high", "sent 41", "received 41"}));
+}
+
 TEST_F(RouteTest, AReceiverSavesWhatItTookWhenTheRouteIsFinishedOnce) {
     ScratchDir dir;
     ASSERT_TRUE(map(1, "sim:receiver,check=checksum,save=" + dir.file("taken.bin")));

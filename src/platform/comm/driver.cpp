@@ -71,9 +71,9 @@ void enterDriver() {
 
 void stopComm() {
     for (auto& port : ports()) port.reset();
+    finishRoutes();  // before the lines go: a route may keep what crossed its line
     resetCallFaults();
     sim::resetWorld();
-    finishRoutes();
 }
 
 void resetComm() {

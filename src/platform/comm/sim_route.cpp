@@ -4,6 +4,8 @@
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,10 +21,10 @@ namespace {
 using Settings = std::map<std::string, std::string>;
 
 const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {}},
+    {"echo", {"record"}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
-    {"sender", {"file"}},
+    {"sender", {"file", "cancel"}},
 };
 
 std::string setting(const Settings& settings, const std::string& key,
@@ -31,7 +33,7 @@ std::string setting(const Settings& settings, const std::string& key,
     return found == settings.end() ? fallback : found->second;
 }
 
-std::optional<uint32_t> milliseconds(const std::string& text) {
+std::optional<uint32_t> number(const std::string& text) {
     try {
         size_t used = 0;
         const unsigned long value = std::stoul(text, &used);
@@ -41,11 +43,45 @@ std::optional<uint32_t> milliseconds(const std::string& text) {
     return std::nullopt;
 }
 
+// One event a line: "MICROS sent|received HH" for a byte, "MICROS dtr|rts|break high|low".
+bool writeRecord(const std::string& path, int port) {
+    std::ofstream file(path, std::ios::trunc);
+    std::vector<std::pair<uint64_t, std::string>> events;
+    char text[64];
+    // At one time, a change of the lines comes before the bytes sent after it.
+    static const char* const names[] = {"dtr", "rts", "break"};
+    for (const sim::SignalChange& change : sim::signalHistory(port)) {
+        events.emplace_back(change.micros, std::string(names[static_cast<int>(change.signal)]) +
+                                               (change.high ? " high" : " low"));
+    }
+    for (const sim::LineByte& byte : sim::lineRecord(port)) {
+        std::snprintf(text, sizeof text, "%s %02X",
+                      byte.direction == sim::Direction::Sent ? "sent" : "received", byte.byte);
+        events.emplace_back(byte.micros, text);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [micros, what] : events) file << micros << ' ' << what << '\n';
+    return static_cast<bool>(file);
+}
+
+std::shared_ptr<sim::Peer> makeEcho(const Settings& settings, int port, RouteFinish& finish) {
+    const std::string recordPath = setting(settings, "record", "");
+    if (!recordPath.empty()) {
+        finish = [recordPath, port](std::string& error) {
+            if (writeRecord(recordPath, port)) return true;
+            error = "cannot write " + recordPath;
+            return false;
+        };
+    }
+    return std::make_shared<sim::EchoPeer>();
+}
+
 std::shared_ptr<sim::Peer> makeModem(const Settings& settings, std::string& error) {
     sim::HayesModemSettings modem;
     const std::string answer = setting(settings, "answer", "CONNECT 9600");
     modem.dialResult = answer == "none" ? std::nullopt : std::optional(answer);
-    const std::optional<uint32_t> delay = milliseconds(setting(settings, "delay", "2000"));
+    const std::optional<uint32_t> delay = number(setting(settings, "delay", "2000"));
     if (!delay) {
         error = "sim:modem delay is a number of milliseconds";
         return nullptr;
@@ -87,12 +123,19 @@ std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& err
     }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
                               std::istreambuf_iterator<char>());
-    return std::make_shared<sim::XmodemSenderPeer>(std::move(data));
+    sim::XmodemSenderOptions options;
+    const std::optional<uint32_t> cancelAt = number(setting(settings, "cancel", "0"));
+    if (!cancelAt) {
+        error = "sim:sender cancel is a block number";
+        return nullptr;
+    }
+    options.cancelAt = *cancelAt;
+    return std::make_shared<sim::XmodemSenderPeer>(std::move(data), options);
 }
 
-std::shared_ptr<sim::Peer> makePeer(const std::string& name, const Settings& settings,
+std::shared_ptr<sim::Peer> makePeer(const std::string& name, const Settings& settings, int port,
                                     RouteFinish& finish, std::string& error) {
-    if (name == "echo") return std::make_shared<sim::EchoPeer>();
+    if (name == "echo") return makeEcho(settings, port, finish);
     if (name == "modem") return makeModem(settings, error);
     if (name == "receiver") return makeReceiver(settings, finish, error);
     return makeSender(settings, error);
@@ -127,7 +170,7 @@ std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& er
     }
     Route route;
     route.wire = [name, settings](int port, RouteFinish& finish, std::string& error) {
-        std::shared_ptr<sim::Peer> peer = makePeer(name, settings, finish, error);
+        std::shared_ptr<sim::Peer> peer = makePeer(name, settings, port, finish, error);
         if (!peer) return false;
         sim::attachPeer(port, std::move(peer));
         return true;

@@ -8,8 +8,8 @@
  * Exit status: 0 when the transfer ended with 1; 1 when it ended otherwise, or a step
  * before it failed (it says which); 2 for a command line it cannot use.
  *
- *   BRISK_COM1=sim:receiver,save=copy.bin ./file_transfer send data.bin 115200
- *   BRISK_COM1=sim:sender,file=data.bin ./file_transfer receive copy.bin 115200
+ *   BRISK_COM1=sim:receiver,save=copy.bin ./file_transfer send data.bin
+ *   BRISK_COM1=sim:sender,file=data.bin ./file_transfer receive copy.bin
  */
 #include <brisklane/serial.h>
 

@@ -30,8 +30,9 @@
  * a simulated line with nothing wired to it (tests wire it through sim.h).
  *
  * A port's route is read when the port is opened; an open port keeps its device until it
- * is closed. A sim: route wires its peer to the port when it is mapped, so the peer is
- * there whether the port is open or not. Routes (and their peers) end when the platform
+ * is closed. A sim: route makes its peer when it is mapped and wires it to the port when
+ * the port is first opened, so what the peer says first (a receiver's invitation) reaches
+ * the open port. Routes (and their peers) end when the platform
  * starts again or stops; a receiver's save is written then, at the program's exit, or
  * earlier by FinishCommRoute.
  *

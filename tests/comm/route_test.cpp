@@ -42,6 +42,13 @@ TEST_F(RouteTest, ASenderRouteSendsTheFileWhenInvited) {
               (std::vector<uint8_t>{0x01, 0x01, 0xFE, 'h', 'e', 'l', 'l', 'o'}));
 }
 
+TEST_F(RouteTest, APeerStartsWhenThePortIsFirstOpenedSoItsFirstWordArrives) {
+    ASSERT_TRUE(map(1, "sim:receiver"));
+    advanceVirtualTime(500);
+    const int16_t h = open(1);
+    EXPECT_EQ(readFor(h, 1, 100), bytesOf("C"));
+}
+
 TEST_F(RouteTest, ASenderWithCancelSendsCanInPlaceOfThatBlock) {
     ScratchDir dir;
     const std::string file = dir.write("data.bin", "hello");
@@ -84,6 +91,10 @@ TEST_F(RouteTest, AReceiverSavesWhatItTookWhenTheRouteIsFinishedOnce) {
 
 TEST_F(RouteTest, MappingAnotherRouteUnwiresThePeer) {
     ASSERT_TRUE(map(2, "sim:echo"));
+    const int16_t echoed = open(2);
+    writeAll(echoed, bytesOf("e"));
+    ASSERT_EQ(readFor(echoed, 1), bytesOf("e"));
+    ASSERT_EQ(CloseComm(echoed), 0);
     ASSERT_TRUE(map(2, "/nonexistent/tty"));
     EXPECT_STREQ(CommDevicePath(2), "/nonexistent/tty");
     EXPECT_EQ(OpenComm("COM2", 64, 64), IE_HARDWARE);

@@ -25,7 +25,9 @@ std::optional<Route> readDevicePath(const std::string& path, std::string& error)
         return std::nullopt;
     }
     Route route;
-    route.open = [path](OpenPort& open, int16_t& code) { return openTtyDevice(path, open, code); };
+    route.open = [path](int, OpenPort& open, int16_t& code) {
+        return openTtyDevice(path, open, code);
+    };
     return route;
 }
 
@@ -56,7 +58,7 @@ std::optional<Route> readRoute(const std::string& text, std::string& error) {
 struct PortRoute {
     Route route;          // an empty one: a simulated line the program wires itself
     RouteFinish finish;   // what the end of the run has to do; empty once done
-    bool wiredPeer = false;
+    bool ownsPeer = false;  // a sim: route: its peer is wired at the port's first open
 };
 
 std::array<PortRoute, kPorts>& routes() {
@@ -88,9 +90,9 @@ bool place(int port, Route route, std::string& error) {
     PortRoute next;
     if (route.wire && !route.wire(port, next.finish, error)) return false;
     if (next.finish) finishAtExit();
-    next.wiredPeer = static_cast<bool>(route.wire);
+    next.ownsPeer = static_cast<bool>(route.wire);
     PortRoute& current = routeOf(port);
-    if (current.wiredPeer && !next.wiredPeer) sim::unwire(port);
+    if (current.ownsPeer) sim::unwire(port);
     next.route = std::move(route);
     current = std::move(next);
     return true;
@@ -100,7 +102,7 @@ bool place(int port, Route route, std::string& error) {
 Route unusableRoute(const std::string& text) {
     Route route;
     route.text = text;
-    route.open = [](OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+    route.open = [](int, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
         code = IE_HARDWARE;
         return nullptr;
     };
@@ -127,7 +129,7 @@ void copyError(const std::string& text, char* error, size_t errorSize) {
 std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code) {
     const Route& route = routeOf(port).route;
     if (!route.open) return sim::openSimulatedDevice(port, open);
-    return route.open(open, code);
+    return route.open(port, open, code);
 }
 
 void finishRoutes() {

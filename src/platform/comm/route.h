@@ -17,10 +17,11 @@ using RouteFinish = std::function<bool(std::string& error)>;
 
 struct Route {
     std::string text;  // as given; empty for a simulated line the program wires itself
-    // Opens the device of the port; empty for a simulated line (the port's own UART).
-    std::function<std::unique_ptr<Device>(OpenPort& open, int16_t& code)> open;
-    // Run when the route is mapped onto `port` (a sim: route wires its peer there); false
-    // with `error` set when it cannot be; `finish` is what the run's end has to do.
+    // Opens the device of the port (null with `code` set when it cannot); empty for a
+    // simulated line the program wires itself (the port's own UART).
+    std::function<std::unique_ptr<Device>(int port, OpenPort& open, int16_t& code)> open;
+    // Run when the route is mapped onto `port` (a sim: route makes its peer); false with
+    // `error` set when it cannot be; `finish` is what the run's end has to do.
     std::function<bool(int port, RouteFinish& finish, std::string& error)> wire;
 };
 

@@ -11,8 +11,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/comm/route.h"
+#include "platform/sim/sim_device.h"
 
 namespace brisk::platform {
 
@@ -168,12 +170,18 @@ std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& er
         error = "sim:sender needs file=PATH";
         return std::nullopt;
     }
+    // The peer is made when the route is mapped, so that a file it cannot read is reported
+    // then, and wired to the port when the port is first opened: what it says first (a
+    // receiver's invitation) reaches an open port, as when the far end starts with the call.
+    auto peer = std::make_shared<std::shared_ptr<sim::Peer>>();
     Route route;
-    route.wire = [name, settings](int port, RouteFinish& finish, std::string& error) {
-        std::shared_ptr<sim::Peer> peer = makePeer(name, settings, port, finish, error);
-        if (!peer) return false;
-        sim::attachPeer(port, std::move(peer));
-        return true;
+    route.wire = [name, settings, peer](int port, RouteFinish& finish, std::string& error) {
+        *peer = makePeer(name, settings, port, finish, error);
+        return *peer != nullptr;
+    };
+    route.open = [peer](int port, OpenPort& open, int16_t&) {
+        if (*peer) sim::attachPeer(port, std::exchange(*peer, nullptr));
+        return sim::openSimulatedDevice(port, open);
     };
     return route;
 }

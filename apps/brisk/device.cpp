@@ -11,7 +11,7 @@ namespace {
 
 std::optional<Device> parseSimulated(const std::string& text, std::string& error) {
     char why[256];
-    if (CheckCommRoute(text.c_str(), why, sizeof why) == 0) {
+    if (CheckCommRoute(text.c_str(), why, sizeof why) == FALSE) {
         error = why;
         return std::nullopt;
     }
@@ -34,6 +34,13 @@ std::optional<Device> parseDevice(const std::string& text, std::string& error) {
     }
     if (text.rfind("sim:", 0) == 0) return parseSimulated(text, error);
     if (text.find('/') != std::string::npos) {
+        // A device path, or a route of another kind the platform knows (its form checked
+        // there).
+        char why[256];
+        if (CheckCommRoute(text.c_str(), why, sizeof why) == FALSE) {
+            error = why;
+            return std::nullopt;
+        }
         Device device;
         device.kind = Device::Kind::Path;
         device.path = text;

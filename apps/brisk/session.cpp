@@ -77,13 +77,17 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            MapCommToDevice(port, device.path.c_str());
+            char error[256];
+            if (MapCommToRoute(port, device.path.c_str(), error, sizeof error) == FALSE) {
+                note(error);
+                return std::nullopt;
+            }
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
         case Device::Kind::Simulated: {
             char error[256];
-            if (MapCommToRoute(1, device.route.c_str(), error, sizeof error) == 0) {
+            if (MapCommToRoute(1, device.route.c_str(), error, sizeof error) == FALSE) {
                 note(error);
                 return std::nullopt;
             }
@@ -125,7 +129,7 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
 
 bool Session::finishPeer() {
     char error[256];
-    if (FinishCommRoute(port_, error, sizeof error) == 1) return true;
+    if (FinishCommRoute(port_, error, sizeof error) == TRUE) return true;
     note(error);
     return false;
 }

@@ -4,11 +4,13 @@
  * A route text is one of
  * @verbatim
  *   PATH                 a tty device or pseudo-terminal, such as /dev/ttyUSB0
- *   sim:echo[,record=PATH]
+ *   sim:echo[,record=PATH][,pull=MS]
  *                        a simulated line whose far end echoes every byte; with record,
- *                        every byte on the line and every change of DTR and RTS is written
- *                        to PATH with its time when the route is finished, one a line:
- *                        "MICROS sent|received HH", "MICROS dtr|rts high|low"
+ *                        every byte on the line and every change of DTR, RTS and break is
+ *                        written to PATH with its time when the route is finished, one a
+ *                        line: "MICROS sent|received HH", "MICROS dtr|rts|break high|low";
+ *                        with pull, the cable is pulled MS ms after the port is opened
+ *                        (the line is lost)
  *   sim:modem[,answer=TEXT|none][,delay=MS]
  *                        a simulated Hayes modem; a dial ends after MS milliseconds
  *                        (default 2000) with TEXT (default "CONNECT 9600"), or never with none

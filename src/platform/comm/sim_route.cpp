@@ -1,5 +1,6 @@
 // sim: routes: a simulated line wired to a scripted peer (echo, Hayes modem, XMODEM
 // receiver or sender), as BRISK_COMk or a front end names it.
+#include <brisklane/platform_control.hpp>
 #include <brisklane/sim.hpp>
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
@@ -22,8 +23,14 @@ namespace {
 
 using Settings = std::map<std::string, std::string>;
 
+// The far end of a route, made when the route is mapped, wired at the port's first open.
+struct FarEnd {
+    std::shared_ptr<sim::Peer> peer;
+    std::optional<uint32_t> pullAfterMs;  // the cable is pulled this long after the open
+};
+
 const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {"record"}},
+    {"echo", {"record", "pull"}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
     {"sender", {"file", "cancel"}},
@@ -67,7 +74,15 @@ bool writeRecord(const std::string& path, int port) {
     return static_cast<bool>(file);
 }
 
-std::shared_ptr<sim::Peer> makeEcho(const Settings& settings, int port, RouteFinish& finish) {
+std::shared_ptr<sim::Peer> makeEcho(const Settings& settings, int port, FarEnd& end,
+                                    RouteFinish& finish, std::string& error) {
+    if (settings.count("pull") != 0) {
+        end.pullAfterMs = number(settings.at("pull"));
+        if (!end.pullAfterMs) {
+            error = "sim:echo pull is a number of milliseconds";
+            return nullptr;
+        }
+    }
     const std::string recordPath = setting(settings, "record", "");
     if (!recordPath.empty()) {
         finish = [recordPath, port](std::string& error) {
@@ -136,8 +151,8 @@ std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& err
 }
 
 std::shared_ptr<sim::Peer> makePeer(const std::string& name, const Settings& settings, int port,
-                                    RouteFinish& finish, std::string& error) {
-    if (name == "echo") return makeEcho(settings, port, finish);
+                                    FarEnd& end, RouteFinish& finish, std::string& error) {
+    if (name == "echo") return makeEcho(settings, port, end, finish, error);
     if (name == "modem") return makeModem(settings, error);
     if (name == "receiver") return makeReceiver(settings, finish, error);
     return makeSender(settings, error);
@@ -173,14 +188,19 @@ std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& er
     // The peer is made when the route is mapped, so that a file it cannot read is reported
     // then, and wired to the port when the port is first opened: what it says first (a
     // receiver's invitation) reaches an open port, as when the far end starts with the call.
-    auto peer = std::make_shared<std::shared_ptr<sim::Peer>>();
+    auto end = std::make_shared<FarEnd>();
     Route route;
-    route.wire = [name, settings, peer](int port, RouteFinish& finish, std::string& error) {
-        *peer = makePeer(name, settings, port, finish, error);
-        return *peer != nullptr;
+    route.wire = [name, settings, end](int port, RouteFinish& finish, std::string& error) {
+        end->peer = makePeer(name, settings, port, *end, finish, error);
+        return end->peer != nullptr;
     };
-    route.open = [peer](int port, OpenPort& open, int16_t&) {
-        if (*peer) sim::attachPeer(port, std::exchange(*peer, nullptr));
+    route.open = [end](int port, OpenPort& open, int16_t&) {
+        if (end->peer) {
+            sim::attachPeer(port, std::exchange(end->peer, nullptr));
+            if (end->pullAfterMs) {
+                sim::pullCable(port, platformMicros() + uint64_t{*end->pullAfterMs} * 1000);
+            }
+        }
         return sim::openSimulatedDevice(port, open);
     };
     return route;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 
@@ -55,7 +56,7 @@ struct Line {
                 path, folder, brisk::test::Ser2netServer::Accepter::Rfc2217, route == 1);
             path = server->route();
         }
-        MapCommToDevice(1, path.c_str());
+        MapCommToRoute(1, path.c_str(), nullptr, 0);
         handle = OpenComm("COM1", 16384, 16384);
         DCB dcb{};
         GetCommState(handle, &dcb);

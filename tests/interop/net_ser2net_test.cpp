@@ -6,10 +6,12 @@
 #include <termios.h>
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 #include <brisklane/serial.h>
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,14 @@ namespace brisk::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Maps COM1 onto a route text; false with the reason printed when it names none.
+bool mapCom1(const std::string& route) {
+    char error[256] = "";
+    const bool mapped = MapCommToRoute(1, route.c_str(), error, sizeof error) == TRUE;
+    if (!mapped) std::cerr << route << ": " << error << "\n";
+    return mapped;
+}
 
 // Dispatches the messages waiting for this thread.
 void pumpMessages() {
@@ -52,7 +62,7 @@ protected:
         TtyTest::SetUp();
         server_ = std::make_unique<Ser2netServer>(slavePath_, scratch_.file(""));
         ASSERT_TRUE(server_->started()) << "ser2net did not start";
-        ASSERT_TRUE(MapCommToDevice(1, server_->route().c_str()));
+        ASSERT_TRUE(mapCom1(server_->route()));
     }
     void TearDown() override {
         TtyTest::TearDown();
@@ -228,7 +238,7 @@ TEST_F(NetworkRouteTest, AServerThatRefusesComPortOptionFailsTheOpen) {
     ChildProcess server(scriptServer("refuse"));
     const int port = startScriptServer(server);
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(MapCommToDevice(1, ("rfc2217://127.0.0.1:" + std::to_string(port)).c_str()));
+    ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_DEFAULT);
 }
 
@@ -236,7 +246,7 @@ TEST_F(NetworkRouteTest, RefusedRatesLineErrorsAndModemLinesFromTheServer) {
     ChildProcess server(scriptServer("serve"));
     const int port = startScriptServer(server);
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(MapCommToDevice(1, ("rfc2217://127.0.0.1:" + std::to_string(port)).c_str()));
+    ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = openCom1("9600,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; });
     DCB dcb{};
     GetCommState(handle, &dcb);
@@ -306,7 +316,7 @@ TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
                        "EXEC:cat"},
                       quiet);
     ASSERT_TRUE(loopbackPortListens(port, 5000));
-    ASSERT_TRUE(MapCommToDevice(1, ("tcp://127.0.0.1:" + std::to_string(port)).c_str()));
+    ASSERT_TRUE(mapCom1("tcp://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = OpenComm("COM1", 4096, 4096);
     ASSERT_EQ(handle, 0);
     DCB dcb{};
@@ -327,14 +337,19 @@ TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
     CloseComm(handle);
 }
 
-TEST_F(NetworkRouteTest, ARefusedOrMalformedRouteIsAMissingDevice) {
+TEST_F(NetworkRouteTest, ARefusedRouteIsAMissingDeviceAndAMalformedOneNoRoute) {
     const std::string refused = "127.0.0.1:" + std::to_string(freeLoopbackPort());
-    for (const std::string& route : {"rfc2217://" + refused, "tcp://" + refused,
-                                     std::string("tcp://127.0.0.1"), std::string("tcp://:23"),
-                                     std::string("rfc2217://127.0.0.1:port")}) {
-        ASSERT_TRUE(MapCommToDevice(1, route.c_str()));
+    for (const std::string& route : {"rfc2217://" + refused, "tcp://" + refused}) {
+        ASSERT_TRUE(mapCom1(route));
         EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_HARDWARE) << route;
     }
+    for (const char* route : {"tcp://127.0.0.1", "tcp://:23", "rfc2217://127.0.0.1:port",
+                              "rfc2217://[]:23", "tcp://host:65536"}) {
+        char error[128] = "";
+        EXPECT_EQ(CheckCommRoute(route, error, sizeof error), FALSE) << route;
+        EXPECT_NE(std::string(error).find("not HOST:PORT"), std::string::npos) << error;
+    }
+    EXPECT_EQ(CheckCommRoute("rfc2217://[::1]:2001", nullptr, 0), TRUE);
 }
 
 }  // namespace

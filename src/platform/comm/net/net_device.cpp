@@ -1,5 +1,5 @@
-#include "platform/comm/net/net_device.h"
-
+// The network backends of an open port: a TCP connection to a serial server, speaking
+// Telnet COM-PORT-OPTION (rfc2217://HOST:PORT) or carrying the bytes alone (tcp://HOST:PORT).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/comm/net/com_port_session.h"
+#include "platform/comm/route.h"
 #include "platform/comm/net/socket_wait.h"
 #include "platform/scheduler.h"
 
@@ -29,36 +30,33 @@ constexpr auto kConnectTime = std::chrono::seconds(5);
 // How long a server has to answer a setting; silence is a refusal.
 constexpr auto kAnswerTime = std::chrono::seconds(2);
 
-struct Route {
-    bool comPort = false;
+struct Address {
     std::string host;
     std::string service;
 };
 
-std::optional<Route> parseRoute(const std::string& path) {
-    Route route;
-    std::string rest;
-    for (const auto& [scheme, comPort] : {std::pair{"rfc2217://", true}, {"tcp://", false}}) {
-        const std::string prefix = scheme;
-        if (path.rfind(prefix, 0) == 0) {
-            route.comPort = comPort;
-            rest = path.substr(prefix.size());
-            break;
-        }
+// HOST:PORT, the host a name or an address ([...] for IPv6), the port a number.
+std::optional<Address> readAddress(const std::string& text, std::string& error) {
+    const size_t colon = text.rfind(':');
+    Address address;
+    if (colon != std::string::npos) {
+        address.host = text.substr(0, colon);
+        address.service = text.substr(colon + 1);
     }
-    const size_t colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return std::nullopt;
-    route.host = rest.substr(0, colon);
-    route.service = rest.substr(colon + 1);
-    if (route.host.front() == '[' && route.host.back() == ']') {  // [IPv6 address]
-        route.host = route.host.substr(1, route.host.size() - 2);
+    if (address.host.size() > 1 && address.host.front() == '[' && address.host.back() == ']') {
+        address.host = address.host.substr(1, address.host.size() - 2);
     }
-    if (route.service.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return route;
+    if (address.host.empty() || address.service.empty() ||
+        address.service.find_first_not_of("0123456789") != std::string::npos ||
+        address.service.size() > 5 || std::stoul(address.service) > 65535) {
+        error = "not HOST:PORT: '" + text + "'";
+        return std::nullopt;
+    }
+    return address;
 }
 
 // A connected socket, or -1. The connect runs non-blocking inside the idle wait.
-int connectTo(const Route& route) {
+int connectTo(const Address& route) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -383,21 +381,32 @@ private:
     bool lost_ = false;
 };
 
-}  // namespace
-
-bool networkRoute(const std::string& path) {
-    return path.rfind("rfc2217://", 0) == 0 || path.rfind("tcp://", 0) == 0;
+// Connects when the port is opened; a server that refuses, is unreachable or does not
+// answer in time, or a host that cannot be found, is a missing device (IE_HARDWARE).
+std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std::string& error) {
+    std::optional<Address> address = readAddress(rest, error);
+    if (!address) return std::nullopt;
+    Route route;
+    route.open = [address = *address, comPort](int, OpenPort& open,
+                                               int16_t& code) -> std::unique_ptr<Device> {
+        const int fd = connectTo(address);
+        if (fd < 0) {
+            code = IE_HARDWARE;
+            return nullptr;
+        }
+        return std::make_unique<NetDevice>(fd, open, comPort);
+    };
+    return route;
 }
 
-std::unique_ptr<Device> openNetworkDevice(const std::string& path, OpenPort& port,
-                                          int16_t& code) {
-    const std::optional<Route> route = parseRoute(path);
-    const int fd = route ? connectTo(*route) : -1;
-    if (fd < 0) {
-        code = IE_HARDWARE;
-        return nullptr;
-    }
-    return std::make_unique<NetDevice>(fd, port, route->comPort);
+}  // namespace
+
+std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error) {
+    return readNetworkRoute(rest, true, error);
+}
+
+std::optional<Route> readTcpRoute(const std::string& rest, std::string& error) {
+    return readNetworkRoute(rest, false, error);
 }
 
 }  // namespace brisk::platform

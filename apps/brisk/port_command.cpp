@@ -1,5 +1,9 @@
 #include "port_command.h"
 
+#include <brisklane/comm.h>
+
+#include <cstdio>
+
 #include "exit_status.h"
 
 namespace brisk::app {
@@ -42,6 +46,12 @@ std::optional<int16_t> openCommandPort(Session& session, const PortCommand& opti
         return std::nullopt;
     }
     return session.openDevice(deviceOf(options), options.line, exitStatus);
+}
+
+bool reportIfLost(const PortCommand& options, int16_t handle) {
+    if ((static_cast<UINT>(GetCommError(handle, nullptr)) & CE_IOE) == 0) return false;
+    std::fprintf(stderr, "brisk: %s: the line was lost\n", options.device.c_str());
+    return true;
 }
 
 }  // namespace brisk::app

@@ -26,6 +26,7 @@ int runTransfer(Direction direction, const TransferOptions& options) {
                                ? SERIALXMODEMTRANSMIT(*handle, options.file.c_str())
                                : SERIALXMODEMRECEIVE(*handle, options.file.c_str());
     std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
+    if (reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -45,7 +46,7 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed. Ctrl-C cancels the transfer.");
+        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
     return {command, [options, direction] { return runTransfer(direction, *options); }};
 }
 

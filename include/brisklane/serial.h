@@ -63,7 +63,14 @@ int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t 
  * half, 3 two), parity letter (E M N O S, upper case) and handshake letter (H RTS/CTS,
  * X XON/XOFF, D DTR/DSR, either case). Returns the device handle (0 or more); the negative
  * open code when the port could not be opened; -1 when not started or when the port was
- * opened but its line could not be set (the port then stays open). */
+ * opened but its line could not be set (for example a rate the DCB's BaudRate field cannot
+ * carry, such as 100000).
+ *
+ * A port whose line could not be set stays open, at its earlier settings, in its slot:
+ * arrival polling looks at it, the send and receive calls can use it, and every further
+ * SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed. Its device
+ * handle is its number less one (COMk has the handle k - 1), so SERIALCLOSEPORT(port - 1)
+ * closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT can then try other settings. */
 int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
                        int16_t dataBits, int16_t stopCode, const char* parityText,
                        const char* handshakeText);

@@ -47,10 +47,13 @@ int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topi
                       const char* commandText);
 
 /* Closes every port in the table and destroys the main window, which ends the DDE
- * conversation. Works whether or not the library is started. Always 1. */
+ * conversation. An EXECUTE block the partner has not yet acknowledged stays the partner's
+ * (its EXECUTE may still wait in its queue); the next start-up, or WEP, frees it. Works
+ * whether or not the library is started. Always 1. */
 int16_t SERIALSHUTDOWN(void);
 
-/* The library's unload entry. Always 1; closes nothing (call SERIALSHUTDOWN first). */
+/* The library's unload entry. Always 1; closes nothing (call SERIALSHUTDOWN first). It
+ * frees the DDE EXECUTE blocks that the last partner never acknowledged. */
 int16_t WEP(int16_t reason);
 
 /* The window procedure of the library's main window (class "Kwtalker"). */

@@ -26,7 +26,7 @@ int runDial(const DialOptions& options) {
     const int16_t result = SERIALDIAL(*handle, options.dialText.c_str());
     std::printf("%s\n", resultLine(result, dialMeaning(result)).c_str());
     std::printf("modem: %s\n", lastModemAnswer().c_str());
-    if (reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     return exitForResult(result);
 }
 

@@ -26,7 +26,7 @@ int runTransfer(Direction direction, const TransferOptions& options) {
                                ? SERIALXMODEMTRANSMIT(*handle, options.file.c_str())
                                : SERIALXMODEMRECEIVE(*handle, options.file.c_str());
     std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
-    if (reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

@@ -2,8 +2,6 @@
 
 #include <brisklane/comm.h>
 
-#include <cstdio>
-
 #include "exit_status.h"
 
 namespace brisk::app {
@@ -21,8 +19,8 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
     command
         .add_option("DEVICE", options.device,
                     "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
-                    "line: sim:echo, sim:modem[,answer=TEXT|none][,delay=MS], "
-                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH")
+                    "line: sim:echo[,record=PATH][,pull=MS], sim:modem[,answer=TEXT|none][,delay=MS], "
+                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH[,cancel=N]")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -41,7 +39,8 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
 
 std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
                                        int& exitStatus, HWND notifyWindow, UINT notifyMessage) {
-    if (!session.startLibrary(options.line.monitor, notifyWindow, notifyMessage)) {
+    const bool monitor = options.line.monitor || !options.console.monitorLog.empty();
+    if (!session.startLibrary(monitor, notifyWindow, notifyMessage)) {
         exitStatus = kExitSetup;
         return std::nullopt;
     }
@@ -50,7 +49,7 @@ std::optional<int16_t> openCommandPort(Session& session, const PortCommand& opti
 
 bool reportIfLost(const PortCommand& options, int16_t handle) {
     if ((static_cast<UINT>(GetCommError(handle, nullptr)) & CE_IOE) == 0) return false;
-    std::fprintf(stderr, "brisk: %s: the line was lost\n", options.device.c_str());
+    note(options.device + ": the line was lost");
     return true;
 }
 

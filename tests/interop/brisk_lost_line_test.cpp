@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/brisk_program.h"
@@ -36,6 +37,8 @@ struct TransferCase {
     const char* command;  // brisk's
     const char* peer;     // the lrzsz program under socat
 };
+
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.name; }
 
 class FarEndKilled : public ::testing::TestWithParam<TransferCase> {};
 

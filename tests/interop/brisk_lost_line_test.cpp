@@ -45,13 +45,15 @@ class FarEndKilled : public ::testing::TestWithParam<TransferCase> {};
 TEST_P(FarEndKilled, MidTransferEndsWithTheLostLineStatus) {
     const TransferCase& c = GetParam();
     ScratchDir dir;
-    // 100 KB at 9600 bit/s take well over a minute: the kill comes mid-transfer.
-    const std::string file = dir.write("in.bin", std::string(100000, 'x'));
+    // A pseudo-terminal carries some 100 KB a second whatever the rate: 8 MB take over a
+    // minute, and the kill comes mid-transfer.
+    const std::string file = dir.write("in.bin", std::string(8 << 20, 'x'));
     SocatPeer peer(dir.file("line"), c.peer, dir.file(""));
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     ChildProcess brisk({briskProgram(), c.command, peer.line(),
                         std::string(c.command) == "send" ? file : dir.file("out.bin")});
-    ASSERT_TRUE(brisk.pump(2000)) << "brisk ended before the kill: " << brisk.out() << brisk.err();
+    ASSERT_TRUE(brisk.waitForError("XMODEM", 10s)) << "no transfer began: " << brisk.err();
+    ASSERT_TRUE(brisk.pump(1000)) << "brisk ended before the kill: " << brisk.out() << brisk.err();
 
     peer.finish(0ms);  // kills socat: the pseudo-terminal's far side closes
     expectLostLineEnd(brisk, peer.line(), Clock::now());

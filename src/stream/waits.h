@@ -10,6 +10,8 @@ namespace brisk {
 // that a wait begun just below 2^32 lasts its full limit across the wrap.
 bool timeElapsed(uint32_t start, uint32_t limit);
 
+// One message taken, translated and dispatched; the idle call when there was none.
+void pumpOne();
 void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it clears
 void pauseAndPump(int16_t ms);    // pumps for the whole time
 void spinDelay(uint32_t ms);      // reads the clock and nothing else

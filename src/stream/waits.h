@@ -16,7 +16,13 @@ void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it
 void pauseAndPump(int16_t ms);    // pumps for the whole time
 void spinDelay(uint32_t ms);      // reads the clock and nothing else
 void yieldIdle();
+// The status query of the waits and polls: GetCommError into comStat, its error bits
+// dropped. True when they show the device lost (CE_IOE, which a lost device keeps pending):
+// nothing will arrive or leave any more, so no wait for the queues outlasts it.
+bool queryStatusLost(int16_t handle);
+
 void waitOutputDrained(int16_t handle);                   // up to 5000 ms
+// The input waits end early when the device is lost.
 void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
 void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms
 

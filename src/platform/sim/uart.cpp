@@ -25,6 +25,11 @@ void SimUart::close() {
     setRts(false);
 }
 
+void SimUart::lose() {
+    if (port_ != nullptr) port_->markLost();
+    control_.reset();
+}
+
 void SimUart::changed(Signal signal, bool high) {
     history_.push_back({dueMicros(simNowNs()), signal, high});
     if (LineEnd* far = line_->farEnd(*this)) far->farSignalsChanged(*this);

@@ -121,7 +121,9 @@ int16_t SERIALMODEMHANGUP(int16_t handle);
 
 /* Results: 1 done; 0 (receive) block out of sequence; -1 not started or no dialog;
  * -2 a transfer is running; -3 file error; -4 cancelled; -5 the peer cancelled;
- * -6 too many errors, no start, or (transmit) none of ten EOTs acknowledged.
+ * -6 too many errors, no start, (transmit) none of ten EOTs acknowledged, or the device
+ * was lost (CE_IOE, see comm.h): a transfer ends at once when it finds its device lost.
+ * The extended transfer (1K blocks, YMODEM, prompt answers) is in <brisklane/transfer.h>.
  * The receiver answers a damaged block with NAK, counted as a retry and never written: one
  * cut short (not all its bytes within the 10 s wait), one whose number and complement
  * disagree or whose check fails, and one under the last block's number with other data.

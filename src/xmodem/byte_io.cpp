@@ -1,8 +1,7 @@
 #include "xmodem/byte_io.h"
 
-#include <cstdlib>
-
 #include <brisklane/comm.h>
+
 #include <brisklane/platform.h>
 
 #include "core/library_state.h"
@@ -38,7 +37,7 @@ void logBytes(const uint8_t* bytes, int count) {
 uint16_t bytesWaiting(int16_t handle) {
     if (handle < 0) return 0;
     LibraryState& s = state();
-    if (GetCommError(handle, &s.comStat) & CE_IOE) s.transferLost = 1;
+    if (queryStatusLost(handle)) s.transferLost = 1;
     return s.comStat.cbInQue;
 }
 

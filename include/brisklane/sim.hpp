@@ -116,13 +116,14 @@ void setModemInputs(int port, ModemInputs inputs);
 // ---------------------------------------------------------------------------------------
 bool dtr(int port);
 bool rts(int port);
-enum class Signal { Dtr, Rts };
+enum class Signal { Dtr, Rts, Break };  // Break: the transmit line held low (high = held)
 struct SignalChange {
     uint64_t micros;
     Signal signal;
     bool high;
 };
-// Every change of the port's DTR and RTS since the system started, oldest first.
+// Every change of the port's DTR and RTS, and every break set and cleared, since the system
+// started, oldest first.
 std::vector<SignalChange> signalHistory(int port);
 
 enum class Direction { Sent, Received };
@@ -185,6 +186,14 @@ void stallTransmit(int port, bool stalled);
 // (see the lost device in comm.h): CE_IOE stays pending, its transmit queue is dropped,
 // writes move nothing and reads give what had arrived. A port opened afterwards is a fresh
 // port on a line to nowhere. Simulated lines only.
+void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
+
+// The cable comes out at the port, at `atMicros` (system microseconds), or now when nothing
+// is given or that time has passed. Both ends let go: a cable's two ports are left unwired,
+// a peer is detached, and what is on the wire is lost. Each end that is an open port is lost
+// (see OpenComm's lost device in comm.h): CE_IOE stays pending, its transmit queue is
+// dropped, writes move nothing and reads give what had arrived. A port opened afterwards is
+// a fresh port on a line to nowhere. Simulated lines only.
 void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
 
 // ---------------------------------------------------------------------------------------

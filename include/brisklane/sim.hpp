@@ -180,13 +180,6 @@ void injectLineFault(int port, Way way, LineFault fault);
 // While stalled the port's transmitter starts no byte: the transmit queue stops draining
 // (no hold flag shows it). Simulated lines only.
 void stallTransmit(int port, bool stalled);
-// The cable comes out at the port, at `atMicros` (system microseconds), or now when nothing
-// is given or that time has passed. Both ends let go: a cable's two ports are left unwired,
-// a peer is detached, and what is on the wire is lost. Each end that is an open port is lost
-// (see the lost device in comm.h): CE_IOE stays pending, its transmit queue is dropped,
-// writes move nothing and reads give what had arrived. A port opened afterwards is a fresh
-// port on a line to nowhere. Simulated lines only.
-void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
 
 // The cable comes out at the port, at `atMicros` (system microseconds), or now when nothing
 // is given or that time has passed. Both ends let go: a cable's two ports are left unwired,

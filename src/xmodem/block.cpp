@@ -6,13 +6,26 @@ namespace brisk::xmodem {
 
 namespace {
 
-uint16_t crcStep(uint16_t reg, uint8_t byte) {
-    for (int bit = 7; bit >= 0; --bit) {
-        const bool top = (reg & 0x8000) != 0;
-        reg = static_cast<uint16_t>((reg << 1) | ((byte >> bit) & 1));
-        if (top) reg ^= 0x1021;
+// The register's step for one whole byte, taken from a table of the bit-by-bit steps:
+// the same CRC, eight times fewer steps per byte.
+struct CrcTable {
+    uint16_t entries[256];
+    constexpr CrcTable() : entries{} {
+        for (int top = 0; top < 256; ++top) {
+            auto reg = static_cast<uint16_t>(top << 8);
+            for (int bit = 0; bit < 8; ++bit) {
+                reg = static_cast<uint16_t>((reg & 0x8000) != 0 ? (reg << 1) ^ 0x1021 : reg << 1);
+            }
+            entries[top] = reg;
+        }
     }
-    return reg;
+};
+constexpr CrcTable kCrcTable;
+
+// Shifting the message byte in at the bottom, as the bit-by-bit register does, equals the
+// table step over the bits shifted out at the top.
+uint16_t crcStep(uint16_t reg, uint8_t byte) {
+    return static_cast<uint16_t>((reg << 8 | byte) ^ kCrcTable.entries[reg >> 8]);
 }
 
 }  // namespace
@@ -29,12 +42,6 @@ uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count) {
     uint16_t reg = 0;
     for (uint16_t i = 0; i < count; ++i) reg = crcStep(reg, bytes[i]);
     return reg;
-}
-
-uint16_t dataCrc(const uint8_t* data, int count) {
-    uint16_t reg = 0;
-    for (int i = 0; i < count; ++i) reg = crcStep(reg, data[i]);
-    return crcStep(crcStep(reg, 0), 0);
 }
 
 void padBlock(uint8_t* data, int count) { padBlock(data, count, kBlockData); }

@@ -28,11 +28,10 @@ constexpr int kLongestFrame = 3 + kLongBlockData + kCrcLength;
 uint8_t checksum(const uint8_t* data);
 // The sum of `count` data bytes modulo 256.
 uint8_t checksum(const uint8_t* data, int count);
-// CRC-16/XMODEM, bit by bit: fed with the data followed by two zero bytes (as blockBuffer
-// holds them) it gives the CRC of the data alone.
+// The CRC register over `count` bytes (polynomial 0x1021, the message shifted in at the
+// bottom): fed with the data followed by two zero bytes (as blockBuffer holds them) it gives
+// CRC-16/XMODEM of the data alone.
 uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count);
-// CRC-16/XMODEM of `count` data bytes, by the same steps, the two zero bytes fed after them.
-uint16_t dataCrc(const uint8_t* data, int count);
 // Completes a short last block: SUB right after its `count` bytes, then zeros to byte 128.
 void padBlock(uint8_t* data, int count);
 // The same for a block of `size` data bytes.

@@ -65,6 +65,14 @@ int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
             s.readTimedOut = 1;
             return -1;
         }
+        if (wait == AnswerWait::Prompt) {
+            // A read first: one device call when the byte is there already.
+            uint8_t byte = 0;
+            if (moved(handle, ReadComm(handle, &byte, 1)) == 1) {
+                if (s.monitorEnabled) logByte(byte);
+                return byte;
+            }
+        }
         if (bytesWaiting(handle) > 0) {
             const int16_t byte = readByte(handle);
             if (s.monitorEnabled) logByte(static_cast<uint8_t>(byte));
@@ -119,12 +127,13 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
     int got = 0;
     uint32_t lastByte = GetTickCount();
     while (got < count) {
-        if (bytesWaiting(handle) > 0) {
-            const int16_t asked = static_cast<int16_t>(count - got);
-            got += moved(handle, ReadComm(handle, out + got, asked));
+        const int n = moved(handle, ReadComm(handle, out + got, static_cast<int16_t>(count - got)));
+        if (n > 0) {
+            got += n;
             lastByte = GetTickCount();
             continue;
         }
+        bytesWaiting(handle);  // notices a lost device
         if (s.transferLost || s.cancelRequested || timeElapsed(lastByte, gapMs)) break;
         pumpOne();
     }

@@ -21,6 +21,7 @@ struct CablePull {
     uint32_t atMs;  // after the transfer began
     bool silentPeer;  // the peer never reaches the library: the start is being awaited
     int16_t wait;     // SERIAL_WAIT_PACED: the exported call itself
+    int16_t protocol = SERIAL_PROTOCOL_XMODEM;
 };
 
 void PrintTo(const CablePull& c, std::ostream* out) { *out << c.name; }
@@ -30,11 +31,16 @@ protected:
     int16_t run(int16_t handle, const std::string& file) {
         const CablePull& c = GetParam();
         if (c.wait == SERIAL_WAIT_PACED) return c.transmit ? transmit(handle, file) : receive(handle, file);
-        SerialTransferOptions options;
-        SERIALTRANSFERDEFAULTS(&options);
+        const SerialTransferOptions options = transferOptions(c.protocol);
         const char* paths[] = {file.c_str()};
         return c.transmit ? SERIALTRANSFERSEND(handle, paths, 1, &options)
-                          : SERIALTRANSFERRECEIVE(handle, file.c_str(), &options);
+                          : SERIALTRANSFERRECEIVE(handle, ymodem() ? folder().c_str() : file.c_str(), &options);
+    }
+    bool ymodem() const { return GetParam().protocol == SERIAL_PROTOCOL_YMODEM; }
+    // What the peer or the library kept of the file.
+    std::vector<uint8_t> kept(const std::shared_ptr<XmodemReceiverPeer>& receiver) const {
+        if (!ymodem()) return receiver->received();
+        return receiver->files().empty() ? std::vector<uint8_t>{} : receiver->files()[0].data;
     }
 };
 
@@ -47,11 +53,14 @@ TEST_P(LostLine, TransferEndsWithinTwoSecondsWithItsTimeOut) {
     if (c.silentPeer) silence = 0;
     int16_t handle = -1;
     if (c.transmit) {
-        receiver = std::make_shared<XmodemReceiverPeer>(XmodemReceiverOptions{.silentAfter = silence});
+        receiver = std::make_shared<XmodemReceiverPeer>(
+            XmodemReceiverOptions{.ymodem = ymodem(), .silentAfter = silence});
         handle = startWith(receiver);
         writeFile(path("out.bin"), data);
     } else {
-        sender = std::make_shared<XmodemSenderPeer>(data, XmodemSenderOptions{.silentAfter = silence});
+        const XmodemSenderOptions options{.blockSize = ymodem() ? 1024u : 128u, .silentAfter = silence};
+        sender = ymodem() ? std::make_shared<XmodemSenderPeer>(std::vector<sim::XmodemFile>{{"in.bin", data}}, options)
+                          : std::make_shared<XmodemSenderPeer>(data, options);
         handle = startWith(sender);
     }
     const uint64_t pullAt = platformMicros() + uint64_t{c.atMs} * 1000;
@@ -62,7 +71,7 @@ TEST_P(LostLine, TransferEndsWithinTwoSecondsWithItsTimeOut) {
     EXPECT_LT(platformMicros() - pullAt, 2'000'000u) << "the transfer outlived the line";
     EXPECT_EQ(lib().transferPort, -1);
     if (c.transmit) {
-        const std::vector<uint8_t>& got = receiver->received();
+        const std::vector<uint8_t> got = kept(receiver);
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
         if (!c.silentPeer) EXPECT_GT(got.size(), 0u);
     } else {
@@ -83,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CablePull{"PromptReceiveDuringTheInvitations", false, 6000, true,
                                 SERIAL_WAIT_PROMPT},
                       CablePull{"PromptReceiveDuringTheBlocks", false, 5000, false,
-                                SERIAL_WAIT_PROMPT}),
+                                SERIAL_WAIT_PROMPT},
+                      CablePull{"YmodemSendDuringTheBlocks", true, 5000, false, SERIAL_WAIT_PROMPT,
+                                SERIAL_PROTOCOL_YMODEM},
+                      CablePull{"YmodemReceiveDuringTheBlocks", false, 5000, false, SERIAL_WAIT_PROMPT,
+                                SERIAL_PROTOCOL_YMODEM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

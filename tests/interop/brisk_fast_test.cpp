@@ -47,6 +47,14 @@ void expectDone(const ChildRun& run, SocatPeer& peer) {
     EXPECT_TRUE(end.exited && end.status == 0) << "the peer did not end well";
 }
 
+// lrzsz and python3-xmodem fill the last block with SUB.
+void expectSenderFill(const std::string& got, const std::string& data) {
+    ASSERT_GE(got.size(), data.size());
+    EXPECT_EQ(got.substr(0, data.size()), data);
+    EXPECT_EQ(got.size() % 128, 0u);
+    EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+}
+
 class OneK : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OneK, SendToRx) {
@@ -65,12 +73,7 @@ TEST_P(OneK, ReceiveFromSx) {
     SocatPeer sx(dir.file("line"), "sx -k in.bin", dir.file(""));
     ASSERT_TRUE(sx.started());
     expectDone(brisk({"receive", "--protocol", "xmodem-1k", sx.line(), dir.file("out.bin")}), sx);
-    // sx fills the last block with SUB.
-    const std::string got = dir.read("out.bin");
-    ASSERT_GE(got.size(), data.size());
-    EXPECT_EQ(got.substr(0, data.size()), data);
-    EXPECT_EQ(got.size() % 128, 0u);
-    EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+    expectSenderFill(dir.read("out.bin"), data);
 }
 
 TEST_P(OneK, SendToPython) {
@@ -89,10 +92,7 @@ TEST_P(OneK, ReceiveFromPython) {
     SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " send peer.bin crc 1k", dir.file(""));
     ASSERT_TRUE(python.started());
     expectDone(brisk({"receive", "--protocol", "xmodem-1k", python.line(), dir.file("out.bin")}), python);
-    const std::string got = dir.read("out.bin");
-    ASSERT_GE(got.size(), data.size());
-    EXPECT_EQ(got.substr(0, data.size()), data);
-    EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+    expectSenderFill(dir.read("out.bin"), data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OneK, ::testing::Values(1025, 100000),

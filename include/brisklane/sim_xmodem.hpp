@@ -39,8 +39,8 @@ enum class XmodemOutcome {
 
 // A file of a YMODEM batch.
 struct XmodemFile {
-    std::string name;
-    std::vector<uint8_t> data;
+    std::string name = {};
+    std::vector<uint8_t> data = {};
     std::optional<size_t> size = std::nullopt;  // received: the size block 0 declared
 };
 

@@ -73,11 +73,15 @@ TEST_P(LostLine, TransferEndsWithinTwoSecondsWithItsTimeOut) {
     if (c.transmit) {
         const std::vector<uint8_t> got = kept(receiver);
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
-        if (!c.silentPeer) EXPECT_GT(got.size(), 0u);
+        if (!c.silentPeer) {
+            EXPECT_GT(got.size(), 0u);
+        }
     } else {
         const std::vector<uint8_t> got = readFile(path("in.bin"));
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
-        if (!c.silentPeer) EXPECT_GT(got.size(), 0u);
+        if (!c.silentPeer) {
+            EXPECT_GT(got.size(), 0u);
+        }
     }
 }
 

@@ -32,13 +32,13 @@ void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
 
 }  // namespace
 
-void pumpOne() {
+void pumpOne(uint32_t deadline) {
     MSG msg;
     if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     } else {
-        yieldIdle();
+        yieldIdle(deadline);
     }
 }
 
@@ -47,22 +47,24 @@ bool timeElapsed(uint32_t start, uint32_t limit) { return GetTickCount() - start
 void pauseWhileBusy(int16_t ms) {
     const uint32_t start = GetTickCount();
     const uint32_t limit = pauseLimit(ms);
-    while (!timeElapsed(start, limit) && state().busy) pumpOne();
+    while (!timeElapsed(start, limit) && state().busy) pumpOne(start + limit);
 }
 
 void pauseAndPump(int16_t ms) {
     const uint32_t start = GetTickCount();
     const uint32_t limit = pauseLimit(ms);
-    while (!timeElapsed(start, limit)) pumpOne();
+    while (!timeElapsed(start, limit)) pumpOne(start + limit);
 }
 
+// The clock readings sleep between ticks (the platform's own rule), so the thread is held
+// for the whole time without spinning.
 void spinDelay(uint32_t ms) {
     const uint32_t start = GetTickCount();
     while (!timeElapsed(start, ms)) {
     }
 }
 
-void yieldIdle() { SystemIdle(); }
+void yieldIdle(uint32_t deadline) { SystemIdleUntil(deadline); }
 
 bool queryStatusLost(int16_t handle) {
     return (static_cast<UINT>(GetCommError(handle, &state().comStat)) & CE_IOE) != 0;

@@ -90,7 +90,7 @@ int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
             leftToSend = s.comStat.cbOutQue;
             if (leftToSend > 0) start = GetTickCount();
         }
-        pumpOne();
+        pumpOne(start + ms);
     }
 }
 
@@ -117,7 +117,7 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
         }
         bytesWaiting(handle);
         if (s.transferLost || timeElapsed(lastProgress, kStalledWriteLimit)) break;
-        pumpOne();
+        pumpOne(lastProgress + kStalledWriteLimit);
     }
     return sent;
 }
@@ -135,7 +135,7 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
         }
         bytesWaiting(handle);  // notices a lost device
         if (s.transferLost || s.cancelRequested || timeElapsed(lastByte, gapMs)) break;
-        pumpOne();
+        pumpOne(lastByte + gapMs);
     }
     return got;
 }

@@ -82,6 +82,12 @@ void advanceMicros(uint64_t micros);
 
 // Every call into the platform counts itself here (ensureStarted does it).
 void enteredPlatform();
+// A source's due time changed outside a pass (a line kicked by a driver call).
+void sourceChanged();
+// The quantum of a status query: like chargeQuantum, but a query or reading right after
+// another, with nothing between them, passes its time without asking the sources again
+// while none can fall due within it.
+void chargePoll();
 
 // How many waits the system made since it started (real clock: ppoll calls; virtual clock:
 // jumps of the clock that an idle step, a repeated query or a tick read made).

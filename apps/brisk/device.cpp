@@ -11,10 +11,10 @@ namespace brisk::app {
 namespace {
 
 const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {}},
+    {"echo", {"record", "pull"}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
-    {"sender", {"file"}},
+    {"sender", {"file", "cancel"}},
 };
 
 std::optional<Device> parseSimulated(const std::string& spec, std::string& error) {

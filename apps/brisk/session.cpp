@@ -3,13 +3,16 @@
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exit_status.h"
 
 namespace brisk::app {
-
-namespace {
 
 std::string lineInForce(int16_t handle) {
     DCB dcb{};
@@ -26,13 +29,14 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-}  // namespace
-
 void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
                      "time-stamp monitor lines (seconds since the start)");
+    command.add_option("--monitor-log", choices.monitorLog,
+                       "write the traffic monitor's lines to FILE (monitor mode on; the "
+                       "one-byte lines of a transfer as one hex line per block)");
     command
         .add_option("--answer", choices.answer,
                     "answer to the library's questions when no terminal can ask them")
@@ -43,9 +47,18 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
                      "run takes as long as the machine needs, not as long as the line");
 }
 
-Session::Session(const ConsoleChoices& choices) {
+Session::Session(const ConsoleChoices& choices, bool showMonitor) {
+    if (!choices.monitorLog.empty()) {
+        monitorFd_ = open(choices.monitorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (monitorFd_ < 0) {
+            monitorLogError_ = "cannot write the monitor log " + choices.monitorLog + ": " +
+                               std::strerror(errno);
+        }
+    }
     ConsoleOptions options;
     options.timestamps = choices.timestamps;
+    options.monitorFd = monitorFd_;
+    options.showMonitor = showMonitor || monitorFd_ >= 0;
     options.defaultAnswer = choices.answer == "no" ? IDNO : IDYES;
     desktop_ = std::make_shared<ConsoleDesktop>(options);
     PlatformConfig config;
@@ -58,9 +71,15 @@ Session::~Session() {
     if (handle_) SERIALCLOSEPORT(*handle_);
     if (libraryStarted_) SERIALSHUTDOWN();
     platformStop();
+    desktop_->flush();  // a byte run it holds still goes to the monitor log
+    if (monitorFd_ >= 0) close(monitorFd_);
 }
 
 bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) {
+    if (!monitorLogError_.empty()) {
+        note(monitorLogError_);
+        return false;
+    }
     libraryStarted_ = SERIALSTARTUPHWND(monitor ? 1 : 0, notifyWindow, notifyMessage) == 1;
     if (!libraryStarted_) note("the library refused to start");
     return libraryStarted_;
@@ -88,7 +107,7 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
                 return std::nullopt;
             }
             MapCommToSimulation(1);
-            sim::attachPeer(1, peer_->peer());
+            peer_->attach(1);
             label = "COM1 sim:" + device.peer;
             return 1;
         }

@@ -89,10 +89,10 @@ extern "C" {
 #define CE_DSRTO ((UINT)0x0040)  // DSR time-out
 #define CE_RLSDTO ((UINT)0x0080)  // RLSD time-out
 #define CE_TXFULL ((UINT)0x0100)  // transmit queue full
-#define CE_PTO ((UINT)0x0200) /* printer time-out */
-#define CE_IOE ((UINT)0x0400) /* device I/O error: the device is lost (see above) */
-#define CE_DNS ((UINT)0x0800) /* printer device not selected */
-#define CE_OOP ((UINT)0x1000) /* printer out of paper */
+#define CE_PTO ((UINT)0x0200)  // printer time-out
+#define CE_IOE ((UINT)0x0400)  // device I/O error: the device is lost (see above)
+#define CE_DNS ((UINT)0x0800)  // printer device not selected
+#define CE_OOP ((UINT)0x1000)  // printer out of paper
 #define CE_MODE ((UINT)0x8000)  // requested mode not supported
 
 // EscapeCommFunction codes

@@ -116,13 +116,14 @@ void setModemInputs(int port, ModemInputs inputs);
 // ---------------------------------------------------------------------------------------
 bool dtr(int port);
 bool rts(int port);
-enum class Signal { Dtr, Rts };
+enum class Signal { Dtr, Rts, Break };  // Break: the transmit line held low (high = held)
 struct SignalChange {
     uint64_t micros;
     Signal signal;
     bool high;
 };
-// Every change of the port's DTR and RTS since the system started, oldest first.
+// Every change of the port's DTR and RTS, and every break set and cleared, since the system
+// started, oldest first.
 std::vector<SignalChange> signalHistory(int port);
 
 enum class Direction { Sent, Received };

@@ -50,6 +50,7 @@ void SimUart::setRts(bool high) {
 void SimUart::setBreak(bool on) {
     if (break_ == on) return;
     break_ = on;
+    history_.push_back({dueMicros(simNowNs()), Signal::Break, on});
     line_->setBreak(*this, on, simNowNs(), framing_.baud);
 }
 

@@ -24,11 +24,19 @@ constexpr int kMaxDuePasses = 16;  // bound on sources that re-arm at the same t
 // next tick: a few are what a wait's own bookkeeping takes, more are a loop that only polls.
 constexpr int kSpinReads = 8;
 
+// What a pass over the sources leaves: the earliest time after it at which a source is
+// due, and whether a source is still due at the pass's time (one that waits for the pump
+// without progress).
+struct PassResult {
+    std::optional<uint64_t> next;
+    bool stillDue = false;
+};
+
 struct Clock {
     bool isVirtual = false;
     uint32_t startTick = 0;
     uint64_t virtualMicros = 0;
-    std::chrono::steady_clock::time_point realOrigin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point realOrigin{};  // set when the system starts
     bool advancing = false;  // a source runs inside an advance: clock reads cost nothing
     std::vector<WakeSource*> sources;
     std::vector<ReadySource*> readySources;
@@ -37,27 +45,35 @@ struct Clock {
     uint64_t waits = 0;
     uint32_t lastTick = 0;
     int sameTickReads = 0;
+    // What the last pass found, and whether it still holds: entries counts the calls into
+    // the platform, pollEntry is the one of the last tick reading or status query. A poll
+    // that follows another with nothing between them sees the sources as the last pass left
+    // them, unless a source changed outside a pass since (lastPassStale).
+    PassResult lastPass;
+    bool lastPassStale = true;
+    uint64_t entries = 0;
+    uint64_t pollEntry = 0;
 };
 
-Clock& clock() {
-    static Clock theClock;
-    return theClock;
-}
+// Constant-initialized, so that it is there before any other file's static objects and
+// costs no guard at each use.
+constinit Clock theClock;
+
+Clock& clock() { return theClock; }
 
 bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
     return std::find(list.begin(), list.end(), source) != list.end();
 }
 
-// Runs every source due at or before `now`, again while running one makes another due,
-// and returns the earliest time after `now` at which a source is due.
-std::optional<uint64_t> runSourcesDueAt(uint64_t now) {
+// Runs every source due at or before `now`, again while running one makes another due.
+PassResult runSourcesDueAt(uint64_t now) {
     Clock& c = clock();
     const bool wasAdvancing = c.advancing;
     c.advancing = true;
-    std::optional<uint64_t> earliest;
+    PassResult result;
     for (int pass = 0; pass < kMaxDuePasses; ++pass) {
         bool ran = false;
-        earliest.reset();
+        result = PassResult{};
         // By index: a source may add or remove sources while it runs, and a removed one
         // is never called again.
         for (size_t i = 0; i < c.sources.size(); ++i) {
@@ -72,12 +88,20 @@ std::optional<uint64_t> runSourcesDueAt(uint64_t now) {
                 ran = ran || !after || *after != *due;
                 due = after;
             }
-            if (due && *due > now && (!earliest || *due < *earliest)) earliest = due;
+            if (!due) continue;
+            if (*due <= now) {
+                result.stillDue = true;
+            } else if (!result.next || *due < *result.next) {
+                result.next = due;
+            }
         }
         if (!ran) break;
+        result.stillDue = true;  // sources that go on making each other due: ask again
     }
     c.advancing = wasAdvancing;
-    return earliest;
+    c.lastPass = result;
+    c.lastPassStale = false;
+    return result;
 }
 
 // One ppoll over every watched descriptor, then each ready one is handed its events.
@@ -85,7 +109,9 @@ void realWait(uint64_t untilMicros) {
     Clock& c = clock();
     const uint64_t now = nowMicros();
     uint64_t until = std::min(untilMicros, now + kRealIdleCeiling);
-    if (const std::optional<uint64_t> next = runSourcesDueAt(now)) until = std::min(until, *next);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
     c.fds.clear();
     c.fdOwners.clear();
     for (ReadySource* source : c.readySources) {
@@ -119,11 +145,13 @@ void addWakeSource(WakeSource* source) {
     if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
         sources.push_back(source);
     }
+    sourceChanged();
 }
 
 void removeWakeSource(WakeSource* source) {
     auto& sources = clock().sources;
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+    sourceChanged();
 }
 
 void addReadySource(ReadySource* source) {
@@ -157,13 +185,17 @@ void advanceMicros(uint64_t micros) {
     if (!c.isVirtual) return;
     const uint64_t target = c.virtualMicros + micros;
     for (;;) {
-        const std::optional<uint64_t> next = runSourcesDueAt(c.virtualMicros);
-        if (!next || *next > target) break;
-        c.virtualMicros = *next;
+        const PassResult pass = runSourcesDueAt(c.virtualMicros);
+        if (pass.next && *pass.next <= target) {
+            c.virtualMicros = *pass.next;
+            continue;
+        }
+        if (c.virtualMicros == target) return;
+        c.virtualMicros = target;
+        // Nothing falls due up to the target; only a source still due waits to run there.
+        if (pass.stillDue) runSourcesDueAt(target);
+        return;
     }
-    if (c.virtualMicros == target) return;
-    c.virtualMicros = target;
-    runSourcesDueAt(target);
 }
 
 void chargeQuantum() {
@@ -183,7 +215,9 @@ void waitUntil(uint64_t untilMicros) {
     }
     const uint64_t now = c.virtualMicros;
     uint64_t until = std::max(untilMicros, now);
-    if (const std::optional<uint64_t> next = runSourcesDueAt(now)) until = std::min(until, *next);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
     ++c.waits;
     if (until > now) advanceMicros(until - now);
 }
@@ -201,9 +235,27 @@ void idleStepUntilTick(uint32_t deadline) {
     waitUntil(ticks == 0 ? now : (now / 1000 + ticks) * 1000);
 }
 
+void enteredPlatform() { ++clock().entries; }
+
+void sourceChanged() { clock().lastPassStale = true; }
+
+// A poll right after another costs its quantum without a pass while the earliest due source
+// the last pass found is further away than that.
+void chargePoll() {
+    Clock& c = clock();
+    const bool onlyPolls = c.entries == c.pollEntry + 1;
+    c.pollEntry = c.entries;
+    if (c.isVirtual && !c.advancing && onlyPolls && !c.lastPassStale && !c.lastPass.stillDue &&
+        (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + kQuantumMicros)) {
+        c.virtualMicros += kQuantumMicros;
+        return;
+    }
+    chargeQuantum();
+}
+
 uint32_t readTick() {
     Clock& c = clock();
-    chargeQuantum();
+    chargePoll();
     const uint32_t tick = tickAt(nowMicros());
     if (tick != c.lastTick) {
         c.lastTick = tick;
@@ -229,6 +281,7 @@ void resetClock(const PlatformConfig& config) {
     c.readySources.clear();
     c.waits = 0;
     c.sameTickReads = 0;
+    c.lastPassStale = true;
     if (c.isVirtual) {
         c.startTick = config.virtualStart;
     } else {

@@ -59,7 +59,7 @@ OpenPort* openPort(int16_t handle) {
 // Identical answers to status queries of a port within one tick before the next such query
 // waits: a few are a wait's own bookkeeping or waits that follow each other, more are a
 // loop that polls.
-constexpr int kRepeatsBeforeWait = 4;
+constexpr int kRepeatsBeforeWait = 2;
 
 // The last status answer of each port and how often it was given in its tick.
 struct Answer {
@@ -196,8 +196,12 @@ int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
 
 int16_t GetCommError(int16_t handle, COMSTAT* status) {
     ensureStarted();
-    if (status != nullptr) chargeQuantum();
-    enterDriver();
+    // A status query costs its quantum, which brings every source up to the new time.
+    if (status != nullptr && virtualClock()) {
+        chargePoll();
+    } else {
+        enterDriver();
+    }
     OpenPort* port = openPort(handle);
     if (port == nullptr) {
         if (status != nullptr) *status = COMSTAT{};

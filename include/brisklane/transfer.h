@@ -20,9 +20,10 @@
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
  * Cancel button, like SERIALCANCELTRANSFER, stops it; the line is switched to 8 data bits,
  * no parity, one stop bit, no XON/XOFF for the transfer and put back after it; both queues
- * are empty afterwards. Two CANs in a row from the other side end the transfer from any
- * state, and a cancel from this side sends CAN CAN. A device found lost (CE_IOE, see
- * comm.h) ends the transfer at once with -6.
+ * are empty afterwards. The other side's CAN in place of a block or an answer ends the
+ * transfer, and with the prompt wait two CANs in a row end its start as well (the paced
+ * wait takes a CAN there as noise, as the exported calls do); a cancel from this side sends
+ * CAN CAN. A device found lost (CE_IOE, see comm.h) ends the transfer at once with -6.
  *
  * A YMODEM receive writes each file under the name the sender gives, inside the folder
  * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a

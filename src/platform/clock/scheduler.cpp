@@ -46,11 +46,13 @@ struct Clock {
     uint32_t lastTick = 0;
     int sameTickReads = 0;
     // What the last pass found, and whether it still holds: entries counts the calls into
-    // the platform, readEntry is the one of the last tick reading. A reading that follows
-    // another with nothing between them sees the sources as that one's pass left them.
+    // the platform, pollEntry is the one of the last tick reading or status query. A poll
+    // that follows another with nothing between them sees the sources as the last pass left
+    // them, unless a source changed outside a pass since (lastPassStale).
     PassResult lastPass;
+    bool lastPassStale = true;
     uint64_t entries = 0;
-    uint64_t readEntry = 0;
+    uint64_t pollEntry = 0;
 };
 
 // Constant-initialized, so that it is there before any other file's static objects and
@@ -98,6 +100,7 @@ PassResult runSourcesDueAt(uint64_t now) {
     }
     c.advancing = wasAdvancing;
     c.lastPass = result;
+    c.lastPassStale = false;
     return result;
 }
 
@@ -142,11 +145,13 @@ void addWakeSource(WakeSource* source) {
     if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
         sources.push_back(source);
     }
+    sourceChanged();
 }
 
 void removeWakeSource(WakeSource* source) {
     auto& sources = clock().sources;
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+    sourceChanged();
 }
 
 void addReadySource(ReadySource* source) {
@@ -230,15 +235,17 @@ void idleStepUntilTick(uint32_t deadline) {
     waitUntil(ticks == 0 ? now : (now / 1000 + ticks) * 1000);
 }
 
-namespace {
+void enteredPlatform() { ++clock().entries; }
 
-// A reading right after another costs its quantum without a pass while the earliest due
-// source the last pass found is further away than that.
-void chargeReading() {
+void sourceChanged() { clock().lastPassStale = true; }
+
+// A poll right after another costs its quantum without a pass while the earliest due source
+// the last pass found is further away than that.
+void chargePoll() {
     Clock& c = clock();
-    const bool onlyReadings = c.entries == c.readEntry + 1;
-    c.readEntry = c.entries;
-    if (c.isVirtual && !c.advancing && onlyReadings && !c.lastPass.stillDue &&
+    const bool onlyPolls = c.entries == c.pollEntry + 1;
+    c.pollEntry = c.entries;
+    if (c.isVirtual && !c.advancing && onlyPolls && !c.lastPassStale && !c.lastPass.stillDue &&
         (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + kQuantumMicros)) {
         c.virtualMicros += kQuantumMicros;
         return;
@@ -246,13 +253,9 @@ void chargeReading() {
     chargeQuantum();
 }
 
-}  // namespace
-
-void enteredPlatform() { ++clock().entries; }
-
 uint32_t readTick() {
     Clock& c = clock();
-    chargeReading();
+    chargePoll();
     const uint32_t tick = tickAt(nowMicros());
     if (tick != c.lastTick) {
         c.lastTick = tick;
@@ -278,6 +281,7 @@ void resetClock(const PlatformConfig& config) {
     c.readySources.clear();
     c.waits = 0;
     c.sameTickReads = 0;
+    c.lastPassStale = true;
     if (c.isVirtual) {
         c.startTick = config.virtualStart;
     } else {

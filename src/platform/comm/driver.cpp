@@ -198,7 +198,7 @@ int16_t GetCommError(int16_t handle, COMSTAT* status) {
     ensureStarted();
     // A status query costs its quantum, which brings every source up to the new time.
     if (status != nullptr && virtualClock()) {
-        chargeQuantum();
+        chargePoll();
     } else {
         enterDriver();
     }

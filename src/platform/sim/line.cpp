@@ -59,6 +59,7 @@ void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
     forgetNextEvents();
+    platform::sourceChanged();
     updateRegistration();
     settle();
 }
@@ -88,6 +89,7 @@ void Line::forgetNextEvents() {
 
 void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
     forgetNextEvents();
+    platform::sourceChanged();
     Way& way = wayFrom(from);
     way.breakHeld = on;
     if (on) {

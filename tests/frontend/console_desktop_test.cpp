@@ -5,15 +5,18 @@
 #include <brisklane/sim.hpp>
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
+#include <brisklane/transfer.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
@@ -294,6 +297,74 @@ TEST_F(TransferProgress, AReceiveCountsTheBlocksTaken) {
     EXPECT_FALSE(contains(out, "4 blocks")) << "the dialog names the block expected next";
     SERIALSHUTDOWN();
 }
+
+// Every protocol's caption: a send shows a bar counted in its own blocks, a receive the
+// blocks taken.
+struct CaptionCase {
+    const char* name;
+    int16_t protocol;
+    bool transmit;
+    const char* caption;
+    const char* shown;  // the last progress of a 3000-byte file
+};
+
+class Captions : public TransferProgress, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(Captions, TheDirectionFollowsTheCaptionsEnding) {
+    const CaptionCase& c = GetParam();
+    start();
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = c.protocol;
+    const std::vector<uint8_t> data(3000, 'y');
+    std::string path;
+    if (c.transmit) {
+        sim::XmodemReceiverOptions receiving;
+        receiving.ymodem = c.protocol == SERIAL_PROTOCOL_YMODEM;
+        sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
+        path = file(data.size());
+        const char* paths[] = {path.c_str()};
+        ASSERT_EQ(SERIALTRANSFERSEND(openCom1(), paths, 1, &options), 1);
+    } else {
+        sim::XmodemSenderOptions sending;
+        sending.blockSize = c.protocol == SERIAL_PROTOCOL_XMODEM ? 128 : 1024;
+        if (c.protocol == SERIAL_PROTOCOL_YMODEM) {
+            sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(
+                                   std::vector<sim::XmodemFile>{{"got.bin", data}}, sending));
+            path = dir_.file("in");
+            std::filesystem::create_directory(path);
+        } else {
+            sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(data, sending));
+            path = dir_.file("got.bin");
+        }
+        ASSERT_EQ(SERIALTRANSFERRECEIVE(openCom1(), path.c_str(), &options), 1);
+    }
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, std::string(c.caption) + " ")) << out;
+    EXPECT_TRUE(contains(out, c.shown)) << out;
+    EXPECT_EQ(contains(out, "["), c.transmit) << out;
+    SERIALSHUTDOWN();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachProtocol, Captions,
+    ::testing::Values(
+        // 3000 bytes: 24 blocks of 128; or two of 1024, then 952 left, a third long block
+        // (the simulated sender sends the 952 in short blocks: 10 in all). A batch shows a
+        // count while it is at most a second old.
+        CaptionCase{"XmodemTransmit", SERIAL_PROTOCOL_XMODEM, true, "XMODEM Transmit",
+                    "[####################] 100% block 24/24"},
+        CaptionCase{"Xmodem1kTransmit", SERIAL_PROTOCOL_XMODEM_1K, true, "XMODEM-1K Transmit",
+                    "[####################] 100% block 3/3"},
+        CaptionCase{"YmodemTransmit", SERIAL_PROTOCOL_YMODEM, true, "YMODEM Transmit",
+                    "[####################] 100% block 3/3"},
+        CaptionCase{"XmodemReceive", SERIAL_PROTOCOL_XMODEM, false, "XMODEM Receive",
+                    " 24 blocks received"},
+        CaptionCase{"Xmodem1kReceive", SERIAL_PROTOCOL_XMODEM_1K, false, "XMODEM-1K Receive",
+                    " 10 blocks received"},
+        CaptionCase{"YmodemReceive", SERIAL_PROTOCOL_YMODEM, false, "YMODEM Receive",
+                    "/got.bin 1 block received"}),
+    [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
     start();

@@ -20,14 +20,37 @@ constexpr int16_t kDialTextItem = 1003;
 constexpr int16_t kPortItem = 1004;
 
 constexpr long kBlockBytes = 128;
+constexpr long kLongBlockBytes = 1024;
 constexpr int kBarWidth = 20;
 constexpr uint64_t kPlainProgressMicros = 1'000'000;
 constexpr uint64_t kRateAfterMicros = 100'000;  // before this a rate says nothing
 
-std::optional<long> blocksOfFile(const std::string& path) {
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The captions are "XMODEM Transmit", "XMODEM-1K Receive", "YMODEM Transmit", ...: plain
+// XMODEM goes in 128-byte blocks, the others in 1024-byte blocks.
+long blockBytesOf(const std::string& caption) {
+    return caption.rfind("XMODEM ", 0) == 0 ? kBlockBytes : kLongBlockBytes;
+}
+
+// The blocks a sender takes for the file: long blocks while more than 896 bytes remain (so
+// that no long block is mostly padding), then 128-byte blocks.
+std::optional<long> blocksOfFile(const std::string& path, long blockBytes) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return (static_cast<long>(info.st_size) + kBlockBytes - 1) / kBlockBytes;
+    long left = static_cast<long>(info.st_size);
+    long blocks = 0;
+    if (blockBytes == kLongBlockBytes) {
+        const long longBlocks = left > kLongBlockBytes - kBlockBytes
+                                    ? (left - (kLongBlockBytes - kBlockBytes) + kLongBlockBytes - 1) /
+                                          kLongBlockBytes
+                                    : 0;
+        blocks = longBlocks;
+        left = left > longBlocks * kLongBlockBytes ? left - longBlocks * kLongBlockBytes : 0;
+    }
+    return blocks + (left + kBlockBytes - 1) / kBlockBytes;
 }
 
 std::string bar(long done, long total) {
@@ -69,10 +92,14 @@ void DialogView::refresh() {
         }
     }
     countRetries();
-    if (kind_ == Kind::Transfer && !totalBlocks_ && caption_ == "XMODEM Transmit") {
-        totalBlocks_ = blocksOfFile(item(kFileItem));
+    // A batch names each file in turn; each has its own count of blocks.
+    if (kind_ == Kind::Transfer && transmitting() && sizedFile_ != item(kFileItem)) {
+        sizedFile_ = item(kFileItem);
+        totalBlocks_ = blocksOfFile(sizedFile_, blockBytesOf(caption_));
     }
 }
+
+bool DialogView::transmitting() const { return endsWith(caption_, " Transmit"); }
 
 bool DialogView::closed() const { return !exists_ || (everVisible_ && !visible_); }
 
@@ -139,7 +166,8 @@ std::string DialogView::transferText(uint64_t nowMicros) const {
            (methodAgreed() ? item(kMethodItem) : std::string("check not agreed yet"));
     const uint64_t elapsed = nowMicros - openedAt_;
     if (elapsed >= kRateAfterMicros) {
-        const uint64_t bytes = static_cast<uint64_t>(blocksDone()) * kBlockBytes;
+        const uint64_t bytes =
+            static_cast<uint64_t>(blocksDone()) * static_cast<uint64_t>(blockBytesOf(caption_));
         out += ", " + std::to_string(bytes * 1'000'000 / elapsed) + " B/s";
     }
     return out;

@@ -34,6 +34,8 @@ public:
     // a second; on closing, whatever was not yet shown).
     bool plainLineDue(uint64_t nowMicros, bool closing) const;
     void plainLineShown(uint64_t nowMicros);
+    // The direction, judged by the caption's ending: " Transmit" sends, " Receive" takes.
+    bool transmitting() const;
     // The file the library was given.
     std::string path() const;
     // The file is shown under this name instead of the path the library was given.
@@ -60,6 +62,7 @@ private:
     bool exists_ = true;
     std::map<int16_t, std::string> items_;
     std::optional<long> totalBlocks_;  // transmit: the file's size in blocks
+    std::string sizedFile_;            // the file totalBlocks_ was counted for
     std::string fileShown_;
     long lastRetries_ = 0;   // the library's count as last read
     long retriesTotal_ = 0;  // every retry of the transfer

@@ -270,6 +270,56 @@ TEST_F(TransferProgress, ByteLinesAreGatheredPerBlockAndReadBackExactly) {
     SERIALSHUTDOWN();
 }
 
+// 1K blocks are one run each, whatever header-like bytes their data holds, with the check
+// the receiver invited; the log still reads back byte for byte.
+class LongBlockRuns : public TransferProgress, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LongBlockRuns, FollowTheBlocksHeaderAndTheAgreedCheck) {
+    const bool crc = GetParam();
+    ConsoleDesktop& desktop = start();
+    std::string log;
+    desktop.setMonitorHandler([&](const std::string& line) { log += line + "\n"; });
+    sim::XmodemReceiverOptions receiving;
+    receiving.crc = crc;
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    const int16_t handle = SERIALOPENPORT(1, 0, 0, 19200, 8, 1, "N", "");
+    // Header bytes deep inside the long blocks and inside the short last one.
+    std::string data(2100, 'd');
+    for (const size_t at : {140u, 600u, 1030u, 1500u, 2060u}) data[at] = '\x18';
+    for (const size_t at : {150u, 1200u, 2070u}) data[at] = '\x02';
+    for (const size_t at : {160u, 1300u, 2080u}) data[at] = '\x01';
+    const std::string path = dir_.write("data.bin", data);
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = SERIAL_PROTOCOL_XMODEM_1K;
+    const char* paths[] = {path.c_str()};
+    ASSERT_EQ(SERIALTRANSFERSEND(handle, paths, 1, &options), 1);
+    desktop.flush();
+    const std::vector<std::string> lines = monitorListLines();
+    ASSERT_GT(lines.size(), 2100u) << "one line per byte of the transfer";
+    EXPECT_EQ(monitorLinesOfLog(log), lines) << log;
+    // 2100 bytes: two long blocks, then the last 52 in a short one; each run is the block
+    // and the receiver's ACK.
+    const std::string tail = crc ? "2" : "1";
+    const std::regex longBlock("\n# 02 0(1 FE|2 FD)( [0-9A-F]{2}){1024}( [0-9A-F]{2}){" +
+                               tail + "} 06(?=\n)");
+    const std::regex shortBlock("\n# 01 03 FC( [0-9A-F]{2}){128}( [0-9A-F]{2}){" + tail +
+                                "} 06\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), longBlock),
+                            std::sregex_iterator()),
+              2)
+        << log;
+    EXPECT_TRUE(std::regex_search(log, shortBlock)) << log;
+    EXPECT_TRUE(contains(log, "\n# 04 06\n")) << log;
+    SERIALSHUTDOWN();
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, LongBlockRuns, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Crc" : "Checksum";
+                         });
+
 TEST_F(TransferProgress, OnATerminalOneLineIsRedrawnInPlace) {
     ConsoleOptions options;
     options.progressBar = true;

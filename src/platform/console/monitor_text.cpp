@@ -8,8 +8,14 @@ namespace brisk::console {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-constexpr size_t kBlockWithCheck = 132;  // header, number, complement, data, a checksum
-constexpr size_t kLongestRun = 1100;     // a 1 KB block and its check, with room to spare
+constexpr uint8_t kSoh = 0x01;  // a block of 128 data bytes
+constexpr uint8_t kStx = 0x02;  // a block of 1024
+constexpr uint8_t kEot = 0x04;
+constexpr uint8_t kNak = 0x15;  // the invitation to checksum blocks (or a refusal)
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kCrcInvitation = 'C';
+constexpr size_t kBlockHead = 3;      // header, number, complement
+constexpr size_t kLongestRun = 1100;  // a 1 KB block, its check and answer, with room to spare
 const std::string kZeroLine = "<Zero length string>";
 
 // The monitor's names for control bytes: its published spelling, needed here to tell which
@@ -20,7 +26,9 @@ const std::array<const char*, 32> kControlNames = {
     "<dle>", nullptr, nullptr, nullptr, nullptr, "<nak>", "<syn>", "<etb>",
     "<can>", nullptr, nullptr, "<esc>", nullptr, nullptr, nullptr, nullptr};
 
-bool startsABlock(uint8_t byte) { return byte == 0x01 || byte == 0x02 || byte == 0x04 || byte == 0x18; }
+bool startsABlock(uint8_t byte) {
+    return byte == kSoh || byte == kStx || byte == kEot || byte == kCan;
+}
 
 std::string hexPair(uint8_t byte) { return {kHex[byte >> 4], kHex[byte & 0x0F]}; }
 
@@ -103,11 +111,32 @@ ByteRuns::Written ByteRuns::add(const std::string& line) {
         return out;
     }
     // A block's header starts a run, unless it is one of the block's own bytes.
-    const bool inBlock = !run_.empty() && (run_[0] == 0x01 || run_[0] == 0x02) &&
-                         run_.size() < kBlockWithCheck;
+    const bool inBlock = !run_.empty() && run_.size() < blockLength(run_[0]);
+    if (!inBlock) noteOutsideBlock(*byte);
     if ((startsABlock(*byte) && !inBlock) || run_.size() >= kLongestRun) out.run = flush();
     run_.push_back(*byte);
     return out;
+}
+
+// The receiver's invitation sets the check: 'C' asks for a CRC (also the YMODEM invitation
+// after block 0), NAK before a transfer's first block for a checksum; a NAK after a block
+// refuses it and changes nothing. After EOT the next file may be invited afresh.
+void ByteRuns::noteOutsideBlock(uint8_t byte) {
+    if (byte == kSoh || byte == kStx) {
+        invited_ = false;
+    } else if (byte == kEot) {
+        invited_ = true;
+    } else if (byte == kCrcInvitation) {
+        checkBytes_ = 2;
+    } else if (byte == kNak && invited_) {
+        checkBytes_ = 1;
+    }
+}
+
+size_t ByteRuns::blockLength(uint8_t header) const {
+    if (header == kSoh) return kBlockHead + 128 + checkBytes_;
+    if (header == kStx) return kBlockHead + 1024 + checkBytes_;
+    return 0;
 }
 
 std::optional<std::string> ByteRuns::flush() {

@@ -5,7 +5,10 @@
 //                  backslash, and a '#' or '[' at the start written \xNN
 //   a byte run     "# 01 FE 41 ...": consecutive lines that each stand for one byte (the
 //                  transfers log every byte on a line of its own), one hex pair per line,
-//                  one run per XMODEM block as far as the bytes tell
+//                  one run per XMODEM block: SOH starts 128 data bytes, STX 1024, and the
+//                  check is the one the receiver's invitation asked for ('C': two CRC
+//                  bytes; NAK: one checksum byte; one until an invitation is seen); the
+//                  answer to the block ends its run
 //   a time stamp   "[   12.345] " before either, when asked for
 //
 // A line stands for one byte when it is one character, a control name of the monitor
@@ -43,7 +46,13 @@ public:
     size_t pendingBytes() const { return run_.size(); }
 
 private:
+    void noteOutsideBlock(uint8_t byte);
+    // The bytes of a block that starts with `header`, its check included; 0 for no block.
+    size_t blockLength(uint8_t header) const;
+
     std::vector<uint8_t> run_;
+    bool invited_ = true;     // no block since the start or the last EOT
+    size_t checkBytes_ = 1;   // as the last invitation asked
 };
 
 // The library's lines a monitor log holds, time stamps or not.

@@ -64,6 +64,12 @@ std::unique_ptr<ReceiveTarget> ReceiveTarget::prepare(const std::string& target,
     return std::unique_ptr<ReceiveTarget>(new ReceiveTarget(target, name.data(), rule));
 }
 
+std::unique_ptr<ReceiveTarget> ReceiveTarget::adopt(const std::string& target,
+                                                    const std::string& temporary,
+                                                    const OverwriteRule& rule) {
+    return std::unique_ptr<ReceiveTarget>(new ReceiveTarget(target, temporary, rule));
+}
+
 ReceiveTarget::ReceiveTarget(std::string target, std::string temporary, OverwriteRule rule)
     : target_(std::move(target)), temporary_(std::move(temporary)), rule_(rule) {}
 
@@ -75,8 +81,8 @@ bool ReceiveTarget::commit(std::string& error) {
     struct stat old {};
     const bool replacing = stat(target_.c_str(), &old) == 0;
     if (replacing && !rule_.force) {
-        // It appeared while the file was on its way.
-        error = target_ + " appeared during the transfer; what arrived is in " + temporary_;
+        // A file of a batch, or one that appeared while the file was on its way.
+        error = target_ + " exists; --force replaces it; what arrived is in " + temporary_;
         done_ = true;
         return false;
     }

@@ -28,6 +28,10 @@ public:
     // target is refused or the folder takes no file.
     static std::unique_ptr<ReceiveTarget> prepare(const std::string& target,
                                                   const OverwriteRule& rule, std::string& error);
+    // A file already written at `temporary` (a file of a batch), to go to `target`.
+    static std::unique_ptr<ReceiveTarget> adopt(const std::string& target,
+                                                const std::string& temporary,
+                                                const OverwriteRule& rule);
     ~ReceiveTarget();  // a temporary file neither committed nor kept is removed
     ReceiveTarget(const ReceiveTarget&) = delete;
     ReceiveTarget& operator=(const ReceiveTarget&) = delete;
@@ -37,11 +41,14 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     // The transfer succeeded: the file takes the target's name (an existing target is
-    // replaced only under --force, and keeps its permissions). false with `error` set.
+    // replaced only under --force, and keeps its permissions). false with `error` set; a
+    // refused file stays at its temporary path.
     bool commit(std::string& error);
     // The transfer failed: the temporary file is removed, or kept as TARGET.part under
     // --keep-partial. What to tell the user ("" when there is nothing to tell).
     std::string discard();
+    // The temporary file stays where it is, for the user to collect.
+    void keep() { done_ = true; }
 
 private:
     ReceiveTarget(std::string target, std::string temporary, OverwriteRule rule);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "batch_target.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "port_command.h"
@@ -36,8 +37,8 @@ int runSend(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-// A YMODEM batch goes into a folder under the sender's names; the library refuses a file
-// that exists unless --force.
+// A YMODEM batch goes into a folder under the sender's names, through a temporary folder
+// inside it: DIR changes only when the whole batch has arrived.
 int runBatchReceive(const TransferOptions& options) {
     const std::string& folder = options.files.front();
     if (!std::filesystem::is_directory(folder)) {
@@ -48,8 +49,23 @@ int runBatchReceive(const TransferOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = receiveInto(options.protocol, *handle, folder, options.overwrite.force);
+    std::string error;
+    const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
+    if (!batch) {
+        note(error);
+        return exitForResult(-3);
+    }
+    session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
+    // The temporary folder is new: only a name sent twice in one batch can meet a file.
+    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
+    std::vector<std::string> errors;
+    if (result == 1 && !batch->commit(errors)) result = -3;
+    for (const std::string& line : errors) note(line);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    if (result != 1 && errors.empty()) {
+        for (const std::string& line : batch->discard()) note(line);
+        if (reportIfLost(options.port, *handle)) return kExitLost;
+    }
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -75,7 +91,7 @@ int runReceive(const TransferOptions& options) {
         return exitForResult(-3);
     }
     session.desktop().showFileAs(target->temporaryPath(), file);
-    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath(), false);
+    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
     if (result == 1 && !target->commit(error)) {
         note(error);
         result = -3;
@@ -113,15 +129,19 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     if (!transmit) {
         command->add_flag("--force", options->overwrite.force,
                           "replace FILE when it exists (it is kept until the new one is whole); "
-                          "ymodem: replace files of the batch that exist in DIR");
+                          "ymodem: replace files of DIR that the batch brings");
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
-                          "keep what a failed or cancelled receive got, as FILE.part");
+                          "keep what a failed or cancelled receive got, as FILE.part "
+                          "(ymodem: each file of the batch as DIR/NAME.part)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
         "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM batch "
-        "refuses a file of DIR that exists (status 13) unless --force, and a name that is "
-        "absolute or has a '..' part (status 18). ") +
+        "goes into a temporary folder inside DIR and its files are moved into DIR when the "
+        "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
+        "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
+        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
+        "or has a '..' part fails the batch (status 18). ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "

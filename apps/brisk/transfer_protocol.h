@@ -23,9 +23,8 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 // Sends `files` (one unless YMODEM): SERIALXMODEMTRANSMIT for paced XMODEM, else the
 // extended transfer. The library's result.
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
-// Receives into `path` (a file; the folder of the batch for YMODEM); `replace` lets a
-// batch replace files that exist.
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
-                    bool replace);
+// Receives into `path` (a file; the folder of the batch for YMODEM, where a file that
+// exists is refused).
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path);
 
 }  // namespace brisk::app

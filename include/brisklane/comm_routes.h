@@ -20,6 +20,10 @@
  *   sim:sender,file=PATH[,cancel=N]
  *                        a simulated XMODEM sender of the file's bytes; with cancel, it
  *                        sends CAN CAN in place of block N
+ *   sim:sender,batch=PATH+PATH...[,cancel=N]
+ *                        a simulated YMODEM sender of those files, each under its last
+ *                        path part, in 1024-byte blocks; cancel counts the blocks of the
+ *                        first file
  *   rfc2217://HOST:PORT  a serial port on a serial server, reached by Telnet with
  *                        COM-PORT-OPTION (RFC 2217): the line's settings, DTR, RTS, BREAK
  *                        and purges go to the server's port, its line errors and modem

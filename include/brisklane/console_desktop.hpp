@@ -82,7 +82,9 @@ public:
     void setMonitorHandler(std::function<void(const std::string&)> handler);
     // Writes the monitor lines still held (a byte run not yet ended).
     void flush();
-    // A transfer's file is shown as `shown` instead of the path the library was given.
+    // A transfer's file is shown as `shown` instead of the path the library was given; a
+    // `path` ending in '/' is a folder, and `shown` (ending in '/' too) takes its place in
+    // every path inside it.
     void showFileAs(const std::string& path, const std::string& shown);
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;

@@ -1,9 +1,13 @@
 // brisk receive never destroys a file that was there: it writes beside the target and
 // renames only a whole file over it; an existing target needs --force; what a failed
-// receive got is dropped, or kept as TARGET.part with --keep-partial.
+// receive got is dropped, or kept as TARGET.part with --keep-partial. A YMODEM batch into
+// DIR follows the same rule for each of its files, and a failed batch leaves DIR alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +119,122 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedCase{"SilentLine", "sim:echo", 16},
                       FailedCase{"SenderCancelsAtBlock4", "sim:sender,file=@,cancel=4", 15}),
     [](const auto& info) { return info.param.name; });
+
+// ---- A YMODEM batch into DIR --------------------------------------------------------
+
+class BatchReceive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir_.file("in"));
+        a_ = dir_.write("a.bin", std::string(3000, 'a'));
+        b_ = dir_.write("b.bin", std::string(500, 'b'));
+    }
+    ChildRun receive(const std::string& batch, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"receive", "--protocol", "ymodem",
+                                         "sim:sender,batch=" + batch, dir_.file("in")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return brisk(args);
+    }
+    // What DIR holds: names and contents, the hidden ones included.
+    std::map<std::string, std::string> inDir() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.file("in"))) {
+            const std::string name = entry.path().filename().string();
+            files[name] = entry.is_directory() ? "<folder>" : dir_.read("in/" + name);
+        }
+        return files;
+    }
+
+    ScratchDir dir_;
+    std::string a_;
+    std::string b_;
+};
+
+TEST_F(BatchReceive, AWholeBatchLandsInDirAndNothingElse) {
+    const ChildRun run = receive(a_ + "+" + b_);
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_EQ(inDir(), (std::map<std::string, std::string>{{"a.bin", std::string(3000, 'a')},
+                                                           {"b.bin", std::string(500, 'b')}}));
+    // The progress names DIR's files, not the temporary folder's.
+    EXPECT_NE(run.err.find("YMODEM Receive " + dir_.file("in") + "/b.bin "), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find(".brisk-batch"), std::string::npos) << run.err;
+}
+
+struct FailedBatchCase {
+    std::string name;
+    std::string batch;  // a and b stand for the two files
+    int status;
+    std::map<std::string, std::string> kept;  // --keep-partial: the parts beside the old file
+};
+
+void PrintTo(const FailedBatchCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedBatch : public BatchReceive, public ::testing::WithParamInterface<FailedBatchCase> {
+protected:
+    std::string batch() const {
+        const std::string& given = GetParam().batch;
+        const size_t files = std::min(given.find(','), given.size());
+        std::string text;
+        for (size_t i = 0; i < files; ++i) text += given[i] == 'a' ? a_ : given[i] == 'b' ? b_ : "+";
+        return text + given.substr(files);
+    }
+};
+
+TEST_P(FailedBatch, LeavesDirAsItWasOrKeepsPartsWithKeepPartial) {
+    dir_.write("in/b.bin", kOld);
+    const std::map<std::string, std::string> before = inDir();
+    ChildRun run = receive(batch(), {"--force"});
+    EXPECT_EQ(run.end.status, GetParam().status) << run.out << run.err;
+    EXPECT_EQ(inDir(), before);
+
+    run = receive(batch(), {"--force", "--keep-partial"});
+    EXPECT_EQ(run.end.status, GetParam().status) << run.out << run.err;
+    std::map<std::string, std::string> expected = before;
+    expected.insert(GetParam().kept.begin(), GetParam().kept.end());
+    EXPECT_EQ(inDir(), expected);
+    for (const auto& [name, content] : GetParam().kept) {
+        EXPECT_NE(run.err.find("the part received is kept in " + dir_.file("in/" + name)),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, FailedBatch,
+    ::testing::Values(
+        // The sender cancels in the first file's second block: one block arrived.
+        FailedBatchCase{"CancelledInTheFirstFile", "a+b,cancel=2", 15,
+                        {{"a.bin.part", std::string(1024, 'a')}}},
+        // The first file arrives whole, the second has its name again: refused, the batch
+        // fails, and the whole first file is not moved in either.
+        FailedBatchCase{"ANameSentTwice", "a+a", 13, {{"a.bin.part", std::string(3000, 'a')}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(BatchReceive, AnExistingNameIsRefusedAndForceReplacesIt) {
+    dir_.write("in/b.bin", kOld);
+    ChildRun run = receive(a_ + "+" + b_);
+    EXPECT_EQ(run.end.status, 13) << run.out << run.err;
+    std::map<std::string, std::string> files = inDir();
+    ASSERT_EQ(files.size(), 3u) << "a.bin, the old b.bin and the folder that holds the new one";
+    EXPECT_EQ(files["a.bin"], std::string(3000, 'a'));
+    EXPECT_EQ(files["b.bin"], kOld);
+    const std::regex refusal("brisk: " + dir_.file("in") +
+                             "/b.bin exists; --force replaces it; what arrived is in (" +
+                             dir_.file("in") + "/\\.brisk-batch-\\w+/b.bin)\n");
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(run.err, kept, refusal)) << run.err;
+    EXPECT_EQ(dir_.read(kept[1].str().substr(dir_.file("").size())), std::string(500, 'b'));
+    std::filesystem::remove_all(std::filesystem::path(kept[1].str()).parent_path());
+
+    std::filesystem::permissions(dir_.file("in/b.bin"), std::filesystem::perms(0600));
+    run = receive(a_ + "+" + b_, {"--force"});
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_EQ(inDir(), (std::map<std::string, std::string>{{"a.bin", std::string(3000, 'a')},
+                                                           {"b.bin", std::string(500, 'b')}}));
+    EXPECT_EQ(std::filesystem::status(dir_.file("in/b.bin")).permissions(),
+              std::filesystem::perms(0600));
+}
 
 }  // namespace
 }  // namespace brisk::test

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "platform/comm/route.h"
 #include "platform/sim/sim_device.h"
@@ -33,7 +34,7 @@ const std::map<std::string, std::set<std::string>> kPeerSettings = {
     {"echo", {"record", "pull"}},
     {"modem", {"answer", "delay"}},
     {"receiver", {"check", "save"}},
-    {"sender", {"file", "cancel"}},
+    {"sender", {"file", "batch", "cancel"}},
 };
 
 std::string setting(const Settings& settings, const std::string& key,
@@ -131,15 +132,19 @@ std::shared_ptr<sim::Peer> makeReceiver(const Settings& settings, RouteFinish& f
     return receiver;
 }
 
-std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& error) {
-    const std::string path = setting(settings, "file", "");
+std::optional<std::vector<uint8_t>> contentsOf(const std::string& path, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "sim:sender cannot read " + path;
-        return nullptr;
+        return std::nullopt;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+}
+
+// file=PATH: an XMODEM sender of its bytes; batch=PATH+PATH...: a YMODEM sender of those
+// files under their last path parts, in 1024-byte blocks.
+std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& error) {
     sim::XmodemSenderOptions options;
     const std::optional<uint32_t> cancelAt = number(setting(settings, "cancel", "0"));
     if (!cancelAt) {
@@ -147,7 +152,20 @@ std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& err
         return nullptr;
     }
     options.cancelAt = *cancelAt;
-    return std::make_shared<sim::XmodemSenderPeer>(std::move(data), options);
+    if (settings.count("batch") == 0) {
+        std::optional<std::vector<uint8_t>> data = contentsOf(setting(settings, "file", ""), error);
+        if (!data) return nullptr;
+        return std::make_shared<sim::XmodemSenderPeer>(std::move(*data), options);
+    }
+    std::vector<sim::XmodemFile> batch;
+    std::istringstream paths(settings.at("batch"));
+    for (std::string path; std::getline(paths, path, '+');) {
+        std::optional<std::vector<uint8_t>> data = contentsOf(path, error);
+        if (!data) return nullptr;
+        batch.push_back({path.substr(path.find_last_of('/') + 1), std::move(*data)});
+    }
+    options.blockSize = 1024;
+    return std::make_shared<sim::XmodemSenderPeer>(std::move(batch), options);
 }
 
 std::shared_ptr<sim::Peer> makePeer(const std::string& name, const Settings& settings, int port,
@@ -181,8 +199,8 @@ std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& er
         }
         settings[key] = item.substr(equals + 1);
     }
-    if (name == "sender" && settings.count("file") == 0) {
-        error = "sim:sender needs file=PATH";
+    if (name == "sender" && settings.count("file") + settings.count("batch") != 1) {
+        error = "sim:sender needs file=PATH or batch=PATH+PATH...";
         return std::nullopt;
     }
     // The peer is made when the route is mapped, so that a file it cannot read is reported

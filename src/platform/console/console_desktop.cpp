@@ -52,6 +52,7 @@ public:
 private:
     DialogView* viewOf(HWND dialog);
     void trackDialog(HWND dialog);
+    std::string shownName(const std::string& path) const;
     void show(DialogView& view, bool closing);
     void closeFinished();
     void readInput();
@@ -164,11 +165,21 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
     closeFinished();
 }
 
+// The path as the user named it ("" for as it is): a name given for a folder ("DIR/")
+// stands for the folder, and for it in every path inside it.
+std::string ConsoleDesktop::Impl::shownName(const std::string& path) const {
+    if (const auto name = fileNames_.find(path); name != fileNames_.end()) return name->second;
+    for (const auto& [given, shown] : fileNames_) {
+        if (given.empty() || given.back() != '/') continue;
+        if (path.rfind(given, 0) == 0) return shown + path.substr(given.size());
+        if (path + "/" == given) return shown.substr(0, shown.size() - 1);
+    }
+    return {};
+}
+
 void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     const uint64_t now = platform::nowMicros();
-    if (const auto name = fileNames_.find(view.path()); name != fileNames_.end()) {
-        view.showFileAs(name->second);
-    }
+    view.showFileAs(shownName(view.path()));
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
         output_.status(view.text(now));

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <memory>
 #include <string>
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
+#include "tty_speed_probe.h"
 
 namespace brisk::test {
 namespace {
@@ -41,6 +43,41 @@ TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketQLeaves) {
     termios after{};
     tcgetattr(user.slave(), &after);
     EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal is given back as it was";
+}
+
+// A map on what is typed, a rate changed by the escape command as the far end's termios
+// shows it, and the far end closed: status 5 and brisk's message within a second.
+TEST(Term, OutputMapRateCommandAndTheFarEndClosing) {
+    PseudoTerminal user;
+    auto line = std::make_unique<PseudoTerminal>();
+    const std::string device = line->path();
+    ChildOptions onTerminal;
+    onTerminal.stdinFd = onTerminal.stdoutFd = user.slave();
+    onTerminal.newSession = true;
+    ChildProcess brisk({briskProgram(), "term", device, "-b", "9600", "--omap", "crlf"},
+                       onTerminal);
+    ASSERT_TRUE(brisk.waitForError("terminal ready", 10s)) << brisk.err();
+    EXPECT_EQ(ttyOutputSpeed(line->master()), 9600u);
+
+    user.write("ab\r");
+    EXPECT_EQ(line->read(5s, "ab\n"), "ab\n") << "crlf: the typed CR goes out as LF";
+
+    user.write("\x1D" "B57600\r");
+    ASSERT_TRUE(brisk.waitForError("line 57600", 5s)) << brisk.err();
+    EXPECT_EQ(ttyOutputSpeed(line->master()), 57600u);
+    user.write("x");
+    EXPECT_EQ(line->read(5s, "x"), "x") << "the session goes on at the new rate";
+
+    const auto closed = std::chrono::steady_clock::now();
+    line.reset();
+    const ChildEnd end = brisk.wait(5s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - closed);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 5) << brisk.err();
+    EXPECT_LT(took.count(), 1000) << "ended " << took.count() << " ms after the close";
+    EXPECT_NE(brisk.err().find("brisk: " + device + ": the line was lost"), std::string::npos)
+        << brisk.err();
 }
 
 }  // namespace

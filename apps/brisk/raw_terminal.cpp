@@ -9,8 +9,7 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
     if (isatty(fd) != 1 || tcgetattr(fd, &current) != 0) return;
     saved_ = current;
     termios raw = current;
-    cfmakeraw(&raw);
-    raw.c_oflag |= OPOST | ONLCR;
+    cfmakeraw(&raw);  // output too: the line's bytes reach the screen as they came
     if (tcsetattr(fd, TCSANOW, &raw) != 0) saved_.reset();
 }
 

@@ -1,5 +1,6 @@
 // The user's terminal in raw mode for as long as the object lives: every key reaches the
-// program at once and unechoed, Ctrl-C included; output keeps its newline translation.
+// program at once and unechoed, Ctrl-C included; output goes out untranslated, so the
+// program ends its own lines with CR LF (`newline()`).
 #pragma once
 
 #include <termios.h>
@@ -14,6 +15,9 @@ public:
     ~RawTerminal();
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
+
+    // What ends a line the program writes: CR LF while raw, else LF.
+    const char* newline() const { return saved_ ? "\r\n" : "\n"; }
 
 private:
     int fd_;

@@ -83,6 +83,7 @@ struct Terminal {
     bool rts = true;
     Counts counts;
     bool atLineStart = true;  // of what the screen shows
+    std::string newline = "\n";  // ends brisk's own lines (CR LF on a raw terminal)
     size_t hexColumn = 0;
     bool inputEnded = false;
     bool working = false;  // a SERIALSEND of typed bytes is under way
@@ -127,7 +128,7 @@ void show(Terminal& t, std::string_view bytes) {
             out += ' ';
             t.atLineStart = ++t.hexColumn == kHexPerLine;
             if (t.atLineStart) {
-                out += '\n';
+                out += t.newline;
                 t.hexColumn = 0;
             }
         } else {
@@ -140,10 +141,18 @@ void show(Terminal& t, std::string_view bytes) {
 
 // A line of brisk's own, on a line of its own.
 void tell(Terminal& t, const std::string& text) {
-    if (!t.atLineStart) writeFd(STDOUT_FILENO, "\n");
+    if (!t.atLineStart) writeFd(STDOUT_FILENO, t.newline);
     t.atLineStart = true;
     t.hexColumn = 0;
-    writeFd(STDERR_FILENO, "brisk: " + text + "\n");
+    std::string line = "brisk: ";
+    for (const char c : text) {
+        if (c == '\n') {
+            line += t.newline;
+        } else {
+            line += c;
+        }
+    }
+    writeFd(STDERR_FILENO, line + t.newline);
 }
 
 std::string keyName(char key) {
@@ -229,11 +238,13 @@ void runCommand(Terminal& t, char key) {
             t.log.event("break", platformMicros());
             SetTimer(t.window, kBreakTimer, kBreakMs, nullptr);
             t.holding = true;
+            tell(t, "break sent (250 ms)");
             break;
         case 'p':
             setModemLine(t, SETDTR, CLRDTR, false, "dtr");
             SetTimer(t.window, kPulseTimer, kBreakMs, nullptr);
             t.holding = true;
+            tell(t, "DTR pulsed (low for 250 ms)");
             break;
         case 'd':
             t.dtr = !t.dtr;
@@ -469,14 +480,17 @@ int runTerm(const TermOptions& options) {
     SetTimer(t.window, kWatchTimer, kWatchMs, nullptr);
     {
         RawTerminal raw(STDIN_FILENO);  // before the word that the keys may come
-        note("terminal ready; " + keyName(t.escape) + " q leaves, " + keyName(t.escape) +
-             " ? helps");
+        t.newline = raw.newline();
+        tell(t, "terminal ready; " + keyName(t.escape) + " q leaves, " + keyName(t.escape) +
+                    " ? helps");
         MSG msg;
         while (!t.done && GetMessage(&msg, 0, 0, 0)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
-        if (!t.atLineStart) writeFd(STDOUT_FILENO, "\n");  // the shell's prompt on a line of its own
+        // The shell's prompt on a line of its own.
+        if (!t.atLineStart) writeFd(STDOUT_FILENO, t.newline);
+        t.newline = "\n";
     }
     session.desktop().setInputHandler(nullptr);
     session.desktop().setMonitorHandler(nullptr);

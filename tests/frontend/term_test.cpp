@@ -55,6 +55,9 @@ TEST(TermKeys, BreakAndDtrPulseComeInTurnAfterWhatWasTypedBeforeThem) {
     }
     EXPECT_EQ(control, (std::vector<std::string>{"dtr high", "rts high", "sent 61", "break high",
                                                  "break low", "dtr low", "dtr high", "sent 7A"}));
+    EXPECT_NE(t.run.err.find("brisk: break sent (250 ms)\n"), std::string::npos) << t.run.err;
+    EXPECT_NE(t.run.err.find("brisk: DTR pulsed (low for 250 ms)\n"), std::string::npos)
+        << t.run.err;
 }
 
 TEST(TermKeys, DtrAndRtsToggle) {

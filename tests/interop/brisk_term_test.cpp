@@ -62,6 +62,9 @@ TEST(Term, OutputMapRateCommandAndTheFarEndClosing) {
     user.write("ab\r");
     EXPECT_EQ(line->read(5s, "ab\n"), "ab\n") << "crlf: the typed CR goes out as LF";
 
+    line->write("x\ny\r\n");
+    EXPECT_EQ(user.read(5s, "y\r\n"), "x\ny\r\n") << "arrivals reach the screen as they came";
+
     user.write("\x1D" "B57600\r");
     ASSERT_TRUE(brisk.waitForError("line 57600", 5s)) << brisk.err();
     EXPECT_EQ(ttyOutputSpeed(line->master()), 57600u);

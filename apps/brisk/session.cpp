@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
+#include <brisklane/x11_desktop.hpp>
 
 #include <cstdio>
 
@@ -41,6 +42,12 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("--virtual-clock", choices.virtualClock,
                      "simulated lines only: time passes only while the program waits, so a "
                      "run takes as long as the machine needs, not as long as the line");
+    command
+        .add_option("--desktop", choices.desktop,
+                    "where the library's windows appear: console (lines on the terminal), or "
+                    "x11 (windows on the X display of DISPLAY, the console lines as well)")
+        ->check(CLI::IsMember({"console", "x11"}))
+        ->capture_default_str();
 }
 
 Session::Session(const ConsoleChoices& choices) {
@@ -51,6 +58,10 @@ Session::Session(const ConsoleChoices& choices) {
     PlatformConfig config;
     config.clock = choices.virtualClock ? ClockKind::Virtual : ClockKind::Real;
     config.desktop = desktop_;
+    std::string error;
+    if (choices.desktop == "x11" && !useX11Desktop(config, error, desktop_)) {
+        note(error + "; the console shows what there is to see");
+    }
     platformStart(config);
 }
 

@@ -21,6 +21,7 @@ struct ConsoleChoices {
     bool timestamps = false;
     std::string answer = "yes";  // to questions when there is no terminal to ask
     bool virtualClock = false;
+    std::string desktop = "console";  // "x11": the windows on the X display as well
 };
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
 

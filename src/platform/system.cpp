@@ -2,6 +2,8 @@
 // modules are loaded again.
 #include "platform/system.h"
 
+#include "platform/desktop/desktop_in_force.h"
+
 namespace brisk {
 
 namespace {
@@ -55,7 +57,10 @@ namespace platform {
 
 void ensureStarted() {
     const SystemState& s = systemState();
-    if (!s.started && !s.starting) platformStart(PlatformConfig{});
+    if (s.started || s.starting) return;
+    PlatformConfig config;
+    desktopFromEnvironment(config);
+    platformStart(config);
 }
 
 }  // namespace platform

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kMainTitle = "Brisklane By Tolvenhurst Version 2.1";
 constexpr const char* kBoxCaption = "Brisklane";
 constexpr uint32_t kKeyF4 = 0xffc1;
+constexpr uint32_t kKeyReturn = 0xff0d;
 
 // The centre of a control of a dialog template, in screen pixels (a dialog unit is 2 pixels).
 struct Point {
@@ -121,12 +122,21 @@ TEST_F(X11DesktopTest, MainWindowShowsTheMonitorAndRefusesAltF4) {
     EXPECT_TRUE(lineShown(shot, *main, 2));
     EXPECT_FALSE(lineShown(shot, *main, 3));
 
+    ASSERT_TRUE(client_.waitForFocus(main->id));
     client_.key(kKeyF4, true);
     const std::optional<XWindowInfo> box = client_.waitForWindow(kBoxCaption);
     ASSERT_TRUE(box) << "Alt+F4 brought no box";
     saveScreen("main_window_alt_f4_refused");
     const Point ok = boxButtonCentre(*box, 1, 0);
     client_.click(ok.x, ok.y);
+    EXPECT_TRUE(client_.waitUntilGone(kBoxCaption));
+
+    // The window manager's close is Alt+F4 too; Enter answers the box.
+    client_.requestClose(main->id);
+    const std::optional<XWindowInfo> again = client_.waitForWindow(kBoxCaption);
+    ASSERT_TRUE(again) << "the close request brought no box";
+    EXPECT_TRUE(client_.waitForFocus(again->id));
+    client_.key(kKeyReturn);
     EXPECT_TRUE(client_.waitUntilGone(kBoxCaption));
     EXPECT_TRUE(client_.waitForWindow(kMainTitle, 0ms)) << "the main window closed";
     EXPECT_TRUE(app.running());

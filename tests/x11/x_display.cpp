@@ -169,6 +169,17 @@ bool XClient::waitUntilGone(const std::string& title, std::chrono::milliseconds 
     return false;
 }
 
+bool XClient::waitForFocus(xcb_window_t window, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    do {
+        Freed<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(
+            connection_, xcb_get_input_focus(connection_), nullptr)};
+        if (focus.reply != nullptr && focus.reply->focus == window) return true;
+        std::this_thread::sleep_for(kPollInterval);
+    } while (Clock::now() < end);
+    return false;
+}
+
 void XClient::fake(uint8_t type, uint8_t detail, int x, int y) {
     xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_,
                         static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
@@ -202,6 +213,27 @@ void XClient::key(uint32_t keysym, bool alt) {
     fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_RELEASE, code);
     if (alt) fake(XCB_KEY_RELEASE, altCode);
+    sync();
+}
+
+xcb_atom_t XClient::atom(const char* name) {
+    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr)};
+    return reply.reply == nullptr ? XCB_NONE : reply.reply->atom;
+}
+
+void XClient::requestClose(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
     sync();
 }
 

@@ -67,9 +67,14 @@ public:
     // Waits until no mapped window has that title.
     bool waitUntilGone(const std::string& title, std::chrono::milliseconds limit = 10s);
 
+    // Waits until the window has the keyboard focus.
+    bool waitForFocus(xcb_window_t window, std::chrono::milliseconds limit = 5s);
+
     // A left click at a screen point, and a key pressed and let go (with Alt held).
     void click(int x, int y);
     void key(uint32_t keysym, bool alt = false);
+    // What a window manager sends when the user closes a window (WM_DELETE_WINDOW).
+    void requestClose(xcb_window_t window);
 
     Screenshot screenshot();
     // The screen background a desktop has (the root window is black otherwise).
@@ -78,6 +83,7 @@ public:
 private:
     void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
     uint8_t keycode(uint32_t keysym);
+    xcb_atom_t atom(const char* name);
     void sync();
 
     xcb_connection_t* connection_ = nullptr;

@@ -41,8 +41,10 @@ Placement placementOf(const Window& window) {
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection, std::shared_ptr<Desktop> beside)
     : connection_(std::move(connection)), beside_(std::move(beside)) {}
 
+// The desktop does not leave the clock's wake sources here: it is in force until another
+// system start replaces it, and that start has cleared the sources already; at exit the
+// clock may be gone before it.
 X11Desktop::~X11Desktop() {
-    removeWakeSource(this);
     boxes_.clear();
     views_.clear();
     xcb_flush(connection_->xcb());
@@ -80,7 +82,11 @@ std::optional<int16_t> X11Desktop::messageBoxShown(const MessageBoxRecord& box) 
     sync();
     boxes_.push_back(std::make_unique<BoxView>(*connection_, box, idOf(windowing::topLevelOf(box.owner)),
                                                screenWidth(), screenHeight()));
-    boxes_.back()->window().show(true);
+    XWindow& window = boxes_.back()->window();
+    window.show(true);
+    // Without a window manager the box is on the screen once the server has mapped it and
+    // can take the focus at once; with one, the focus follows when it has been mapped.
+    giveFocus(window.id());
     boxes_.back()->paint();
     xcb_flush(connection_->xcb());
     return std::nullopt;

@@ -4,13 +4,16 @@
 #include <brisklane/serial.h>
 #include <brisklane/x11_desktop.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exit_status.h"
 
 namespace brisk::app {
-
-namespace {
 
 std::string lineInForce(int16_t handle) {
     DCB dcb{};
@@ -27,13 +30,14 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-}  // namespace
-
 void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
                      "time-stamp monitor lines (seconds since the start)");
+    command.add_option("--monitor-log", choices.monitorLog,
+                       "write the traffic monitor's lines to FILE (monitor mode on; the "
+                       "one-byte lines of a transfer as one hex line per block)");
     command
         .add_option("--answer", choices.answer,
                     "answer to the library's questions when no terminal can ask them")
@@ -50,9 +54,18 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
         ->capture_default_str();
 }
 
-Session::Session(const ConsoleChoices& choices) {
+Session::Session(const ConsoleChoices& choices, bool showMonitor) {
+    if (!choices.monitorLog.empty()) {
+        monitorFd_ = open(choices.monitorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (monitorFd_ < 0) {
+            monitorLogError_ = "cannot write the monitor log " + choices.monitorLog + ": " +
+                               std::strerror(errno);
+        }
+    }
     ConsoleOptions options;
     options.timestamps = choices.timestamps;
+    options.monitorFd = monitorFd_;
+    options.showMonitor = showMonitor || monitorFd_ >= 0;
     options.defaultAnswer = choices.answer == "no" ? IDNO : IDYES;
     desktop_ = std::make_shared<ConsoleDesktop>(options);
     PlatformConfig config;
@@ -69,9 +82,15 @@ Session::~Session() {
     if (handle_) SERIALCLOSEPORT(*handle_);
     if (libraryStarted_) SERIALSHUTDOWN();
     platformStop();
+    desktop_->flush();  // a byte run it holds still goes to the monitor log
+    if (monitorFd_ >= 0) close(monitorFd_);
 }
 
 bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) {
+    if (!monitorLogError_.empty()) {
+        note(monitorLogError_);
+        return false;
+    }
     libraryStarted_ = SERIALSTARTUPHWND(monitor ? 1 : 0, notifyWindow, notifyMessage) == 1;
     if (!libraryStarted_) note("the library refused to start");
     return libraryStarted_;
@@ -80,14 +99,14 @@ bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) 
 std::optional<int> Session::route(const Device& device, std::string& label) {
     switch (device.kind) {
         case Device::Kind::Com: {
-            const char* path = commDevicePath(device.port);
+            const char* path = CommDevicePath(device.port);
             label = "COM" + std::to_string(device.port) +
                     (*path != '\0' ? std::string(" ") + path : "");
             return device.port;
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            mapCommToDevice(port, device.path.c_str());
+            MapCommToDevice(port, device.path.c_str());
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
@@ -98,8 +117,8 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
                 note(error);
                 return std::nullopt;
             }
-            mapCommToSimulation(1);
-            sim::attachPeer(1, peer_->peer());
+            MapCommToSimulation(1);
+            peer_->attach(1);
             label = "COM1 sim:" + device.peer;
             return 1;
         }

@@ -2,7 +2,7 @@
 // routed and opened; all of it undone, in reverse order, when the session ends.
 #pragma once
 
-#include <brisklane/console_desktop.h>
+#include <brisklane/console_desktop.hpp>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -19,6 +19,7 @@ namespace brisk::app {
 // How the console shows and asks; options of every subcommand.
 struct ConsoleChoices {
     bool timestamps = false;
+    std::string monitorLog;  // the monitor's lines go to this file ("" for none)
     std::string answer = "yes";  // to questions when there is no terminal to ask
     bool virtualClock = false;
     std::string desktop = "console";  // "x11": the windows on the X display as well
@@ -27,7 +28,9 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
 
 class Session {
 public:
-    explicit Session(const ConsoleChoices& choices);
+    // `showMonitor`: the monitor's lines are printed on standard error when no monitor log
+    // takes them.
+    explicit Session(const ConsoleChoices& choices, bool showMonitor = true);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -49,11 +52,16 @@ public:
 private:
     std::optional<int> route(const Device& device, std::string& label);
 
+    int monitorFd_ = -1;
+    std::string monitorLogError_;
     std::shared_ptr<ConsoleDesktop> desktop_;
     bool libraryStarted_ = false;
     std::optional<int16_t> handle_;
     std::optional<SimulatedPeer> peer_;
 };
+
+// The line as the device has it now: "19200 8N1 rtscts".
+std::string lineInForce(int16_t handle);
 
 // "brisk: ..." on standard error: what went wrong, or what the run is using.
 void note(const std::string& text);

@@ -1,7 +1,10 @@
 #include "simulated_peer.h"
 
-#include <brisklane/sim_modem.h>
+#include <brisklane/platform_control.hpp>
+#include <brisklane/sim_modem.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -9,7 +12,7 @@ namespace brisk::app {
 
 namespace {
 
-std::optional<uint32_t> milliseconds(const std::string& text) {
+std::optional<uint32_t> number(const std::string& text) {
     try {
         size_t used = 0;
         const unsigned long value = std::stoul(text, &used);
@@ -30,11 +33,19 @@ std::optional<SimulatedPeer> SimulatedPeer::make(const Device& device, std::stri
     SimulatedPeer made;
     if (device.peer == "echo") {
         made.peer_ = std::make_shared<sim::EchoPeer>();
+        made.recordPath_ = setting(device, "record", "");
+        if (device.settings.count("pull") != 0) {
+            made.pullAfterMs_ = number(device.settings.at("pull"));
+            if (!made.pullAfterMs_) {
+                error = "sim:echo pull is a number of milliseconds";
+                return std::nullopt;
+            }
+        }
     } else if (device.peer == "modem") {
         sim::HayesModemSettings settings;
         const std::string answer = setting(device, "answer", "CONNECT 9600");
         settings.dialResult = answer == "none" ? std::nullopt : std::optional(answer);
-        const std::optional<uint32_t> delay = milliseconds(setting(device, "delay", "2000"));
+        const std::optional<uint32_t> delay = number(setting(device, "delay", "2000"));
         if (!delay) {
             error = "sim:modem delay is a number of milliseconds";
             return std::nullopt;
@@ -61,12 +72,55 @@ std::optional<SimulatedPeer> SimulatedPeer::make(const Device& device, std::stri
         }
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-        made.peer_ = std::make_shared<sim::XmodemSenderPeer>(std::move(data));
+        sim::XmodemSenderOptions options;
+        const std::optional<uint32_t> cancelAt = number(setting(device, "cancel", "0"));
+        if (!cancelAt) {
+            error = "sim:sender cancel is a block number";
+            return std::nullopt;
+        }
+        options.cancelAt = *cancelAt;
+        made.peer_ = std::make_shared<sim::XmodemSenderPeer>(std::move(data), options);
     }
     return made;
 }
 
+void SimulatedPeer::attach(int port) const {
+    port_ = port;
+    sim::attachPeer(port, peer_);
+    if (pullAfterMs_) sim::pullCable(port, platformMicros() + *pullAfterMs_ * 1000ull);
+}
+
+namespace {
+
+// One event a line: "MICROS sent|received HH" for a byte, "MICROS dtr|rts|break high|low".
+bool writeRecord(const std::string& path, int port) {
+    std::ofstream file(path, std::ios::trunc);
+    std::vector<std::pair<uint64_t, std::string>> events;
+    char text[64];
+    // At one time, a change of the lines comes before the bytes sent after it.
+    static const char* const names[] = {"dtr", "rts", "break"};
+    for (const sim::SignalChange& change : sim::signalHistory(port)) {
+        events.emplace_back(change.micros, std::string(names[static_cast<int>(change.signal)]) +
+                                               (change.high ? " high" : " low"));
+    }
+    for (const sim::LineByte& byte : sim::lineRecord(port)) {
+        std::snprintf(text, sizeof text, "%s %02X",
+                      byte.direction == sim::Direction::Sent ? "sent" : "received", byte.byte);
+        events.emplace_back(byte.micros, text);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [micros, what] : events) file << micros << ' ' << what << '\n';
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
 bool SimulatedPeer::finish(std::string& error) const {
+    if (!recordPath_.empty() && !writeRecord(recordPath_, port_)) {
+        error = "cannot write " + recordPath_;
+        return false;
+    }
     if (!receiver_ || savePath_.empty()) return true;
     std::ofstream file(savePath_, std::ios::binary | std::ios::trunc);
     const std::vector<uint8_t>& data = receiver_->received();

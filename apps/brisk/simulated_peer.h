@@ -1,8 +1,8 @@
 // The scripted far end of a sim: device (see device.h).
 #pragma once
 
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 #include <memory>
 #include <optional>
@@ -18,13 +18,19 @@ public:
     static std::optional<SimulatedPeer> make(const Device& device, std::string& error);
 
     std::shared_ptr<sim::Peer> peer() const { return peer_; }
-    // At the end of the run: a receiver with save=PATH writes what it took.
+    // Wires the peer to simulated COM`port`; an echo with pull=MS has its cable pulled then.
+    void attach(int port) const;
+    // At the end of the run: a receiver with save=PATH writes what it took; an echo with
+    // record=PATH writes what crossed the port's line (see device.h).
     bool finish(std::string& error) const;
 
 private:
     std::shared_ptr<sim::Peer> peer_;
     std::shared_ptr<sim::XmodemReceiverPeer> receiver_;
     std::string savePath_;
+    std::string recordPath_;
+    std::optional<uint32_t> pullAfterMs_;
+    mutable int port_ = 0;
 };
 
 }  // namespace brisk::app

@@ -20,7 +20,7 @@
 // get the answer a box left unanswered gets (OK, or No for Yes/No).
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <memory>
 #include <string>

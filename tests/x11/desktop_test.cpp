@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <brisklane/comm.h>
+#include <brisklane/platform_control.h>
 #include <brisklane/serial.h>
 #include <brisklane/x11_desktop.hpp>
 
@@ -47,7 +48,7 @@ int monitorProgram() {
     std::string error;
     if (!useX11Desktop(config, error)) return 2;
     platformStart(config);
-    mapCommToSimulation(1);
+    MapCommToSimulation(1);
     if (SERIALSTARTUPHWND(1, 0, 0) != 1) return 3;
     const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
     if (handle < 0) return 4;
@@ -241,6 +242,9 @@ TEST(X11DesktopChoice, WithoutADisplayItSaysWhyAndBriskUsesTheConsole) {
     EXPECT_FALSE(useX11Desktop(config, error));
     EXPECT_EQ(config.desktop, nullptr);
     EXPECT_NE(error.find("DISPLAY is not set"), std::string::npos) << error;
+    BriskPlatformConfig cConfig{};
+    cConfig.desktop = BRISK_DESKTOP_X11;
+    EXPECT_EQ(BriskPlatformStart(&cConfig), -1);
 
     const ChildRun run = runChild(
         {briskProgram(), "send", "sim:receiver", file, "--desktop", "x11", "--virtual-clock"});

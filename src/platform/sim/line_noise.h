@@ -1,7 +1,7 @@
 // Faults on a line at one port, one way: bytes corrupted, dropped, or preceded by an extra.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <vector>
 

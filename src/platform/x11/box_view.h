@@ -4,7 +4,7 @@
 // manager's close where the box has a Cancel or only an OK, a button's mnemonic letter).
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <optional>
 #include <vector>

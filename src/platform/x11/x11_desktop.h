@@ -4,7 +4,7 @@
 // injected input is. The X connection is one more descriptor of the idle wait.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <chrono>
 #include <map>

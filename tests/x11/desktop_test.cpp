@@ -1,13 +1,12 @@
 // The X11 desktop on an X server of the test's own: the library's windows, dialogs and
 // message boxes as a user sees them, answered with clicks and keys sent through XTest.
 // Every test leaves screenshots in <build>/tests/screenshots for a person to look at.
-#include <gtest/gtest.h>
-
 #include <brisklane/comm.h>
 #include <brisklane/platform_control.h>
 #include <brisklane/serial.h>
-#include <brisklane/x11_desktop.hpp>
+#include <gtest/gtest.h>
 
+#include <brisklane/x11_desktop.hpp>
 #include <cstdlib>
 #include <thread>
 

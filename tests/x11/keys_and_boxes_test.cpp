@@ -13,11 +13,21 @@ TEST(X11Keys, KeysTheDialogsAndTheLibraryReactToHaveTheirVirtualKeys) {
         xcb_keysym_t keysym;
         std::optional<WPARAM> virtualKey;
     } cases[] = {
-        {0xff0d, VK_RETURN}, {0xff8d, VK_RETURN},  // Return, keypad Enter
-        {0xff1b, VK_ESCAPE}, {0xff09, VK_TAB},    {0xfe20, VK_TAB},  // Escape, Tab, Shift+Tab
-        {0xffbe, VK_F1},     {0xffc1, VK_F4},     {0xffcb, VK_F14},
-        {'a', 'A'},          {'Z', 'Z'},          {'7', '7'},
-        {0xff52, VK_UP},     {0xff54, VK_DOWN},   {0xff50, VK_HOME},  {0xff57, VK_END},
+        {0xff0d, VK_RETURN},
+        {0xff8d, VK_RETURN},  // Return, keypad Enter
+        {0xff1b, VK_ESCAPE},
+        {0xff09, VK_TAB},
+        {0xfe20, VK_TAB},  // Escape, Tab, Shift+Tab
+        {0xffbe, VK_F1},
+        {0xffc1, VK_F4},
+        {0xffcb, VK_F14},
+        {'a', 'A'},
+        {'Z', 'Z'},
+        {'7', '7'},
+        {0xff52, VK_UP},
+        {0xff54, VK_DOWN},
+        {0xff50, VK_HOME},
+        {0xff57, VK_END},
         {0x1008ff13, std::nullopt},  // a volume key: no virtual key
     };
     for (const auto& c : cases) {

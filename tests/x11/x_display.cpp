@@ -1,11 +1,10 @@
 #include "x11/x_display.h"
 
 #include <cairo/cairo.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -172,8 +171,8 @@ bool XClient::waitUntilGone(const std::string& title, std::chrono::milliseconds 
 bool XClient::waitForFocus(xcb_window_t window, std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     do {
-        Freed<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(
-            connection_, xcb_get_input_focus(connection_), nullptr)};
+        Freed<xcb_get_input_focus_reply_t> focus{
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)};
         if (focus.reply != nullptr && focus.reply->focus == window) return true;
         std::this_thread::sleep_for(kPollInterval);
     } while (Clock::now() < end);
@@ -181,8 +180,8 @@ bool XClient::waitForFocus(xcb_window_t window, std::chrono::milliseconds limit)
 }
 
 void XClient::fake(uint8_t type, uint8_t detail, int x, int y) {
-    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_,
-                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
 }
 
 void XClient::sync() {
@@ -219,8 +218,7 @@ void XClient::key(uint32_t keysym, bool alt) {
 xcb_atom_t XClient::atom(const char* name) {
     Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
         connection_,
-        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr)};
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)};
     return reply.reply == nullptr ? XCB_NONE : reply.reply->atom;
 }
 

@@ -1,6 +1,5 @@
 #include <brisklane/console_desktop.hpp>
 #include <brisklane/x11_desktop.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,8 +18,8 @@ void desktopFromEnvironment(PlatformConfig& config) {
     }
     std::string error = "names no desktop (headless, console or x11)";
     if (name == "x11" && useX11Desktop(config, error)) return;
-    std::fprintf(stderr, "brisk: BRISK_DESKTOP=%s: %s; using the headless desktop\n",
-                 name.c_str(), error.c_str());
+    std::fprintf(stderr, "brisk: BRISK_DESKTOP=%s: %s; using the headless desktop\n", name.c_str(),
+                 error.c_str());
 }
 
 }  // namespace brisk::platform

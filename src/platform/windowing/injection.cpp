@@ -15,7 +15,8 @@ constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001);
 constexpr LPARAM kAltBit = 0x20000000;
 
 void queueKey(InputEvent::Target target, HWND window, WPARAM virtualKey, bool down, bool alt) {
-    const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    const UINT message =
+        alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     const LPARAM bits = (down ? kKeyDownBits : kKeyUpBits) | (alt ? kAltBit : 0);
     queueInput({target, window, message, virtualKey, bits, POINT{0, 0}});
 }

@@ -25,12 +25,11 @@ Box textBox(const MessageBoxRecord& box, bool hasIcon) {
     return Box{x, kBoxMargin, extent.width, height};
 }
 
-Placement placementOf(const Box& text, size_t buttons, int16_t screenWidth,
-                      int16_t screenHeight) {
+Placement placementOf(const Box& text, size_t buttons, int16_t screenWidth, int16_t screenHeight) {
     const auto count = static_cast<int>(buttons);
     const int row = count * kBoxButtonWidth + (count - 1) * kBoxButtonGap;
-    const int width = std::max({static_cast<int>(text.x + text.width) + kBoxMargin,
-                                row + 2 * kBoxMargin, kMinimumWidth});
+    const int width = std::max(
+        {static_cast<int>(text.x + text.width) + kBoxMargin, row + 2 * kBoxMargin, kMinimumWidth});
     const int height = static_cast<int>(text.y + text.height) + 2 * kBoxMargin + kBoxButtonHeight;
     // The system puts a box in the middle of the screen.
     return Placement{static_cast<int16_t>((screenWidth - width) / 2),
@@ -61,8 +60,8 @@ BoxView::BoxView(Connection& connection, const MessageBoxRecord& box, xcb_window
 void BoxView::paint() {
     window_.paint([this](cairo_t* cr) {
         const Placement& p = window_.placement();
-        paintBoxBackground(cr, Box{0, 0, static_cast<double>(p.width),
-                                      static_cast<double>(p.height)});
+        paintBoxBackground(cr,
+                           Box{0, 0, static_cast<double>(p.width), static_cast<double>(p.height)});
         if (hasIcon_) paintBoxIcon(cr, record_->style, kBoxMargin, kBoxMargin);
         cairo_set_source_rgb(cr, 0, 0, 0);
         TextStyle style;
@@ -75,10 +74,11 @@ void BoxView::paint() {
             look.isDefault = i == focus_;
             look.focused = i == focus_;
             look.pressed = i == pressed_;
-            paintPushButton(cr,
-                            Box{static_cast<double>(place.x), static_cast<double>(place.y),
-                                static_cast<double>(place.width), static_cast<double>(place.height)},
-                            buttons_[static_cast<size_t>(i)].text, look);
+            paintPushButton(
+                cr,
+                Box{static_cast<double>(place.x), static_cast<double>(place.y),
+                    static_cast<double>(place.width), static_cast<double>(place.height)},
+                buttons_[static_cast<size_t>(i)].text, look);
         }
     });
 }

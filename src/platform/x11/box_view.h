@@ -5,7 +5,6 @@
 #pragma once
 
 #include <brisklane/platform_control.hpp>
-
 #include <optional>
 #include <vector>
 

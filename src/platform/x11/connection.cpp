@@ -9,8 +9,8 @@ namespace {
 xcb_visualtype_t* rootVisual(const xcb_screen_t& screen) {
     for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem;
          xcb_depth_next(&depth)) {
-        for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data);
-             visual.rem; xcb_visualtype_next(&visual)) {
+        for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+             xcb_visualtype_next(&visual)) {
             if (visual.data->visual_id == screen.root_visual) return visual.data;
         }
     }
@@ -49,7 +49,9 @@ std::unique_ptr<Connection> Connection::open(std::string& error) {
 }
 
 Connection::Connection(xcb_connection_t* xcb, xcb_screen_t* screen)
-    : xcb_(xcb), screen_(screen), visual_(rootVisual(*screen)),
+    : xcb_(xcb),
+      screen_(screen),
+      visual_(rootVisual(*screen)),
       keySymbols_(xcb_key_symbols_alloc(xcb)) {
     wmProtocols = intern("WM_PROTOCOLS");
     wmDeleteWindow = intern("WM_DELETE_WINDOW");

@@ -8,17 +8,24 @@ struct KeyPair {
     WPARAM virtualKey;
 };
 
+// Virtual keys the platform has no name for.
+constexpr WPARAM kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkPageUp = 0x21,
+                 kVkPageDown = 0x22, kVkLeft = 0x25, kVkRight = 0x27, kVkInsert = 0x2D,
+                 kVkDelete = 0x2E;
+
 // Key symbols (X11 keysymdef values) and the virtual keys of the same keys.
+// clang-format off
 constexpr KeyPair kKeys[] = {
-    {0xff08, VK_BACK},   {0xff09, VK_TAB},    {0xfe20, VK_TAB},    {0xff0d, VK_RETURN},
-    {0xff8d, VK_RETURN}, {0xff1b, VK_ESCAPE}, {0x0020, VK_SPACE},  {0xff50, VK_HOME},
-    {0xff57, VK_END},    {0xff52, VK_UP},     {0xff54, VK_DOWN},   {0xff51, 0x25},  // left
-    {0xff53, 0x27},      {0xff55, 0x21},      {0xff56, 0x22},      // right, page up, down
-    {0xff63, 0x2D},      {0xffff, 0x2E},                           // insert, delete
-    {0xffe1, 0x10},      {0xffe2, 0x10},                           // shift
-    {0xffe3, 0x11},      {0xffe4, 0x11},                           // control
-    {0xffe9, 0x12},      {0xffea, 0x12},                           // alt (VK_MENU)
+    {0xff08, VK_BACK},      {0xff09, VK_TAB},     {0xfe20, VK_TAB},  // Shift+Tab
+    {0xff0d, VK_RETURN},    {0xff8d, VK_RETURN},  // keypad Enter
+    {0xff1b, VK_ESCAPE},    {0x0020, VK_SPACE},
+    {0xff50, VK_HOME},      {0xff57, VK_END},     {0xff52, VK_UP},   {0xff54, VK_DOWN},
+    {0xff51, kVkLeft},      {0xff53, kVkRight},   {0xff55, kVkPageUp}, {0xff56, kVkPageDown},
+    {0xff63, kVkInsert},    {0xffff, kVkDelete},
+    {0xffe1, kVkShift},     {0xffe2, kVkShift},   {0xffe3, kVkControl}, {0xffe4, kVkControl},
+    {0xffe9, kVkMenu},      {0xffea, kVkMenu},    // Alt
 };
+// clang-format on
 
 constexpr xcb_keysym_t kF1 = 0xffbe;
 constexpr xcb_keysym_t kF24 = 0xffd5;

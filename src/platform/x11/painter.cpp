@@ -26,7 +26,7 @@ constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kWhite{1, 1, 1};
 constexpr Colour kFace{192 / 255.0, 192 / 255.0, 192 / 255.0};    // button face, scroll bar
 constexpr Colour kShadow{128 / 255.0, 128 / 255.0, 128 / 255.0};  // button shadow, grey frame
-constexpr Colour kHighlight{0, 0, 128 / 255.0};                    // a selected line
+constexpr Colour kHighlight{0, 0, 128 / 255.0};                   // a selected line
 constexpr Colour kGreyText = kShadow;
 
 constexpr double kScrollBarSize = 16;
@@ -70,17 +70,28 @@ void bevel(cairo_t* cr, const Box& b, int depth) {
 
 Colour paletteColour(char key) {
     switch (key) {
-        case 'w': return kWhite;
-        case '.': return kShadow;
-        case 'l': return kFace;
-        case 'r': return {1, 0, 0};
-        case 'g': return {0, 128 / 255.0, 0};
-        case 'y': return {1, 1, 0};
-        case 'u': return {0, 0, 1};
-        case 'n': return kHighlight;
-        case 'c': return {0, 1, 1};
-        case 'm': return {1, 0, 1};
-        default: return kBlack;  // 'b' and any key without a colour of its own
+        case 'w':
+            return kWhite;
+        case '.':
+            return kShadow;
+        case 'l':
+            return kFace;
+        case 'r':
+            return {1, 0, 0};
+        case 'g':
+            return {0, 128 / 255.0, 0};
+        case 'y':
+            return {1, 1, 0};
+        case 'u':
+            return {0, 0, 1};
+        case 'n':
+            return kHighlight;
+        case 'c':
+            return {0, 1, 1};
+        case 'm':
+            return {1, 0, 1};
+        default:
+            return kBlack;  // 'b' and any key without a colour of its own
     }
 }
 
@@ -209,7 +220,8 @@ void paintListBox(cairo_t* cr, const Window& list, const Box& box) {
         setColour(cr, selected ? kWhite : kBlack);
         drawText(cr, state.lines[static_cast<size_t>(line)],
                  Box{row.x + inner + kTextInset, row.y, 1e6, row.height}, style);
-        if (focused && line == state.caret) dottedOutline(cr, Box{row.x + inner, row.y, linesWidth, row.height});
+        if (focused && line == state.caret)
+            dottedOutline(cr, Box{row.x + inner, row.y, linesWidth, row.height});
     }
     cairo_restore(cr);
 
@@ -228,9 +240,10 @@ void paintListBox(cairo_t* cr, const Window& list, const Box& box) {
                   false, 0);
     }
     if (vertical && horizontal) {
-        fill(cr, Box{box.x + box.width - inner - kScrollBarSize + 1,
-                     box.y + box.height - inner - kScrollBarSize + 1, kScrollBarSize - 1,
-                     kScrollBarSize - 1},
+        fill(cr,
+             Box{box.x + box.width - inner - kScrollBarSize + 1,
+                 box.y + box.height - inner - kScrollBarSize + 1, kScrollBarSize - 1,
+                 kScrollBarSize - 1},
              kFace);
     }
     if (border) outline(cr, box, kBlack);
@@ -269,11 +282,16 @@ void paintChildren(cairo_t* cr, const Window& parent, double originX, double ori
 
 Colour backgroundOf(const Window& window) {
     switch (windowing::stockObjectOf(window.windowClass->background)) {
-        case LTGRAY_BRUSH: return kFace;
-        case GRAY_BRUSH: return kShadow;
-        case 3: return {64 / 255.0, 64 / 255.0, 64 / 255.0};  // DKGRAY_BRUSH
-        case 4: return kBlack;                                 // BLACK_BRUSH
-        default: return kWhite;  // WHITE_BRUSH, and the window colour when there is none
+        case LTGRAY_BRUSH:
+            return kFace;
+        case GRAY_BRUSH:
+            return kShadow;
+        case 3:
+            return {64 / 255.0, 64 / 255.0, 64 / 255.0};  // DKGRAY_BRUSH
+        case 4:
+            return kBlack;  // BLACK_BRUSH
+        default:
+            return kWhite;  // WHITE_BRUSH, and the window colour when there is none
     }
 }
 

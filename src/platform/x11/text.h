@@ -17,9 +17,9 @@ enum class Align { Left, Centre, Right };
 
 struct TextStyle {
     Align align = Align::Left;
-    bool wrap = false;       // break lines at words to fit the width
-    bool mnemonic = false;   // '&' underlines the next character; "&&" is one '&'
-    bool middle = false;     // centred in the height (buttons), else from the top
+    bool wrap = false;      // break lines at words to fit the width
+    bool mnemonic = false;  // '&' underlines the next character; "&&" is one '&'
+    bool middle = false;    // centred in the height (buttons), else from the top
 };
 
 // Draws the text clipped to the box, in the current source colour.

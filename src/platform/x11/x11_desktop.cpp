@@ -27,9 +27,7 @@ constexpr uint8_t kRightButton = 3;
 constexpr WPARAM kAltKey = 0x12;  // VK_MENU
 
 // An answer for a box when the display is gone: what a box left unanswered gives.
-int16_t unattendedAnswer(UINT style) {
-    return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
-}
+int16_t unattendedAnswer(UINT style) { return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK; }
 
 Placement placementOf(const Window& window) {
     return Placement{window.x, window.y, static_cast<uint16_t>(window.width > 0 ? window.width : 1),
@@ -80,8 +78,8 @@ void X11Desktop::pollFds(std::vector<pollfd>& fds) const {
 std::optional<int16_t> X11Desktop::messageBoxShown(const MessageBoxRecord& box) {
     if (!connected()) return unattendedAnswer(box.style);
     sync();
-    boxes_.push_back(std::make_unique<BoxView>(*connection_, box, idOf(windowing::topLevelOf(box.owner)),
-                                               screenWidth(), screenHeight()));
+    boxes_.push_back(std::make_unique<BoxView>(
+        *connection_, box, idOf(windowing::topLevelOf(box.owner)), screenWidth(), screenHeight()));
     XWindow& window = boxes_.back()->window();
     window.show(true);
     // Without a window manager the box is on the screen once the server has mapped it and
@@ -252,8 +250,8 @@ void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
                           event.time - lastClick_.time <= kDoubleClickMs &&
                           std::abs(event.event_x - lastClick_.x) <= kDoubleClickDistance &&
                           std::abs(event.event_y - lastClick_.y) <= kDoubleClickDistance;
-    lastClick_ = Click{event.event, event.detail, event.time, event.event_x, event.event_y,
-                       isDouble};
+    lastClick_ =
+        Click{event.event, event.detail, event.time, event.event_x, event.event_y, isDouble};
     const UINT message = !left ? WM_RBUTTONDOWN : isDouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
     windowing::queueMouse(handle, message,
                           left ? windowing::kLeftButtonHeld : windowing::kRightButtonHeld, point);
@@ -348,8 +346,8 @@ void X11Desktop::followActivation() {
     if (it == views_.end() || !it->second.window->viewable()) return;
     focused_ = active;
     const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_->xcb(), it->second.window->id(),
-                         XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_configure_window(connection_->xcb(), it->second.window->id(), XCB_CONFIG_WINDOW_STACK_MODE,
+                         &above);
     giveFocus(it->second.window->id());
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <brisklane/platform_control.hpp>
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -77,8 +76,8 @@ private:
     std::shared_ptr<Desktop> beside_;
     std::map<HWND, View> views_;
     std::vector<std::unique_ptr<BoxView>> boxes_;
-    HWND focused_ = 0;               // the platform window whose X window was given the focus
-    uint16_t focusRequest_ = 0;      // the sequence number of that request
+    HWND focused_ = 0;           // the platform window whose X window was given the focus
+    uint16_t focusRequest_ = 0;  // the sequence number of that request
     bool focusRequested_ = false;
     Click lastClick_;
     bool inService_ = false;

@@ -14,8 +14,14 @@ constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS 
 
 // WM_NORMAL_HINTS: the place is the program's own, the size fixed.
 struct SizeHints {
-    enum : uint32_t { USPosition = 1, USSize = 2, PPosition = 4, PSize = 8, PMinSize = 16,
-                      PMaxSize = 32 };
+    enum : uint32_t {
+        USPosition = 1,
+        USSize = 2,
+        PPosition = 4,
+        PSize = 8,
+        PMinSize = 16,
+        PMaxSize = 32
+    };
     uint32_t flags;
     int32_t x, y, width, height, minWidth, minHeight, maxWidth, maxHeight;
     int32_t unused[9];
@@ -32,13 +38,13 @@ XWindow::XWindow(Connection& connection, const Placement& placement, const std::
     xcb_create_window(c, XCB_COPY_FROM_PARENT, id_, screen.root, placement.x, placement.y,
                       placement.width, placement.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen.root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, connection_.wmProtocols, XCB_ATOM_ATOM,
-                        32, 1, &connection_.wmDeleteWindow);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, connection_.wmProtocols, XCB_ATOM_ATOM, 32,
+                        1, &connection_.wmDeleteWindow);
     setTitle(title);
     setSizeHints();
     setOwner(owner);
-    surface_ = cairo_xcb_surface_create(c, id_, connection_.visual(), placement.width,
-                                        placement.height);
+    surface_ =
+        cairo_xcb_surface_create(c, id_, connection_.visual(), placement.width, placement.height);
 }
 
 XWindow::~XWindow() {
@@ -76,8 +82,8 @@ void XWindow::setTitle(const std::string& title) {
     title_ = title;
     xcb_connection_t* c = connection_.xcb();
     const auto length = static_cast<uint32_t>(title.size());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        length, title.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
+                        title.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, connection_.netWmName,
                         connection_.utf8String, 8, length, title.data());
 }

@@ -3,6 +3,7 @@
 #include "platform/system.h"
 
 #include "platform/desktop/desktop_in_force.h"
+#include "platform/scheduler.h"
 
 namespace brisk {
 
@@ -56,6 +57,7 @@ const PlatformConfig& platformConfig() {
 namespace platform {
 
 void ensureStarted() {
+    enteredPlatform();
     const SystemState& s = systemState();
     if (s.started || s.starting) return;
     PlatformConfig config;

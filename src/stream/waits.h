@@ -13,7 +13,8 @@ bool timeElapsed(uint32_t start, uint32_t limit);
 void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it clears
 void pauseAndPump(int16_t ms);    // pumps for the whole time
 void spinDelay(uint32_t ms);      // reads the clock and nothing else
-void yieldIdle();
+// Gives the processor away until something can happen, but not past the tick `deadline`.
+void yieldIdle(uint32_t deadline);
 void waitOutputDrained(int16_t handle);                   // up to 5000 ms
 void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
 void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_desktop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,7 +18,7 @@ namespace {
 
 // The longest a repaint waits behind another of the same window: changes that come faster
 // (a monitor line per byte of a transfer) are drawn together.
-constexpr auto kPaintInterval = std::chrono::milliseconds(20);
+constexpr uint64_t kPaintIntervalMicros = 20'000;
 // Two presses of a button this close in time and place are a double-click.
 constexpr xcb_timestamp_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
@@ -67,8 +68,14 @@ bool X11Desktop::connected() {
     return false;
 }
 
-void X11Desktop::pollFds(std::vector<pollfd>& fds) const {
-    if (!connection_->broken()) fds.push_back(pollfd{connection_->fd(), POLLIN, 0});
+pollfd X11Desktop::watched() const {
+    return pollfd{connection_->fd(), static_cast<short>(connection_->broken() ? 0 : POLLIN), 0};
+}
+
+void X11Desktop::joinClock() {
+    // Each system start clears the clock's sources; joining again costs a look.
+    addWakeSource(this);
+    addReadySource(this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -107,7 +114,7 @@ std::optional<int16_t> X11Desktop::messageBoxPoll(const MessageBoxRecord& box) {
 }
 
 void X11Desktop::windowChanged(HWND window) {
-    addWakeSource(this);
+    joinClock();
     if (const HWND top = windowing::topLevelOf(window); top != 0) {
         if (auto it = views_.find(top); it != views_.end()) it->second.dirty = true;
     }
@@ -120,8 +127,7 @@ void X11Desktop::listLineAdded(HWND list, const std::string& line) {
 }
 
 void X11Desktop::idle() {
-    // Each system start clears the clock's wake sources; joining again costs a look.
-    addWakeSource(this);
+    joinClock();
     if (beside_) beside_->idle();
     service();
 }
@@ -138,6 +144,12 @@ void X11Desktop::service() {
     paintDue();
     followActivation();
     xcb_flush(connection_->xcb());
+    // Replies the drawing waited for may have brought events along, which the descriptor
+    // no longer shows: take them now, so that the wait can sleep.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_->xcb())) {
+        handle(*event);
+        std::free(event);
+    }
     inService_ = false;
 }
 
@@ -157,7 +169,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
                 box->paint();
             } else if (const HWND handle = handleOf(expose.window)) {
                 views_[handle].dirty = true;
-                views_[handle].paintedAt = {};
+                views_[handle].paintedAt.reset();
             }
             break;
         }
@@ -327,10 +339,15 @@ void X11Desktop::syncView(HWND handle) {
 }
 
 void X11Desktop::paintDue() {
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = nowMicros();
+    repaintDue_.reset();
     for (auto& [handle, view] : views_) {
         if (!view.dirty || !view.window->shown()) continue;
-        if (now - view.paintedAt < kPaintInterval) continue;
+        if (view.paintedAt && now - *view.paintedAt < kPaintIntervalMicros) {
+            const uint64_t due = *view.paintedAt + kPaintIntervalMicros;
+            repaintDue_ = repaintDue_ ? std::min(*repaintDue_, due) : due;
+            continue;
+        }
         view.window->paint([handle = handle](cairo_t* cr) { paintWindow(cr, handle); });
         view.dirty = false;
         view.paintedAt = now;

@@ -1,11 +1,11 @@
 // The X11 desktop: every visible top-level window and dialog of the system as a window on
 // the X display, drawn from the platform's state; message boxes as windows of their own;
 // X keys, clicks, focus changes and close requests put into the platform's input queue, as
-// injected input is. The X connection is one more descriptor of the idle wait.
+// injected input is. The X connection is one more descriptor of the idle wait (a ready
+// source), and a repaint held back to keep the rate down is a wake source's due time.
 #pragma once
 
 #include <brisklane/platform_control.hpp>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,7 +18,7 @@
 
 namespace brisk::platform::x11 {
 
-class X11Desktop final : public Desktop, public WakeSource {
+class X11Desktop final : public Desktop, public WakeSource, public ReadySource {
 public:
     // `beside`: a desktop that hears of every change as well and idles with this one (a
     // console that prints the monitor lines); it is never asked about a box. May be null.
@@ -34,16 +34,16 @@ public:
     void listLineAdded(HWND list, const std::string& line) override;
     void idle() override;
 
-    std::optional<uint64_t> nextDue() const override { return std::nullopt; }
-    void runDue(uint64_t /*now*/) override {}
-    void pollFds(std::vector<pollfd>& fds) const override;
+    std::optional<uint64_t> nextDue() const override { return repaintDue_; }
+    void runDue(uint64_t /*now*/) override { service(); }
+    pollfd watched() const override;
+    void ready(short /*revents*/) override { service(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct View {
         std::unique_ptr<XWindow> window;
         bool dirty = true;
-        Clock::time_point paintedAt{};
+        std::optional<uint64_t> paintedAt;  // system microseconds
     };
     struct Click {
         xcb_window_t window = XCB_NONE;
@@ -53,6 +53,7 @@ private:
         bool wasDouble = false;
     };
 
+    void joinClock();
     void service();
     void readEvents();
     void handle(const xcb_generic_event_t& event);
@@ -82,6 +83,7 @@ private:
     Click lastClick_;
     bool inService_ = false;
     bool lostReported_ = false;
+    std::optional<uint64_t> repaintDue_;  // a repaint held back until then
 };
 
 }  // namespace brisk::platform::x11

@@ -26,9 +26,6 @@
 
 namespace brisk {
 
-// Whether this build has the X11 desktop (it needs XCB, cairo and pango when it is built).
-bool x11DesktopBuilt();
-
 // Connects to the display DISPLAY names and puts an X11 desktop into `config`, with the
 // screen size of that display. `beside` (may be null) hears of every change as well and
 // idles with it, but is never asked about a box: a console desktop there still prints the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <brisklane/x11_desktop.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -167,9 +168,11 @@ TEST_F(X11DesktopTest, DoubleClickOnTheMonitorAsksAndAYesClickEmptiesTheList) {
 TEST_F(X11DesktopTest, CancelClickEndsAnXmodemTransferCancelled) {
     ScratchDir dir;
     const std::string file = dir.write("big.bin", std::string(20000, 'x'));
-    ChildProcess brisk({briskProgram(), "send", "sim:receiver", file, "--desktop", "x11"},
+    ChildProcess brisk({briskProgram(), "send", "sim:receiver", file, "-m", "--desktop", "x11"},
                        briskOptions());
+    const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     const std::optional<XWindowInfo> dialog = client_.waitForWindow("XMODEM Transmit");
+    ASSERT_TRUE(main) << "no main window";
     ASSERT_TRUE(dialog) << "no XMODEM dialog";
     EXPECT_EQ(dialog->width, 2 * 149);
     EXPECT_EQ(dialog->height, 2 * 107);
@@ -179,6 +182,16 @@ TEST_F(X11DesktopTest, CancelClickEndsAnXmodemTransferCancelled) {
         return !s.sameArea(first, dialog->x + 180, dialog->y + 82, 68, 16);
     });
     moving.save(screenshotPath("xmodem_dialog"), client_.windows());
+
+    // A click on the monitor list activates the main window; the dialog it owns stays on top.
+    client_.click(main->x + 30, main->y + 400);
+    ASSERT_TRUE(client_.waitForFocus(main->id));
+    const std::vector<XWindowInfo> stacking = client_.windows();
+    const auto placeOf = [&](const std::string& title) {
+        return std::find_if(stacking.begin(), stacking.end(),
+                            [&](const XWindowInfo& w) { return w.title == title; });
+    };
+    EXPECT_LT(placeOf(kMainTitle), placeOf("XMODEM Transmit"));
 
     const Point cancel = controlCentre(*dialog, 58, 88, 35, 12);
     client_.click(cancel.x, cancel.y);

@@ -5,8 +5,6 @@
 
 namespace brisk {
 
-bool x11DesktopBuilt() { return false; }
-
 bool useX11Desktop(PlatformConfig&, std::string& error, std::shared_ptr<Desktop>) {
     error = "this build of Brisklane has no X11 desktop (XCB, cairo or pango were missing)";
     return false;

@@ -5,8 +5,6 @@
 
 namespace brisk {
 
-bool x11DesktopBuilt() { return true; }
-
 bool useX11Desktop(PlatformConfig& config, std::string& error, std::shared_ptr<Desktop> beside) {
     std::unique_ptr<platform::x11::Connection> connection = platform::x11::Connection::open(error);
     if (connection == nullptr) return false;

@@ -362,9 +362,17 @@ void X11Desktop::followActivation() {
     const auto it = views_.find(active);
     if (it == views_.end() || !it->second.window->viewable()) return;
     focused_ = active;
+    // Raised with the windows it owns above it, as owned windows always are.
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection_->xcb(), it->second.window->id(), XCB_CONFIG_WINDOW_STACK_MODE,
                          &above);
+    for (const auto& [handle, view] : views_) {
+        const Window* window = windowing::findWindow(handle);
+        if (window != nullptr && window->owner == active && view.window->shown()) {
+            xcb_configure_window(connection_->xcb(), view.window->id(),
+                                 XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+    }
     giveFocus(it->second.window->id());
 }
 

@@ -233,6 +233,31 @@ TEST_F(X11DesktopTest, DialingCountsDownAndCancelAsksFirst) {
     EXPECT_NE(brisk.err().find("Stopped by user!"), std::string::npos) << brisk.err();
 }
 
+TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
+    AppProcess app([] {
+        PlatformConfig config;
+        std::string error;
+        if (!useX11Desktop(config, error)) return 2;
+        platformStart(config);
+        if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
+        return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
+    });
+    const std::optional<XWindowInfo> dialog = client_.waitForWindow("Communication Errors");
+    ASSERT_TRUE(dialog) << "no error count dialog";
+    EXPECT_EQ(dialog->width, 2 * 236);
+    EXPECT_EQ(dialog->height, 2 * 102);
+    // The counts are drawn: control 201 at 72,19 shows "0".
+    const Screenshot shot = screenshotWhen([&](const Screenshot& s) {
+        return s.darkPixels(dialog->x + 2 * 72, dialog->y + 2 * 19, 48, 16) > 0;
+    });
+    shot.save(screenshotPath("error_count_dialog"), client_.windows());
+    EXPECT_GT(shot.darkPixels(dialog->x + 2 * 72, dialog->y + 2 * 19, 48, 16), 0);
+
+    ASSERT_TRUE(client_.waitForFocus(dialog->id));
+    client_.key(kKeyReturn);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(X11DesktopTest, DemoRunsToItsSummaryWithTheWindowsShown) {
     ChildProcess brisk({briskProgram(), "demo", "--desktop", "x11"}, briskOptions());
     EXPECT_TRUE(client_.waitForWindow(kMainTitle)) << "no main window";

@@ -49,7 +49,8 @@ uint64_t platformMicros();
 
 // ---------------------------------------------------------------------------------------
 // Desktop: what a user sees and answers. The headless desktop records and answers from a
-// script; a console desktop prints and asks. The platform calls these hooks.
+// script; a console desktop prints and asks; the X11 desktop (x11_desktop.hpp) draws the
+// windows on an X display. The platform calls these hooks.
 // ---------------------------------------------------------------------------------------
 struct MessageBoxRecord {
     HWND owner;

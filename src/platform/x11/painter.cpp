@@ -318,7 +318,6 @@ void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const
     fill(cr, box, kFace);
     // The black edge with its corners cut; twice as thick on the default button.
     const int edge = look.isDefault ? 2 : 1;
-    setColour(cr, kBlack);
     for (int i = 0; i < edge; ++i) {
         fill(cr, Box{box.x + 1, box.y + i, box.width - 2, 1}, kBlack);
         fill(cr, Box{box.x + 1, box.y + box.height - 1 - i, box.width - 2, 1}, kBlack);

@@ -82,7 +82,6 @@ Layout makeLayout(cairo_t* cr, const std::string& text, int width, const TextSty
     if (width > 0) {
         pango_layout_set_width(layout.get(), width * PANGO_SCALE);
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        if (!style.wrap) pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_NONE);
     }
     const PangoAlignment align = style.align == Align::Left     ? PANGO_ALIGN_LEFT
                                  : style.align == Align::Centre ? PANGO_ALIGN_CENTER

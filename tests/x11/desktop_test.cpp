@@ -233,6 +233,26 @@ TEST_F(X11DesktopTest, DialingCountsDownAndCancelAsksFirst) {
     EXPECT_NE(brisk.err().find("Stopped by user!"), std::string::npos) << brisk.err();
 }
 
+// A client that includes only serial.h: the system starts when the library is loaded, with
+// the desktop that BRISK_DESKTOP names. Run by the next test in a process of its own.
+TEST(X11DesktopClient, DISABLED_StartsInMonitorModeAndPumps) {
+    if (SERIALSTARTUPHWND(1, 0, 0) != 1) std::exit(3);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) DispatchMessage(&msg);
+}
+
+TEST_F(X11DesktopTest, AProgramThatNeverStartsThePlatformGetsTheDesktopOfBriskDesktop) {
+    ChildOptions options = briskOptions();
+    options.environment.push_back("BRISK_DESKTOP=x11");
+    ChildProcess client({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=X11DesktopClient.DISABLED_StartsInMonitorModeAndPumps"},
+                        options);
+    const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << "no main window" << client.err();
+    EXPECT_EQ(main->width, 500);
+    EXPECT_EQ(main->height, 450);
+}
+
 TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
     AppProcess app([] {
         PlatformConfig config;

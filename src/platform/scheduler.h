@@ -69,13 +69,13 @@ void runDueSources();
 void waitUntil(uint64_t untilMicros);
 // The system time at which the tick count next changes.
 uint64_t nextTickMicros();
-// One idle step of SystemIdle: wait until the next due event, at most kIdleCeiling of the
-// clock in force.
+// One idle step of SystemIdle: wait until the next due event, at most 10 ms under the real
+// clock and 1 ms under the virtual clock.
 void idleStep();
 // The idle step of a wait that ends at the tick count `deadline`: it never sleeps past it.
 void idleStepUntilTick(uint32_t deadline);
-// A tick reading that would only repeat the reading before it: after kSpinReads readings
-// of one tick with no wait between them, the next one waits for the next tick.
+// The tick count, as GetTickCount reads it: after 8 readings of one tick in a row with no
+// wait between them, the next one waits for the next tick instead of repeating it.
 uint32_t readTick();
 // Virtual clock: advance by `micros`, running every source that falls due on the way.
 void advanceMicros(uint64_t micros);

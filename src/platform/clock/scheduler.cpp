@@ -235,11 +235,13 @@ void idleStepUntilTick(uint32_t deadline) {
     waitUntil(ticks == 0 ? now : (now / 1000 + ticks) * 1000);
 }
 
-namespace {
+void enteredPlatform() { ++clock().entries; }
+
+void sourceChanged() { clock().lastPassStale = true; }
 
 // A poll right after another costs its quantum without a pass while the earliest due source
 // the last pass found is further away than that.
-void chargePollQuantum() {
+void chargePoll() {
     Clock& c = clock();
     const bool onlyPolls = c.entries == c.pollEntry + 1;
     c.pollEntry = c.entries;
@@ -251,17 +253,9 @@ void chargePollQuantum() {
     chargeQuantum();
 }
 
-}  // namespace
-
-void enteredPlatform() { ++clock().entries; }
-
-void sourceChanged() { clock().lastPassStale = true; }
-
-void chargePoll() { chargePollQuantum(); }
-
 uint32_t readTick() {
     Clock& c = clock();
-    chargePollQuantum();
+    chargePoll();
     const uint32_t tick = tickAt(nowMicros());
     if (tick != c.lastTick) {
         c.lastTick = tick;

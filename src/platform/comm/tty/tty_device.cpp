@@ -56,9 +56,9 @@ bool rateClose(uint32_t wanted, uint32_t actual) {
 
 // Every system call here is made because something asked for it: the device is read when
 // the kernel said it is readable (or a read found the receive queue empty), written once per
-// service while bytes wait, asked for its error counts only after a marked byte, for its
-// output queue only while bytes are in flight and for its modem lines only when a status
-// needs them or the kernel told of a change. A device that is gone (hung up, its far end
+// service while bytes wait, asked for its error counts only with a batch of input on a
+// device that keeps them, for its output queue only while bytes are in flight and for its
+// modem lines only when a hold, a status or the client's event mask needs them. A device that is gone (hung up, its far end
 // closed, EIO or ENXIO) marks the port lost and leaves the wait's descriptors.
 class TtyDevice final : public Device, public ReadySource {
 public:
@@ -76,7 +76,8 @@ public:
     // Bytes still queued go to the kernel first, as they would have at the next service.
     ~TtyDevice() override {
         removeReadySource(this);
-        if (!gone_) writeOutput();
+        while (!gone_ && port_.transmitCount() > 0 && writeOutput()) {
+        }
         setDtr(false);
         setRts(false);
         restoreTermios(fd_, saved_);
@@ -265,18 +266,20 @@ private:
         modemBits_ = bits;
     }
 
-    // One write of what waits (as much as one chunk holds), unless the kernel is full.
-    void writeOutput() {
-        if (port_.transmitCount() == 0 || outputHeld()) return;
+    // One write of what waits (as much as one chunk holds), unless the kernel is full;
+    // true when the kernel took all of it.
+    bool writeOutput() {
+        if (port_.transmitCount() == 0 || outputHeld()) return false;
         uint8_t chunk[kChunk];
         const size_t n = port_.peekTransmit(chunk, sizeof chunk);
         const ssize_t written = ::write(fd_, chunk, n);
         if (written < 0) {
             if (errno == EIO || errno == ENXIO) markGone();
-            return;
+            return false;
         }
         if (written > 0) inFlight_ = true;
         port_.takeTransmit(static_cast<size_t>(written));
+        return static_cast<size_t>(written) == n;
     }
 
     void modemLine(int line, bool high) {

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 #include <brisklane/serial.h>
 
 #include <fcntl.h>
@@ -95,19 +96,20 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            MapCommToDevice(port, device.path.c_str());
+            char error[256];
+            if (MapCommToRoute(port, device.path.c_str(), error, sizeof error) == FALSE) {
+                note(error);
+                return std::nullopt;
+            }
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
         case Device::Kind::Simulated: {
-            std::string error;
-            peer_ = SimulatedPeer::make(device, error);
-            if (!peer_) {
+            char error[256];
+            if (MapCommToRoute(1, device.route.c_str(), error, sizeof error) == FALSE) {
                 note(error);
                 return std::nullopt;
             }
-            MapCommToSimulation(1);
-            peer_->attach(1);
             label = "COM1 sim:" + device.peer;
             return 1;
         }
@@ -139,13 +141,14 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         return std::nullopt;
     }
     handle_ = handle;
+    port_ = port;
     note(label + " " + lineInForce(handle));
     return handle;
 }
 
 bool Session::finishPeer() {
-    std::string error;
-    if (!peer_ || peer_->finish(error)) return true;
+    char error[256];
+    if (FinishCommRoute(port_, error, sizeof error) == TRUE) return true;
     note(error);
     return false;
 }

@@ -12,7 +12,6 @@
 
 #include "device.h"
 #include "line_options.h"
-#include "simulated_peer.h"
 
 namespace brisk::app {
 
@@ -45,7 +44,8 @@ public:
     // Opens COM`port` as routed already; `label` names it in what is printed.
     std::optional<int16_t> openPort(int port, const std::string& label, const LineOptions& line,
                                     int& exitStatus);
-    // Ends the run's simulated peer (a receiver saves what it took); false after saying why.
+    // Ends the route of the port opened (a simulated receiver saves what it took); false
+    // after saying why.
     bool finishPeer();
 
 private:
@@ -56,7 +56,7 @@ private:
     std::shared_ptr<ConsoleDesktop> desktop_;
     bool libraryStarted_ = false;
     std::optional<int16_t> handle_;
-    std::optional<SimulatedPeer> peer_;
+    int port_ = 1;  // the COM port opened
 };
 
 // The line as the device has it now: "19200 8N1 rtscts".

@@ -331,6 +331,8 @@ void resume(Terminal& t) {
 }
 
 LRESULT terminalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The window's creation messages come before the terminal is set.
+    if (terminal == nullptr) return DefWindowProc(window, message, wParam, lParam);
     Terminal& t = *terminal;
     switch (message) {
         case kArrival: {

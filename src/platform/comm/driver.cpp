@@ -115,11 +115,16 @@ void enterDriver() {
     runDueSources();
 }
 
-void resetComm() {
+void stopComm() {
     for (auto& port : ports()) port.reset();
+    finishRoutes();  // before the lines go: a route may keep what crossed its line
     resetCallFaults();
-    resetRoutes();
     sim::resetWorld();
+}
+
+void resetComm() {
+    stopComm();
+    readRoutes();
 }
 
 }  // namespace brisk::platform

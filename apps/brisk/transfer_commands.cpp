@@ -26,6 +26,7 @@ int runSend(const TransferOptions& options) {
     if (!handle) return status;
     const int16_t result = SERIALXMODEMTRANSMIT(*handle, options.file.c_str());
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -59,6 +60,7 @@ int runReceive(const TransferOptions& options) {
     if (result != 1) {
         const std::string told = target->discard();
         if (!told.empty()) note(told);
+        if (reportIfLost(options.port, *handle)) return kExitLost;
     }
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
@@ -87,7 +89,7 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed. Ctrl-C cancels the transfer.");
+        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};
 }

@@ -71,11 +71,14 @@ int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topi
                       const char* commandText);
 
 /** Closes every port in the table and destroys the main window, which ends the DDE
- * conversation. Works whether or not the library is started.
+ * conversation. An EXECUTE block the partner has not yet acknowledged stays the partner's
+ * (its EXECUTE may still wait in its queue); the next start-up, or WEP, frees it. Works
+ * whether or not the library is started.
  * @return always 1 */
 int16_t SERIALSHUTDOWN(void);
 
-/** The library's unload entry; closes nothing (call SERIALSHUTDOWN first).
+/** The library's unload entry; closes nothing (call SERIALSHUTDOWN first). It frees the
+ * DDE EXECUTE blocks that the last partner never acknowledged.
  * @param reason ignored
  * @return always 1 */
 int16_t WEP(int16_t reason);
@@ -103,8 +106,14 @@ int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t 
  *                      anything else: none
  * @return the device handle (0 or more); the negative open code of comm.h (IE_OPEN,
  *         IE_HARDWARE, IE_NOACCESS, ...) when the port could not be opened; -1 when not
- *         started or when the port was opened but its line could not be set (the port then
- *         stays open). */
+ *         started or when the port was opened but its line could not be set (for example
+ *         a rate the DCB's BaudRate field cannot carry, such as 100000).
+ * @note A port whose line could not be set stays open, at its earlier settings, in its
+ *       slot: arrival polling looks at it, the send and receive calls can use it, and every
+ *       further SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed.
+ *       Its device handle is its number less one (COMk has the handle k - 1), so
+ *       SERIALCLOSEPORT(port - 1) closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT
+ *       can then try other settings. */
 int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
                        int16_t dataBits, int16_t stopCode, const char* parityText,
                        const char* handshakeText);

@@ -84,6 +84,9 @@ typedef enum BriskWay {
 void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault);
 /* While stalled the port's transmitter starts no byte. */
 void BriskStallTransmit(int port, BOOL stalled);
+/* The cable comes out at the port at `atMicros` (system microseconds; now when that time has
+ * passed): both ends let go, and each open port on the line is lost (see comm.h). */
+void BriskPullCable(int port, uint64_t atMicros);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -35,8 +35,8 @@ void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
     const uint32_t start = GetTickCount();
     for (;;) {
-        GetCommError(handle, &s.comStat);
-        if (s.comStat.cbInQue >= count) return;
+        const bool lost = queryStatusLost(handle);
+        if (s.comStat.cbInQue >= count || lost) return;
         if (timeElapsed(start, limit)) return;
         pauseWhileBusy(kInputPollPause);
     }
@@ -67,6 +67,10 @@ void spinDelay(uint32_t ms) {
 }
 
 void yieldIdle(uint32_t deadline) { SystemIdleUntil(deadline); }
+
+bool queryStatusLost(int16_t handle) {
+    return (static_cast<UINT>(GetCommError(handle, &state().comStat)) & CE_IOE) != 0;
+}
 
 void waitOutputDrained(int16_t handle) {
     LibraryState& s = state();

@@ -67,3 +67,5 @@ void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault) {
 }
 
 void BriskStallTransmit(int port, BOOL stalled) { stallTransmit(port, stalled != FALSE); }
+
+void BriskPullCable(int port, uint64_t atMicros) { pullCable(port, atMicros); }

@@ -204,9 +204,11 @@ int16_t SERIALMODEMHANGUP(int16_t handle);
 
 /* Results of both transfers: 1 done; 0 (receive) block out of sequence; -1 not started or
  * no dialog; -2 a transfer is running; -3 file error; -4 cancelled; -5 the peer cancelled;
- * -6 too many errors, no start, or (transmit) none of ten EOTs acknowledged. During a
- * transfer the line is 8N1 without XON/XOFF, under the modeless "XMODEM" progress dialog;
- * its line state is restored afterwards, once the transmit queue has drained. */
+ * -6 too many errors, no start, (transmit) none of ten EOTs acknowledged, or the device
+ * was lost (CE_IOE, see comm.h): a transfer ends at once when it finds its device lost.
+ * During a transfer the line is 8N1 without XON/XOFF, under the modeless "XMODEM" progress
+ * dialog; its line state is restored afterwards, once the transmit queue has drained. The
+ * extended transfer (1K blocks, YMODEM, prompt answers) is in <brisklane/transfer.h>. */
 
 /** Sends a file with XMODEM; the receiver chooses checksum (NAK) or CRC (C).
  * @param handle the device handle
@@ -229,7 +231,11 @@ int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
  *         -2 a transfer is running; -3 the file cannot be created, sought or written (CAN
  *         CAN is sent); -4 cancelled; -5 the peer cancelled; -6 no start or too many errors.
  * @note A block is taken whole, its check bytes included (131 bytes with a checksum, 132
- *       with CRC), before it is judged.
+ *       with CRC), before it is judged. A damaged block is answered with NAK, counted as a
+ *       retry and never written: one cut short (not all its bytes within the 10 s wait),
+ *       one whose number and complement disagree or whose check fails, and one under the
+ *       last block's number with other data. Only a sound block out of sequence ends the
+ *       receive with 0.
  * @note A first block numbered 0 is out of sequence (result 0), not a block to write.
  * @note Two EOTs in a row in answer to the invitations mean an empty file (ACKed, result
  *       1), as senders send an empty file; a single EOT is taken as noise. */

@@ -19,18 +19,6 @@ constexpr int16_t kInputPollPause = 25;
 // A pause of a negative time ends at once, as one of zero does.
 uint32_t pauseLimit(int16_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-// One message taken, translated and dispatched; the idle call when there was none, which
-// sleeps no further than the pause's own end.
-void pumpOne(uint32_t deadline) {
-    MSG msg;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    } else {
-        yieldIdle(deadline);
-    }
-}
-
 void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
     const uint32_t start = GetTickCount();
@@ -43,6 +31,16 @@ void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
 }
 
 }  // namespace
+
+void pumpOne(uint32_t deadline) {
+    MSG msg;
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    } else {
+        yieldIdle(deadline);
+    }
+}
 
 bool timeElapsed(uint32_t start, uint32_t limit) { return GetTickCount() - start >= limit; }
 

@@ -7,7 +7,8 @@
 //   setModemInputs                       CTS, DSR, RLSD and RI of a port with no cable
 //   dtr, rts, signalHistory              the port's own modem outputs and their changes
 //   lineRecord, sentBytes, receivedBytes every byte that crossed a port's line, with times
-//   failComm, injectReadError, injectWriteError, injectLineFault, stallTransmit   faults
+//   failComm, injectReadError, injectWriteError, injectLineFault, injectRandomNoise,
+//   stallTransmit                        faults
 //   EchoPeer, RecorderPeer               two simple peers
 //
 // Ports are named by number, 1 for COM1 to 4 for COM4; a call with another number does
@@ -170,6 +171,28 @@ struct LineFault {
 // them. A peer gets corrupted bytes without error bits. Simulated lines only.
 enum class Way { Incoming, Outgoing };
 void injectLineFault(int port, Way way, LineFault fault);
+// Random faults at a rate per byte, drawn from a generator seeded with `seed`: the same
+// seed and the same traffic meet the same faults, on any machine. Each kind is decided on
+// its own for every byte that passes: a flip changes one data bit chosen at random and
+// raises no error bit (a UART cannot see a flipped data bit); a dropped byte never arrives;
+// a duplicated byte arrives twice. A rate of 0 never chooses. Setting random noise again
+// replaces the earlier one at that port and way, counts included; all rates 0 take it away.
+// Simulated lines only.
+struct RandomNoise {
+    uint32_t flipOneIn = 0;       // 1 in this many bytes has a bit flipped
+    uint32_t dropOneIn = 0;       // 1 in this many bytes is dropped
+    uint32_t duplicateOneIn = 0;  // 1 in this many bytes arrives twice
+    uint64_t seed = 1;
+};
+void injectRandomNoise(int port, Way way, RandomNoise noise);
+// What the random noise at the port and way has done since it was set.
+struct RandomNoiseCounts {
+    uint64_t bytes = 0;  // bytes that passed it
+    uint64_t flips = 0;
+    uint64_t drops = 0;
+    uint64_t duplicates = 0;
+};
+RandomNoiseCounts randomNoiseCounts(int port, Way way);
 // While stalled the port's transmitter starts no byte: the transmit queue stops draining
 // (no hold flag shows it). Simulated lines only.
 void stallTransmit(int port, bool stalled);

@@ -121,7 +121,11 @@ int16_t SERIALMODEMHANGUP(int16_t handle);
 
 /* Results: 1 done; 0 (receive) block out of sequence; -1 not started or no dialog;
  * -2 a transfer is running; -3 file error; -4 cancelled; -5 the peer cancelled;
- * -6 too many errors, no start, or (transmit) none of ten EOTs acknowledged. */
+ * -6 too many errors, no start, or (transmit) none of ten EOTs acknowledged.
+ * The receiver answers a damaged block with NAK, counted as a retry and never written: one
+ * cut short (not all its bytes within the 10 s wait), one whose number and complement
+ * disagree or whose check fails, and one under the last block's number with other data.
+ * Only a sound block out of sequence ends the receive with 0. */
 int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
 int16_t SERIALXMODEMRECEIVE(int16_t handle, const char* path);
 int16_t SERIALCANCELTRANSFER(void); /* 1, or -1 when not started */

@@ -1,6 +1,8 @@
 // The receiver: invites the sender (twice for CRC, then for checksum), takes 128-byte
 // blocks in sequence, writes a repeated block again over the one it repeats, and ends on
 // EOT, on CAN, on a cancel, on a block out of sequence or after 12 errors.
+#include <cstring>
+
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
 
@@ -17,19 +19,23 @@ namespace {
 constexpr int16_t kCrcInvitations = 2;
 
 struct ReceivedBlock {
+    bool complete;  // every byte arrived within the block's wait
     uint8_t number;
     uint8_t complement;
     bool checkMatches;
 };
 
 // Reads what follows a header: number, complement, the data into blockBuffer and the check.
-// A byte that has not arrived reads as 0.
+// A block whose bytes have not all arrived within the wait is not read at all: a byte that
+// is not there would read as 0, and a check over zeros matches zeros.
 ReceivedBlock readBlock(int16_t handle, bool crcMode) {
     LibraryState& s = state();
-    // Waiting for the check as well: a check read before it has arrived reads as 0 and
-    // would reject a sound block.
-    waitInputCount(handle, kBlockBody + (crcMode ? kCrcLength : kChecksumLength));
+    // Waiting for the check as well: a sound block is whole only once its check is here.
+    const uint16_t length = kBlockBody + (crcMode ? kCrcLength : kChecksumLength);
+    waitInputCount(handle, length);
     ReceivedBlock block{};
+    block.complete = s.comStat.cbInQue >= length;
+    if (!block.complete) return block;
     block.number = static_cast<uint8_t>(readByte(handle));
     block.complement = static_cast<uint8_t>(readByte(handle));
     for (int i = 0; i < kBlockData; ++i) s.blockBuffer[i] = static_cast<uint8_t>(readByte(handle));
@@ -42,6 +48,14 @@ ReceivedBlock readBlock(int16_t handle, bool crcMode) {
         block.checkMatches = static_cast<uint16_t>(readByte(handle)) == checksum(s.blockBuffer);
     }
     return block;
+}
+
+// A block damaged on the line: cut short, its number and complement disagreeing, or its
+// check failing. Judged before the sequence, so that noise on the number byte costs a
+// retry rather than the transfer.
+bool damaged(const ReceivedBlock& block) {
+    return !block.complete || block.complement != static_cast<uint8_t>(255 - block.number) ||
+           !block.checkMatches;
 }
 
 enum class Invited { Block, EmptyFile, Nothing };
@@ -78,6 +92,7 @@ int16_t receiveBlocks(int16_t handle, HFILE file, bool crcMode) {
     s.retryCount = 0;
     int16_t lastBlock = 0;
     bool anyWritten = false;
+    uint8_t lastWritten[kBlockData];  // the data of the block written last
     bool firstCycle = true;
     int16_t header = SOH;
     while (s.retryCount < kRetryLimit) {
@@ -98,7 +113,7 @@ int16_t receiveBlocks(int16_t handle, HFILE file, bool crcMode) {
         }
         firstCycle = false;
         const ReceivedBlock block = readBlock(handle, crcMode);
-        if (header != SOH) {
+        if (header != SOH || damaged(block)) {
             replyError(NAK);
             continue;
         }
@@ -106,14 +121,16 @@ int16_t receiveBlocks(int16_t handle, HFILE file, bool crcMode) {
         // first block numbered 0 is out of sequence like any other wrong number.
         const bool repeat = anyWritten && block.number == static_cast<uint8_t>(lastBlock);
         const bool next = block.number == static_cast<uint8_t>(lastBlock + 1);
+        if (repeat && std::memcmp(s.blockBuffer, lastWritten, kBlockData) != 0) {
+            // A repeat carries the data of the block it repeats; other data under the last
+            // number is a block whose number was damaged into it, not one to write over it.
+            replyError(NAK);
+            continue;
+        }
         if (!repeat && !next) {
             writeByte(handle, CAN);
             replyError(CAN);
             break;
-        }
-        if (block.complement != static_cast<uint8_t>(255 - block.number) || !block.checkMatches) {
-            replyError(NAK);
-            continue;
         }
         s.retryCount = 0;
         const bool placed = !repeat || _llseek(file, -kBlockData, SEEK_FROM_CURRENT) != -1;
@@ -122,6 +139,7 @@ int16_t receiveBlocks(int16_t handle, HFILE file, bool crcMode) {
             return kFileFailed;
         }
         anyWritten = true;
+        std::memcpy(lastWritten, s.blockBuffer, kBlockData);
         if (next) ++lastBlock;
         writeByte(handle, ACK);
     }

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, BlockCutShortIsRejectedAfterTheWait) {
-    // The last CRC byte of block 1 is lost: the receiver waits its 10 s for it, reads it
-    // as 0 and answers NAK; the block sent again is taken.
+    // The last CRC byte of block 1 is lost: the receiver waits its 10 s for it, then
+    // answers NAK without reading the block; the block sent again is taken.
     peer = std::make_shared<XmodemSenderPeer>(sampleData(100, 12), XmodemSenderOptions{.answerTimeoutMs = 60000});
     const int16_t handle = startWith(peer);
     sim::injectLineFault(1, sim::Way::Incoming, {.kind = sim::Noise::Drop, .first = 132});
@@ -175,6 +175,76 @@ TEST_F(ReceiveTest, BlockCutShortIsRejectedAfterTheWait) {
     EXPECT_EQ(sim::sentBytes(1), (std::vector<uint8_t>{kC, kNak, kAck, kAck}));
     EXPECT_EQ(readFile(file()), peer->paddedData());
 }
+
+// Damage on the line to block 2 of a three-block file, placed by offsets inside that block
+// (0 is its SOH), in either mode.
+struct LineDamage {
+    const char* name;
+    std::vector<std::pair<size_t, uint8_t>> flips;  // offset, bits flipped
+    size_t dropFrom = 0;                            // drop the bytes from this offset ...
+    size_t dropTo = 0;                              // ... up to this one, at most the end
+    int16_t result;
+    size_t blocksKept;
+    std::vector<uint8_t> blockAnswers;  // after the invitations
+};
+
+void PrintTo(const LineDamage& c, std::ostream* out) { *out << c.name; }
+
+class ReceiveLineDamage : public ReceiveTest,
+                          public ::testing::WithParamInterface<std::tuple<LineDamage, bool>> {};
+
+TEST_P(ReceiveLineDamage, CostsARetryUnlessTheBlockIsSound) {
+    const auto& [c, crc] = GetParam();
+    const size_t blockLength = crc ? 133 : 132;
+    // The peer waits long for its answers, so the receiver's own wait decides.
+    peer = std::make_shared<XmodemSenderPeer>(
+        sampleData(300, 14), XmodemSenderOptions{.acceptCrc = crc, .answerTimeoutMs = 60000});
+    const int16_t handle = startWith(peer);
+    for (const auto& [offset, mask] : c.flips) {
+        sim::injectLineFault(1, sim::Way::Incoming,
+                             {.kind = sim::Noise::Corrupt, .first = blockLength + offset,
+                              .xorMask = mask, .errors = 0});
+    }
+    if (c.dropTo != 0) {
+        const size_t to = std::min(c.dropTo, blockLength);
+        sim::injectLineFault(1, sim::Way::Incoming,
+                             {.kind = sim::Noise::Drop, .first = blockLength + c.dropFrom,
+                              .every = 1, .count = to - c.dropFrom});
+    }
+    EXPECT_EQ(receive(handle, file()), c.result);
+    EXPECT_EQ(readFile(file()), firstBlocks(c.blocksKept));
+    const std::vector<uint8_t> invited = crc ? std::vector<uint8_t>{kC} : invitations(3);
+    EXPECT_EQ(sim::sentBytes(1), invited + c.blockAnswers);
+}
+
+const std::vector<uint8_t> kRetriedOnce{kAck, kNak, kAck, kAck, kAck};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveLineDamage,
+    ::testing::Combine(
+        ::testing::Values(
+            // SOH 02 FD and nothing more until answered: a bad block, never 128 zero bytes.
+            LineDamage{"HeaderOnly", {}, 3, 1000, 1, 3, kRetriedOnce},
+            // The tail of the data and the check are lost.
+            LineDamage{"CutShort", {}, 110, 1000, 1, 3, kRetriedOnce},
+            // Number 2 arrives as 6 beside its complement FD: a bad block, not out of sequence.
+            LineDamage{"NumberDamaged", {{1, 0x04}}, 0, 0, 1, 3, kRetriedOnce},
+            // Number and complement both damaged into 6 and F9: a sound block out of
+            // sequence, which cancels; the file keeps block 1.
+            LineDamage{"IntoAnotherSoundNumber", {{1, 0x04}, {2, 0x04}}, 0, 0, 0, 1,
+                       {kAck, kCan, kCan}},
+            // ... into 1 and FE, the number of the block written last, with other data: a
+            // bad block, not a repeat to write over block 1.
+            LineDamage{"IntoTheLastNumber", {{1, 0x03}, {2, 0x03}}, 0, 0, 1, 3, kRetriedOnce},
+            // A sound number out of sequence with a failing check is damaged, not a
+            // sender out of step.
+            LineDamage{"IntoAnotherNumberAndData", {{1, 0x04}, {2, 0x04}, {40, 0x10}}, 0, 0, 1,
+                       3, kRetriedOnce}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_Crc" : "_Checksum");
+    });
 
 TEST_F(ReceiveTest, FileThatCannotBeCreated) {
     const int16_t handle = startWith(std::make_shared<XmodemSenderPeer>(sampleData(10)));

@@ -1,0 +1,40 @@
+#include "script_peer.h"
+
+namespace brisk::fuzz {
+
+void ScriptPeer::attached(sim::PeerLink& link) {
+    link_ = &link;
+    lastActivity_ = link.now();
+    arm(link.now());
+}
+
+void ScriptPeer::arm(uint64_t micros) {
+    due_.reset();
+    awaitingAnswer_ = false;
+    if (done()) return;
+    if (pieces_[next_].afterAnswer) {
+        awaitingAnswer_ = true;
+    } else {
+        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+    }
+}
+
+void ScriptPeer::byteReceived(uint8_t byte, uint64_t micros) {
+    heard_.push_back(byte);
+    lastActivity_ = micros;
+    if (awaitingAnswer_) {
+        awaitingAnswer_ = false;
+        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+    }
+}
+
+void ScriptPeer::tick(uint64_t micros) {
+    if (!due_ || micros < *due_ || link_ == nullptr) return;
+    const Piece& piece = pieces_[next_++];
+    link_->send(piece.bytes.data(), piece.bytes.size());
+    said_.insert(said_.end(), piece.bytes.begin(), piece.bytes.end());
+    lastActivity_ = micros;
+    arm(micros);
+}
+
+}  // namespace brisk::fuzz

@@ -1,0 +1,44 @@
+// The library's XMODEM receiver against a scripted sender: any bytes, any gaps. Oracle: a
+// documented result; the file holds whole blocks, each the data of a sound frame the
+// sender sent with that block's number, in the order sent; a success only after an EOT.
+#include <brisklane/serial.h>
+
+#include "xmodem_rig.h"
+
+using namespace brisk::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    XmodemRig& rig = XmodemRig::instance();
+    FuzzBytes in(data, size);
+    auto peer = std::make_shared<ScriptPeer>(readScript(in));
+    const int16_t result = rig.run(peer, [&](int16_t handle) {
+        return SERIALXMODEMRECEIVE(handle, rig.filePath().c_str());
+    });
+    if (result != 1 && (result > 0 || result < -6 || result == -1 || result == -2)) {
+        broken("a result the receiver does not document");
+    }
+    const std::vector<uint8_t> file = rig.readFile();
+    if (file.size() % 128 != 0) broken("the file is not whole blocks");
+
+    const std::vector<Frame> frames = soundFrames(peer->said());
+    size_t next = 0;  // frames before this one are spent
+    size_t afterLast = 0;
+    for (size_t block = 0; block * 128 < file.size(); ++block) {
+        const uint8_t number = static_cast<uint8_t>(block + 1);
+        while (next < frames.size() &&
+               (frames[next].number != number ||
+                !std::equal(frames[next].data.begin(), frames[next].data.end(), file.begin() + block * 128))) {
+            ++next;
+        }
+        if (next == frames.size()) broken("a block in the file that the sender never sent");
+        afterLast = frames[next].offset + 3;
+        ++next;
+    }
+    if (result == 1) {
+        const std::vector<uint8_t>& said = peer->said();
+        if (std::find(said.begin() + afterLast, said.end(), 0x04) == said.end()) {
+            broken("a success without an EOT after the last block");
+        }
+    }
+    return 0;
+}

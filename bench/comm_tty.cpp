@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ struct PtyPort {
         brisk::platformStart(brisk::PlatformConfig{});
         openpty(&master, &slave, nullptr, nullptr, nullptr);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        brisk::mapCommToDevice(1, ttyname(slave));
+        MapCommToDevice(1, ttyname(slave));
         handle = OpenComm("COM1", 16384, 16384);
         DCB dcb{};
         GetCommState(handle, &dcb);

@@ -3,7 +3,7 @@
 // GetTickCount has passed; the CPU column is the cost, "idle_calls" how many waits it took.
 #include <benchmark/benchmark.h>
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <unistd.h>
 
 #include <brisklane/comm.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 #include "support/socat_peer.h"
 
@@ -136,7 +136,7 @@ void PseudoTerminal(benchmark::State& state) {
         brisk::PlatformConfig config;
         config.clock = brisk::ClockKind::Real;
         brisk::platformStart(config);
-        brisk::mapCommToDevice(1, link.c_str());
+        MapCommToDevice(1, link.c_str());
         SERIALSTARTUPHWND(0, 0, 0);
         const int16_t handle = SERIALOPENPORT(1, 0, 0, baudOf(state), 8, 1, "N", "");
         const int16_t result = SERIALXMODEMTRANSMIT(handle, file.c_str());

@@ -26,10 +26,10 @@
 #include <unistd.h>
 
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 namespace {
 

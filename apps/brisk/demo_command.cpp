@@ -3,8 +3,8 @@
 // to a simulated receiver behind the modem (which refuses one block once, to show a
 // retry), hangs up and sums up.
 #include <brisklane/serial.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim_modem.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -125,7 +125,7 @@ int runDemo(const DemoOptions& options) {
 
     Session session(options.console);
     if (!session.startLibrary(true)) return kExitSetup;
-    mapCommToSimulation(1);
+    MapCommToSimulation(1);
     sim::attachPeer(1, modem);
     LineOptions line;
     line.baud = options.baud;

@@ -66,7 +66,7 @@ std::optional<Device> parseDevice(const std::string& text, std::string& error) {
 
 int portForPath(const std::string& path) {
     for (int port = 1; port <= 4; ++port) {
-        if (path == commDevicePath(port)) return port;
+        if (path == CommDevicePath(port)) return port;
     }
     for (int port = 1; port <= 4; ++port) {
         const std::string variable = "BRISK_COM" + std::to_string(port);

@@ -3,7 +3,7 @@
 // that reach it are lost.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 #include <optional>

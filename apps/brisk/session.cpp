@@ -69,14 +69,14 @@ bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) 
 std::optional<int> Session::route(const Device& device, std::string& label) {
     switch (device.kind) {
         case Device::Kind::Com: {
-            const char* path = commDevicePath(device.port);
+            const char* path = CommDevicePath(device.port);
             label = "COM" + std::to_string(device.port) +
                     (*path != '\0' ? std::string(" ") + path : "");
             return device.port;
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            mapCommToDevice(port, device.path.c_str());
+            MapCommToDevice(port, device.path.c_str());
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
@@ -87,7 +87,7 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
                 note(error);
                 return std::nullopt;
             }
-            mapCommToSimulation(1);
+            MapCommToSimulation(1);
             sim::attachPeer(1, peer_->peer());
             label = "COM1 sim:" + device.peer;
             return 1;

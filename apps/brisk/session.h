@@ -2,7 +2,7 @@
 // routed and opened; all of it undone, in reverse order, when the session ends.
 #pragma once
 
-#include <brisklane/console_desktop.h>
+#include <brisklane/console_desktop.hpp>
 
 #include <CLI/CLI.hpp>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "simulated_peer.h"
 
-#include <brisklane/sim_modem.h>
+#include <brisklane/sim_modem.hpp>
 
 #include <fstream>
 #include <iterator>

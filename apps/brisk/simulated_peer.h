@@ -1,8 +1,8 @@
 // The scripted far end of a sim: device (see device.h).
 #pragma once
 
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 #include <memory>
 #include <optional>

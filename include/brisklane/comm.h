@@ -14,8 +14,8 @@
 //   FlushComm       empty the transmit (0) or receive (1) queue
 //   CloseComm       close the device
 //
-// Where the bytes go is chosen per port before it is opened (mapCommToDevice and
-// mapCommToSimulation at the end of this header): a simulated line (sim.h) or a POSIX tty.
+// Where the bytes go is chosen per port before it is opened (MapCommToDevice and
+// MapCommToSimulation at the end of this header): a simulated line (sim.h) or a POSIX tty.
 // Every call first brings the system's clock sources up to date, so bytes that fell due
 // are in the queues; under the virtual clock a status query (GetCommError with a COMSTAT)
 // also lets a little time pass, so that a loop which only polls comes to an end.
@@ -43,59 +43,64 @@
 //   IE_HARDWARE -10 the device is missing or not available
 //   IE_NOACCESS -11 the device exists but may not be opened (permission refused)
 //   IE_BAUDRATE -12 the rate is not one the BaudRate field can carry or the device takes
-#pragma once
+#ifndef BRISKLANE_COMM_H
+#define BRISKLANE_COMM_H
+
+#include <stdint.h>
 
 #include <brisklane/platform.h>
 
-#include <cstdint>
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-constexpr int16_t IE_BADID = -1;
-constexpr int16_t IE_OPEN = -2;
-constexpr int16_t IE_NOPEN = -3;
-constexpr int16_t IE_MEMORY = -4;
-constexpr int16_t IE_DEFAULT = -5;
-constexpr int16_t IE_HARDWARE = -10;
-constexpr int16_t IE_NOACCESS = -11;
-constexpr int16_t IE_BAUDRATE = -12;
+#define IE_BADID ((int16_t)(-1))
+#define IE_OPEN ((int16_t)(-2))
+#define IE_NOPEN ((int16_t)(-3))
+#define IE_MEMORY ((int16_t)(-4))
+#define IE_DEFAULT ((int16_t)(-5))
+#define IE_HARDWARE ((int16_t)(-10))
+#define IE_NOACCESS ((int16_t)(-11))
+#define IE_BAUDRATE ((int16_t)(-12))
 
 // Line-error bits returned by GetCommError
-constexpr UINT CE_RXOVER = 0x0001;    // receive queue overflow
-constexpr UINT CE_OVERRUN = 0x0002;   // receive overrun
-constexpr UINT CE_RXPARITY = 0x0004;  // parity error
-constexpr UINT CE_FRAME = 0x0008;     // framing error
-constexpr UINT CE_BREAK = 0x0010;     // break condition
-constexpr UINT CE_CTSTO = 0x0020;     // CTS time-out
-constexpr UINT CE_DSRTO = 0x0040;     // DSR time-out
-constexpr UINT CE_RLSDTO = 0x0080;    // RLSD time-out
-constexpr UINT CE_TXFULL = 0x0100;    // transmit queue full
-constexpr UINT CE_PTO = 0x0200;
-constexpr UINT CE_IOE = 0x0400;
-constexpr UINT CE_DNS = 0x0800;
-constexpr UINT CE_OOP = 0x1000;
-constexpr UINT CE_MODE = 0x8000;  // requested mode not supported
+#define CE_RXOVER ((UINT)0x0001)  // receive queue overflow
+#define CE_OVERRUN ((UINT)0x0002)  // receive overrun
+#define CE_RXPARITY ((UINT)0x0004)  // parity error
+#define CE_FRAME ((UINT)0x0008)  // framing error
+#define CE_BREAK ((UINT)0x0010)  // break condition
+#define CE_CTSTO ((UINT)0x0020)  // CTS time-out
+#define CE_DSRTO ((UINT)0x0040)  // DSR time-out
+#define CE_RLSDTO ((UINT)0x0080)  // RLSD time-out
+#define CE_TXFULL ((UINT)0x0100)  // transmit queue full
+#define CE_PTO ((UINT)0x0200)
+#define CE_IOE ((UINT)0x0400)
+#define CE_DNS ((UINT)0x0800)
+#define CE_OOP ((UINT)0x1000)
+#define CE_MODE ((UINT)0x8000)  // requested mode not supported
 
 // EscapeCommFunction codes
-constexpr int16_t SETXOFF = 1;
-constexpr int16_t SETXON = 2;
-constexpr int16_t SETRTS = 3;
-constexpr int16_t CLRRTS = 4;
-constexpr int16_t SETDTR = 5;
-constexpr int16_t CLRDTR = 6;
-constexpr int16_t RESETDEV = 7;
-constexpr int16_t SETBREAK = 8;
-constexpr int16_t CLRBREAK = 9;
+#define SETXOFF ((int16_t)1)
+#define SETXON ((int16_t)2)
+#define SETRTS ((int16_t)3)
+#define CLRRTS ((int16_t)4)
+#define SETDTR ((int16_t)5)
+#define CLRDTR ((int16_t)6)
+#define RESETDEV ((int16_t)7)
+#define SETBREAK ((int16_t)8)
+#define CLRBREAK ((int16_t)9)
 
 // Parity codes
-constexpr BYTE NOPARITY = 0;
-constexpr BYTE ODDPARITY = 1;
-constexpr BYTE EVENPARITY = 2;
-constexpr BYTE MARKPARITY = 3;
-constexpr BYTE SPACEPARITY = 4;
+#define NOPARITY ((BYTE)0)
+#define ODDPARITY ((BYTE)1)
+#define EVENPARITY ((BYTE)2)
+#define MARKPARITY ((BYTE)3)
+#define SPACEPARITY ((BYTE)4)
 
 // StopBits codes
-constexpr BYTE ONESTOPBIT = 0;
-constexpr BYTE ONE5STOPBITS = 1;
-constexpr BYTE TWOSTOPBITS = 2;
+#define ONESTOPBIT ((BYTE)0)
+#define ONE5STOPBITS ((BYTE)1)
+#define TWOSTOPBITS ((BYTE)2)
 
 // Rates above 65535 do not fit the 16-bit BaudRate field. They travel as index codes, as
 // the classic driver's did: a BaudRate value from 0xFF00 up is a code (the CBR_ constants
@@ -103,22 +108,22 @@ constexpr BYTE TWOSTOPBITS = 2;
 // second. So 1 to 65279 bits per second and the rates of the codes can be set; 65280 to
 // 65535 and other rates above them cannot. CommBaudRate and CommBaudField convert between
 // the two forms.
-constexpr WORD CBR_115200 = 0xFF21;
-constexpr WORD CBR_128000 = 0xFF23;
-constexpr WORD CBR_230400 = 0xFF24;
-constexpr WORD CBR_256000 = 0xFF27;
-constexpr WORD CBR_460800 = 0xFF28;
-constexpr WORD CBR_921600 = 0xFF29;
-constexpr WORD CBR_500000 = 0xFF2A;
-constexpr WORD CBR_576000 = 0xFF2B;
-constexpr WORD CBR_1000000 = 0xFF2C;
-constexpr WORD CBR_1152000 = 0xFF2D;
-constexpr WORD CBR_1500000 = 0xFF2E;
-constexpr WORD CBR_2000000 = 0xFF2F;
-constexpr WORD CBR_2500000 = 0xFF30;
-constexpr WORD CBR_3000000 = 0xFF31;
-constexpr WORD CBR_3500000 = 0xFF32;
-constexpr WORD CBR_4000000 = 0xFF33;
+#define CBR_115200 ((WORD)0xFF21)
+#define CBR_128000 ((WORD)0xFF23)
+#define CBR_230400 ((WORD)0xFF24)
+#define CBR_256000 ((WORD)0xFF27)
+#define CBR_460800 ((WORD)0xFF28)
+#define CBR_921600 ((WORD)0xFF29)
+#define CBR_500000 ((WORD)0xFF2A)
+#define CBR_576000 ((WORD)0xFF2B)
+#define CBR_1000000 ((WORD)0xFF2C)
+#define CBR_1152000 ((WORD)0xFF2D)
+#define CBR_1500000 ((WORD)0xFF2E)
+#define CBR_2000000 ((WORD)0xFF2F)
+#define CBR_2500000 ((WORD)0xFF30)
+#define CBR_3000000 ((WORD)0xFF31)
+#define CBR_3500000 ((WORD)0xFF32)
+#define CBR_4000000 ((WORD)0xFF33)
 
 // The rate in bits per second that a BaudRate field value stands for; 0 for 0 and for a
 // value from 0xFF00 up that is no code.
@@ -127,7 +132,7 @@ uint32_t CommBaudRate(WORD field);
 // one, 0 when the field cannot carry it.
 WORD CommBaudField(uint32_t rate);
 
-struct DCB {
+typedef struct DCB {
     BYTE Id;        // device handle (low 8 bits): SetCommState applies to this device
     WORD BaudRate;  // bits per second, or a CBR_ index code (see above)
     BYTE ByteSize;  // 5..8
@@ -161,32 +166,32 @@ struct DCB {
     char EofChar;  // kept with the block (binary mode only)
     char EvtChar;
     WORD TxDelay;  // kept with the block; bytes leave at the line's pace
-};
+} DCB;
 
-struct COMSTAT {
+typedef struct COMSTAT {
     BYTE status;    // CSTF_ flags
     WORD cbInQue;   // bytes in the receive queue
     WORD cbOutQue;  // bytes in the transmit queue (and, for a tty, not yet sent by the kernel)
-};
+} COMSTAT;
 
-constexpr BYTE CSTF_CTSHOLD = 0x01;
-constexpr BYTE CSTF_DSRHOLD = 0x02;
-constexpr BYTE CSTF_RLSDHOLD = 0x04;
-constexpr BYTE CSTF_XOFFHOLD = 0x08;
-constexpr BYTE CSTF_XOFFSENT = 0x10;
-constexpr BYTE CSTF_EOF = 0x20;
-constexpr BYTE CSTF_TXIM = 0x40;
+#define CSTF_CTSHOLD ((BYTE)0x01)
+#define CSTF_DSRHOLD ((BYTE)0x02)
+#define CSTF_RLSDHOLD ((BYTE)0x04)
+#define CSTF_XOFFHOLD ((BYTE)0x08)
+#define CSTF_XOFFSENT ((BYTE)0x10)
+#define CSTF_EOF ((BYTE)0x20)
+#define CSTF_TXIM ((BYTE)0x40)
 
 // Event flags of GetCommEventMask
-constexpr UINT EV_RXCHAR = 0x0001;
-constexpr UINT EV_RXFLAG = 0x0002;
-constexpr UINT EV_TXEMPTY = 0x0004;
-constexpr UINT EV_CTS = 0x0008;
-constexpr UINT EV_DSR = 0x0010;
-constexpr UINT EV_RLSD = 0x0020;
-constexpr UINT EV_BREAK = 0x0040;
-constexpr UINT EV_ERR = 0x0080;
-constexpr UINT EV_RING = 0x0100;
+#define EV_RXCHAR ((UINT)0x0001)
+#define EV_RXFLAG ((UINT)0x0002)
+#define EV_TXEMPTY ((UINT)0x0004)
+#define EV_CTS ((UINT)0x0008)
+#define EV_DSR ((UINT)0x0010)
+#define EV_RLSD ((UINT)0x0020)
+#define EV_BREAK ((UINT)0x0040)
+#define EV_ERR ((UINT)0x0080)
+#define EV_RING ((UINT)0x0100)
 
 // Opens "COM1".."COM4" (case ignored) with the given queue sizes (1..32767). Returns the
 // device handle (COMk: k - 1) or a negative IE_ code: IE_BADID for another name, IE_OPEN
@@ -236,16 +241,18 @@ int16_t FlushComm(int16_t handle, int16_t queue);
 // still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
 int16_t CloseComm(int16_t handle);
 
-namespace brisk {
-
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the
 // virtual clock every port is a simulated line (see sim.h); under the real clock COMk is
 // the tty device named by the environment variable BRISK_COMk, else /dev/ttyS(k-1).
-// Both return false for a port outside 1..4 (nothing changes).
-bool mapCommToDevice(int port, const char* path);
-bool mapCommToSimulation(int port);
+// Both return FALSE for a port outside 1..4 (nothing changes).
+BOOL MapCommToDevice(int port, const char* path);
+BOOL MapCommToSimulation(int port);
 // The device path a port is mapped to; empty for a simulated line or a port outside 1..4.
-const char* commDevicePath(int port);
+const char* CommDevicePath(int port);
 
-}  // namespace brisk
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // BRISKLANE_COMM_H

@@ -29,66 +29,75 @@
 // Failure results follow the classic API: 0 for a handle that could not be made, -1
 // (HFILE_ERROR) for the file functions. What a test can inject or inspect is in
 // <brisklane/platform_control.h>.
-#pragma once
+#ifndef BRISKLANE_PLATFORM_H
+#define BRISKLANE_PLATFORM_H
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Types and widths
 // ---------------------------------------------------------------------------------------
-using BOOL = int16_t;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = uint16_t;
-using LONG = int32_t;
-using WPARAM = uint16_t;
-using LPARAM = int32_t;
-using LRESULT = int32_t;
+typedef int16_t BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef uint16_t UINT;
+typedef int32_t LONG;
+typedef uint16_t WPARAM;
+typedef int32_t LPARAM;
+typedef int32_t LRESULT;
 
-using HWND = uint16_t;       // 0 is none; HWND_BROADCAST addresses every top-level window
-using HINSTANCE = uint16_t;  // module instance
-using HGLOBAL = uint16_t;    // global memory block
-using ATOM = uint16_t;       // 0xC000..0xFFFF, reference counted
-using HDC = uint16_t;
-using HICON = uint16_t;
-using HCURSOR = uint16_t;
-using HBRUSH = uint16_t;
-using HMENU = uint16_t;
-using HGDIOBJ = uint16_t;
-using HFILE = int16_t;       // HFILE_ERROR on failure
+typedef uint16_t HWND;       // 0 is none; HWND_BROADCAST addresses every top-level window
+typedef uint16_t HINSTANCE;  // module instance
+typedef uint16_t HGLOBAL;  // global memory block
+typedef uint16_t ATOM;  // 0xC000..0xFFFF, reference counted
+typedef uint16_t HDC;
+typedef uint16_t HICON;
+typedef uint16_t HCURSOR;
+typedef uint16_t HBRUSH;
+typedef uint16_t HMENU;
+typedef uint16_t HGDIOBJ;
+typedef int16_t HFILE;  // HFILE_ERROR on failure
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-constexpr HWND HWND_BROADCAST = 0xFFFF;
-constexpr HFILE HFILE_ERROR = -1;
+#ifndef TRUE
+#define TRUE ((BOOL)1)
+#endif
+#ifndef FALSE
+#define FALSE ((BOOL)0)
+#endif
+#define HWND_BROADCAST ((HWND)0xFFFF)
+#define HFILE_ERROR ((HFILE)(-1))
 
-using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
-using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
-using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 
-struct POINT {
+typedef struct POINT {
     int16_t x;
     int16_t y;
-};
+} POINT;
 
-struct RECT {
+typedef struct RECT {
     int16_t left;
     int16_t top;
     int16_t right;
     int16_t bottom;
-};
+} RECT;
 
-struct MSG {
+typedef struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
     POINT pt;
-};
+} MSG;
 
-struct WNDCLASS {
+typedef struct WNDCLASS {
     UINT style;
     WNDPROC lpfnWndProc;
     int16_t cbClsExtra;
@@ -99,143 +108,139 @@ struct WNDCLASS {
     HBRUSH hbrBackground;
     const char* lpszMenuName;
     const char* lpszClassName;
-};
+} WNDCLASS;
 
-constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
-    return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
-}
+#define LOWORD(v) ((WORD)((DWORD)(v) & 0xFFFFu))
+#define HIWORD(v) ((WORD)(((DWORD)(v) >> 16) & 0xFFFFu))
+#define MAKELPARAM(low, high) ((LPARAM)((DWORD)(WORD)(low) | ((DWORD)(WORD)(high) << 16)))
 // A resource name given as a small integer, as MAKEINTRESOURCE does.
-inline const char* MAKEINTRESOURCE(WORD id) {
-    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
-}
+#define MAKEINTRESOURCE(id) ((const char*)(uintptr_t)(WORD)(id))
 
 // ---------------------------------------------------------------------------------------
 // Message numbers
 // ---------------------------------------------------------------------------------------
-constexpr UINT WM_NULL = 0x0000;
-constexpr UINT WM_CREATE = 0x0001;
-constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_MOVE = 0x0003;
-constexpr UINT WM_SIZE = 0x0005;
-constexpr UINT WM_ACTIVATE = 0x0006;
-constexpr UINT WM_SETFOCUS = 0x0007;
-constexpr UINT WM_KILLFOCUS = 0x0008;
-constexpr UINT WM_ENABLE = 0x000A;
-constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
-constexpr UINT WM_GETTEXTLENGTH = 0x000E;
-constexpr UINT WM_PAINT = 0x000F;
-constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_SHOWWINDOW = 0x0018;
-constexpr UINT WM_SETCURSOR = 0x0020;
-constexpr UINT WM_VKEYTOITEM = 0x002E;
-constexpr UINT WM_NCDESTROY = 0x0082;
-constexpr UINT WM_KEYDOWN = 0x0100;
-constexpr UINT WM_KEYUP = 0x0101;
-constexpr UINT WM_CHAR = 0x0102;
-constexpr UINT WM_SYSKEYDOWN = 0x0104;
-constexpr UINT WM_SYSKEYUP = 0x0105;
-constexpr UINT WM_SYSCHAR = 0x0106;
-constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_COMMAND = 0x0111;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_MOUSEMOVE = 0x0200;
-constexpr UINT WM_LBUTTONDOWN = 0x0201;
-constexpr UINT WM_LBUTTONUP = 0x0202;
-constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
-constexpr UINT WM_RBUTTONDOWN = 0x0204;
-constexpr UINT WM_RBUTTONUP = 0x0205;
-constexpr UINT WM_DDE_INITIATE = 0x03E0;
-constexpr UINT WM_DDE_TERMINATE = 0x03E1;
-constexpr UINT WM_DDE_ADVISE = 0x03E2;
-constexpr UINT WM_DDE_UNADVISE = 0x03E3;
-constexpr UINT WM_DDE_ACK = 0x03E4;
-constexpr UINT WM_DDE_DATA = 0x03E5;
-constexpr UINT WM_DDE_REQUEST = 0x03E6;
-constexpr UINT WM_DDE_POKE = 0x03E7;
-constexpr UINT WM_DDE_EXECUTE = 0x03E8;
-constexpr UINT WM_USER = 0x0400;
+#define WM_NULL ((UINT)0x0000)
+#define WM_CREATE ((UINT)0x0001)
+#define WM_DESTROY ((UINT)0x0002)
+#define WM_MOVE ((UINT)0x0003)
+#define WM_SIZE ((UINT)0x0005)
+#define WM_ACTIVATE ((UINT)0x0006)
+#define WM_SETFOCUS ((UINT)0x0007)
+#define WM_KILLFOCUS ((UINT)0x0008)
+#define WM_ENABLE ((UINT)0x000A)
+#define WM_SETTEXT ((UINT)0x000C)
+#define WM_GETTEXT ((UINT)0x000D)
+#define WM_GETTEXTLENGTH ((UINT)0x000E)
+#define WM_PAINT ((UINT)0x000F)
+#define WM_CLOSE ((UINT)0x0010)
+#define WM_QUIT ((UINT)0x0012)
+#define WM_SHOWWINDOW ((UINT)0x0018)
+#define WM_SETCURSOR ((UINT)0x0020)
+#define WM_VKEYTOITEM ((UINT)0x002E)
+#define WM_NCDESTROY ((UINT)0x0082)
+#define WM_KEYDOWN ((UINT)0x0100)
+#define WM_KEYUP ((UINT)0x0101)
+#define WM_CHAR ((UINT)0x0102)
+#define WM_SYSKEYDOWN ((UINT)0x0104)
+#define WM_SYSKEYUP ((UINT)0x0105)
+#define WM_SYSCHAR ((UINT)0x0106)
+#define WM_INITDIALOG ((UINT)0x0110)
+#define WM_COMMAND ((UINT)0x0111)
+#define WM_SYSCOMMAND ((UINT)0x0112)
+#define WM_TIMER ((UINT)0x0113)
+#define WM_MOUSEMOVE ((UINT)0x0200)
+#define WM_LBUTTONDOWN ((UINT)0x0201)
+#define WM_LBUTTONUP ((UINT)0x0202)
+#define WM_LBUTTONDBLCLK ((UINT)0x0203)
+#define WM_RBUTTONDOWN ((UINT)0x0204)
+#define WM_RBUTTONUP ((UINT)0x0205)
+#define WM_DDE_INITIATE ((UINT)0x03E0)
+#define WM_DDE_TERMINATE ((UINT)0x03E1)
+#define WM_DDE_ADVISE ((UINT)0x03E2)
+#define WM_DDE_UNADVISE ((UINT)0x03E3)
+#define WM_DDE_ACK ((UINT)0x03E4)
+#define WM_DDE_DATA ((UINT)0x03E5)
+#define WM_DDE_REQUEST ((UINT)0x03E6)
+#define WM_DDE_POKE ((UINT)0x03E7)
+#define WM_DDE_EXECUTE ((UINT)0x03E8)
+#define WM_USER ((UINT)0x0400)
 
 // SC_ values of WM_SYSCOMMAND
-constexpr WPARAM SC_MOVE = 0xF010;  // lParam: the new position of the window (x, y)
-constexpr WPARAM SC_CLOSE = 0xF060;
+#define SC_MOVE ((WPARAM)0xF010)  // lParam: the new position of the window (x, y)
+#define SC_CLOSE ((WPARAM)0xF060)
 
 // ---------------------------------------------------------------------------------------
 // Window styles, show commands, positioning, metrics
 // ---------------------------------------------------------------------------------------
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_DLGFRAME = 0x00400000;
-constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_GROUP = 0x00020000;
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+#define WS_OVERLAPPED ((DWORD)0x00000000)
+#define WS_POPUP ((DWORD)0x80000000)
+#define WS_CHILD ((DWORD)0x40000000)
+#define WS_VISIBLE ((DWORD)0x10000000)
+#define WS_DISABLED ((DWORD)0x08000000)
+#define WS_CAPTION ((DWORD)0x00C00000)
+#define WS_BORDER ((DWORD)0x00800000)
+#define WS_DLGFRAME ((DWORD)0x00400000)
+#define WS_VSCROLL ((DWORD)0x00200000)
+#define WS_HSCROLL ((DWORD)0x00100000)
+#define WS_SYSMENU ((DWORD)0x00080000)
+#define WS_THICKFRAME ((DWORD)0x00040000)
+#define WS_GROUP ((DWORD)0x00020000)
+#define WS_TABSTOP ((DWORD)0x00010000)
+#define WS_MINIMIZEBOX ((DWORD)0x00020000)
+#define WS_MAXIMIZEBOX ((DWORD)0x00010000)
 
-constexpr int16_t CW_USEDEFAULT = static_cast<int16_t>(0x8000);
+#define CW_USEDEFAULT ((int16_t)0x8000)
 
-constexpr int16_t SW_HIDE = 0;
-constexpr int16_t SW_SHOWNORMAL = 1;
-constexpr int16_t SW_SHOW = 5;
+#define SW_HIDE ((int16_t)0)
+#define SW_SHOWNORMAL ((int16_t)1)
+#define SW_SHOW ((int16_t)5)
 
-constexpr UINT SWP_NOSIZE = 0x0001;
-constexpr UINT SWP_NOMOVE = 0x0002;
-constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOACTIVATE = 0x0010;
-constexpr UINT SWP_SHOWWINDOW = 0x0040;
-constexpr UINT SWP_HIDEWINDOW = 0x0080;
+#define SWP_NOSIZE ((UINT)0x0001)
+#define SWP_NOMOVE ((UINT)0x0002)
+#define SWP_NOZORDER ((UINT)0x0004)
+#define SWP_NOACTIVATE ((UINT)0x0010)
+#define SWP_SHOWWINDOW ((UINT)0x0040)
+#define SWP_HIDEWINDOW ((UINT)0x0080)
 
-constexpr int16_t SM_CXSCREEN = 0;
-constexpr int16_t SM_CYSCREEN = 1;
+#define SM_CXSCREEN ((int16_t)0)
+#define SM_CYSCREEN ((int16_t)1)
 
 // Dialog styles
-constexpr DWORD DS_SETFONT = 0x0040;
-constexpr DWORD DS_MODALFRAME = 0x0080;
-constexpr DWORD DS_NOIDLEMSG = 0x0100;
+#define DS_SETFONT ((DWORD)0x0040)
+#define DS_MODALFRAME ((DWORD)0x0080)
+#define DS_NOIDLEMSG ((DWORD)0x0100)
 
 // Static control styles
-constexpr DWORD SS_LEFT = 0x0000;
-constexpr DWORD SS_CENTER = 0x0001;
-constexpr DWORD SS_RIGHT = 0x0002;
-constexpr DWORD SS_ICON = 0x0003;
-constexpr DWORD SS_GRAYFRAME = 0x0008;
+#define SS_LEFT ((DWORD)0x0000)
+#define SS_CENTER ((DWORD)0x0001)
+#define SS_RIGHT ((DWORD)0x0002)
+#define SS_ICON ((DWORD)0x0003)
+#define SS_GRAYFRAME ((DWORD)0x0008)
 
 // Button styles and notifications
-constexpr DWORD BS_PUSHBUTTON = 0x0000;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-constexpr WORD BN_CLICKED = 0;
+#define BS_PUSHBUTTON ((DWORD)0x0000)
+#define BS_DEFPUSHBUTTON ((DWORD)0x0001)
+#define BN_CLICKED ((WORD)0)
 
 // List box styles, messages, notifications and results
-constexpr DWORD LBS_NOTIFY = 0x0001;
-constexpr DWORD LBS_SORT = 0x0002;
-constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
-constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
-constexpr DWORD LBS_HASSTRINGS = 0x0040;
-constexpr UINT LB_ADDSTRING = WM_USER + 1;
-constexpr UINT LB_RESETCONTENT = WM_USER + 5;
-constexpr UINT LB_GETTEXT = WM_USER + 10;
-constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
-constexpr UINT LB_GETCOUNT = WM_USER + 12;
-constexpr UINT LB_SETHORIZONTALEXTENT = WM_USER + 21;
-constexpr UINT LB_GETHORIZONTALEXTENT = WM_USER + 20;
-constexpr WORD LBN_SELCHANGE = 1;
-constexpr WORD LBN_DBLCLK = 2;
-constexpr LRESULT LB_ERR = -1;
-constexpr LRESULT LB_ERRSPACE = -2;
+#define LBS_NOTIFY ((DWORD)0x0001)
+#define LBS_SORT ((DWORD)0x0002)
+#define LBS_NOINTEGRALHEIGHT ((DWORD)0x0100)
+#define LBS_WANTKEYBOARDINPUT ((DWORD)0x0400)
+#define LBS_HASSTRINGS ((DWORD)0x0040)
+#define LB_ADDSTRING ((UINT)(WM_USER + 1))
+#define LB_RESETCONTENT ((UINT)(WM_USER + 5))
+#define LB_GETTEXT ((UINT)(WM_USER + 10))
+#define LB_GETTEXTLEN ((UINT)(WM_USER + 11))
+#define LB_GETCOUNT ((UINT)(WM_USER + 12))
+#define LB_SETHORIZONTALEXTENT ((UINT)(WM_USER + 21))
+#define LB_GETHORIZONTALEXTENT ((UINT)(WM_USER + 20))
+#define LBN_SELCHANGE ((WORD)1)
+#define LBN_DBLCLK ((WORD)2)
+#define LB_ERR ((LRESULT)(-1))
+#define LB_ERRSPACE ((LRESULT)(-2))
 // Lines a list box holds; LB_ADDSTRING past this fails with LB_ERRSPACE and keeps nothing.
-constexpr int32_t LB_MAXLINES = 32767;
+#define LB_MAXLINES ((int32_t)32767)
 // LB_ADDSTRING (lParam FarPointer of the text) gives the new line's index, appended unless
 // LBS_SORT (then in order, ignoring case). LB_GETTEXT (wParam the line, lParam FarPointer
 // of a buffer of LB_GETTEXTLEN + 1 bytes) gives the length, LB_ERR for no such line.
@@ -247,66 +252,66 @@ constexpr int32_t LB_MAXLINES = 32767;
 // the caret and the selection), 0 or more the caret goes to that line first.
 
 // Dialog command ids and message-box answers
-constexpr int16_t IDOK = 1;
-constexpr int16_t IDCANCEL = 2;
-constexpr int16_t IDABORT = 3;
-constexpr int16_t IDRETRY = 4;
-constexpr int16_t IDIGNORE = 5;
-constexpr int16_t IDYES = 6;
-constexpr int16_t IDNO = 7;
+#define IDOK ((int16_t)1)
+#define IDCANCEL ((int16_t)2)
+#define IDABORT ((int16_t)3)
+#define IDRETRY ((int16_t)4)
+#define IDIGNORE ((int16_t)5)
+#define IDYES ((int16_t)6)
+#define IDNO ((int16_t)7)
 
 // Message-box styles
-constexpr UINT MB_OK = 0x0000;
-constexpr UINT MB_OKCANCEL = 0x0001;
-constexpr UINT MB_YESNO = 0x0004;
-constexpr UINT MB_TYPEMASK = 0x000F;
-constexpr UINT MB_ICONHAND = 0x0010;
-constexpr UINT MB_ICONQUESTION = 0x0020;
-constexpr UINT MB_ICONEXCLAMATION = 0x0030;
-constexpr UINT MB_ICONASTERISK = 0x0040;
-constexpr UINT MB_ICONMASK = 0x00F0;
+#define MB_OK ((UINT)0x0000)
+#define MB_OKCANCEL ((UINT)0x0001)
+#define MB_YESNO ((UINT)0x0004)
+#define MB_TYPEMASK ((UINT)0x000F)
+#define MB_ICONHAND ((UINT)0x0010)
+#define MB_ICONQUESTION ((UINT)0x0020)
+#define MB_ICONEXCLAMATION ((UINT)0x0030)
+#define MB_ICONASTERISK ((UINT)0x0040)
+#define MB_ICONMASK ((UINT)0x00F0)
 
 // Virtual keys
-constexpr WPARAM VK_BACK = 0x08;
-constexpr WPARAM VK_TAB = 0x09;
-constexpr WPARAM VK_RETURN = 0x0D;
-constexpr WPARAM VK_ESCAPE = 0x1B;
-constexpr WPARAM VK_SPACE = 0x20;
-constexpr WPARAM VK_END = 0x23;
-constexpr WPARAM VK_HOME = 0x24;
-constexpr WPARAM VK_UP = 0x26;
-constexpr WPARAM VK_DOWN = 0x28;
-constexpr WPARAM VK_F1 = 0x70;
-constexpr WPARAM VK_F4 = 0x73;
-constexpr WPARAM VK_F14 = 0x7D;
+#define VK_BACK ((WPARAM)0x08)
+#define VK_TAB ((WPARAM)0x09)
+#define VK_RETURN ((WPARAM)0x0D)
+#define VK_ESCAPE ((WPARAM)0x1B)
+#define VK_SPACE ((WPARAM)0x20)
+#define VK_END ((WPARAM)0x23)
+#define VK_HOME ((WPARAM)0x24)
+#define VK_UP ((WPARAM)0x26)
+#define VK_DOWN ((WPARAM)0x28)
+#define VK_F1 ((WPARAM)0x70)
+#define VK_F4 ((WPARAM)0x73)
+#define VK_F14 ((WPARAM)0x7D)
 
 // Cursors, stock objects
-inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
-inline const char* const IDC_WAIT = MAKEINTRESOURCE(32514);
-inline const char* const IDI_APPLICATION = MAKEINTRESOURCE(32512);
-constexpr int16_t WHITE_BRUSH = 0;
-constexpr int16_t LTGRAY_BRUSH = 1;
-constexpr int16_t GRAY_BRUSH = 2;
-constexpr int16_t SYSTEM_FONT = 13;
+#define IDC_ARROW MAKEINTRESOURCE(32512)
+#define IDC_WAIT MAKEINTRESOURCE(32514)
+#define IDI_APPLICATION MAKEINTRESOURCE(32512)
+#define WHITE_BRUSH ((int16_t)0)
+#define LTGRAY_BRUSH ((int16_t)1)
+#define GRAY_BRUSH ((int16_t)2)
+#define SYSTEM_FONT ((int16_t)13)
 
 // PeekMessage
-constexpr UINT PM_NOREMOVE = 0x0000;
-constexpr UINT PM_REMOVE = 0x0001;
+#define PM_NOREMOVE ((UINT)0x0000)
+#define PM_REMOVE ((UINT)0x0001)
 
 // Global memory flags
-constexpr UINT GMEM_FIXED = 0x0000;
-constexpr UINT GMEM_MOVEABLE = 0x0002;
-constexpr UINT GMEM_ZEROINIT = 0x0040;
-constexpr UINT GMEM_DDESHARE = 0x2000;
+#define GMEM_FIXED ((UINT)0x0000)
+#define GMEM_MOVEABLE ((UINT)0x0002)
+#define GMEM_ZEROINIT ((UINT)0x0040)
+#define GMEM_DDESHARE ((UINT)0x2000)
 
 // File functions
-constexpr int16_t OF_READ = 0x0000;
-constexpr int16_t OF_WRITE = 0x0001;
-constexpr int16_t OF_READWRITE = 0x0002;
-constexpr int16_t FILE_ATTR_NORMAL = 0;
-constexpr int16_t SEEK_FROM_START = 0;
-constexpr int16_t SEEK_FROM_CURRENT = 1;
-constexpr int16_t SEEK_FROM_END = 2;
+#define OF_READ ((int16_t)0x0000)
+#define OF_WRITE ((int16_t)0x0001)
+#define OF_READWRITE ((int16_t)0x0002)
+#define FILE_ATTR_NORMAL ((int16_t)0)
+#define SEEK_FROM_START ((int16_t)0)
+#define SEEK_FROM_CURRENT ((int16_t)1)
+#define SEEK_FROM_END ((int16_t)2)
 
 // ---------------------------------------------------------------------------------------
 // Windows
@@ -332,7 +337,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t
 // Its timers, its posted messages and its input die with it; the focus, activation and
 // capture it held move on (activation to its owner, else the topmost visible window).
 BOOL DestroyWindow(HWND window);
-// Finds a top-level window by class (title nullptr: any title) across the whole process.
+// Finds a top-level window by class (title NULL: any title) across the whole process.
 HWND FindWindow(const char* className, const char* title);
 BOOL IsWindow(HWND window);
 BOOL ShowWindow(HWND window, int16_t command);  // previous visibility
@@ -392,8 +397,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg);
 // process does not fit in 32 bits, so FarPointer stands for it with a 32-bit token and the
 // receiver turns the token back with FarPointerAddress. The platform keeps the 4096 most
 // recent tokens, enough for every message in flight.
-LPARAM FarPointer(const void* address);      // 0 for nullptr
-void* FarPointerAddress(LPARAM farPointer);  // nullptr for 0 or a token no longer kept
+LPARAM FarPointer(const void* address);      // 0 for NULL
+void* FarPointerAddress(LPARAM farPointer);  // NULL for 0 or a token no longer kept
 
 // ---------------------------------------------------------------------------------------
 // Timers
@@ -435,10 +440,10 @@ UINT GetDlgItemInt(HWND dialog, int16_t id, BOOL* translated, BOOL isSigned);
 // Input, cursor, icons, drawing metrics
 // ---------------------------------------------------------------------------------------
 HWND SetFocus(HWND window);  // previous focus
-HWND GetFocus();
+HWND GetFocus(void);
 HWND SetCapture(HWND window);  // previous capture
-void ReleaseCapture();
-HWND GetCapture();
+void ReleaseCapture(void);
+HWND GetCapture(void);
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);  // instance 0: system cursors
 HCURSOR SetCursor(HCURSOR cursor);                          // previous cursor
 HICON LoadIcon(HINSTANCE instance, const char* name);
@@ -466,7 +471,7 @@ ATOM GlobalDeleteAtom(ATOM atom);      // 0 when done; the atom itself when it w
 ATOM GlobalFindAtom(const char* name);
 UINT GlobalGetAtomName(ATOM atom, char* buffer, int16_t size);
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 on failure
-void* GlobalLock(HGLOBAL block);               // nullptr for a handle that is not a block
+void* GlobalLock(HGLOBAL block);               // NULL for a handle that is not a block
 BOOL GlobalUnlock(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed; the handle when it was not a block
 DWORD GlobalSize(HGLOBAL block);
@@ -476,11 +481,11 @@ DWORD GlobalSize(HGLOBAL block);
 // ---------------------------------------------------------------------------------------
 // Milliseconds since the system started, 32 bits, wrapping. Under the virtual clock every
 // reading advances time by a small quantum, so that a loop that only reads the clock ends.
-DWORD GetTickCount();
+DWORD GetTickCount(void);
 // Tell the system the task is idle. Real clock: waits at most about 1 ms for a message, a
 // due timer or device data, without spinning. Virtual clock: advances time to the next due
 // event or by 1 ms, whichever comes first.
-void SystemIdle();
+void SystemIdle(void);
 
 // ---------------------------------------------------------------------------------------
 // Files (HFILE_ERROR on failure; _lread short at the end of the file)
@@ -502,9 +507,9 @@ void _outp(WORD address, BYTE value);
 // ---------------------------------------------------------------------------------------
 // Modules and resources
 // ---------------------------------------------------------------------------------------
-using ModuleLoadProc = int16_t (*)(HINSTANCE instance);  // the load entry; returns 1
-using ModuleUnloadProc = int16_t (*)(int16_t reason);    // WEP; returns 1
-using ModuleResetProc = void (*)();  // puts the module's data back to its values at load
+typedef int16_t (*ModuleLoadProc)(HINSTANCE instance);  // the load entry; returns 1
+typedef int16_t (*ModuleUnloadProc)(int16_t reason);    // WEP; returns 1
+typedef void (*ModuleResetProc)(void);  // puts the module's data back to its values at load
 
 // A library registers itself when its code is mapped into the process. The platform gives it
 // an instance handle, calls `reset` and then `load` with that handle, and calls `unload`
@@ -518,15 +523,15 @@ HINSTANCE GetModuleHandle(const char* name);
 // vertically: with the System font's fixed 8 x 16 pixel cell, one unit is 2 pixels either
 // way). Control positions are relative to the dialog; the dialog's own position is
 // relative to its owner's client area (the screen when it has none).
-struct DialogControl {
+typedef struct DialogControl {
     const char* className;  // "static", "button", "listbox"
     const char* text;       // for SS_ICON the icon's resource name
     int16_t id;             // -1 for controls the program never addresses
     DWORD style;            // WS_CHILD and WS_VISIBLE included as the template gives them
     int16_t x, y, width, height;
-};
+} DialogControl;
 
-struct DialogTemplate {
+typedef struct DialogTemplate {
     const char* caption;
     DWORD style;
     int16_t x, y, width, height;
@@ -534,14 +539,20 @@ struct DialogTemplate {
     int16_t fontPoints;
     const DialogControl* controls;
     int16_t controlCount;
-};
+} DialogTemplate;
 
 // An icon: a small picture as rows of characters (' ' transparent, any other a colour key).
-struct IconResource {
+typedef struct IconResource {
     int16_t width, height;
     const char* const* rows;
-};
+} IconResource;
 
 // Registers a named resource of a module. The template must outlive the module.
 BOOL RegisterDialogTemplate(HINSTANCE instance, const char* name, const DialogTemplate* tmpl);
 BOOL RegisterIcon(HINSTANCE instance, const char* name, const IconResource* icon);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // BRISKLANE_PLATFORM_H

@@ -1,232 +1,131 @@
-// Brisklane platform control: choosing the clock, desktop and devices; what a test or a
-// front end can inject (input, answers to message boxes, failures) and inspect (windows,
-// controls, boxes shown, atoms and memory outstanding).
-//
-// A program that never calls platformStart gets, at its first platform call, the real
-// clock, the headless desktop and COM1..COM4 on POSIX tty devices (/dev/ttyS0..3, or
-// BRISK_COM1..BRISK_COM4 from the environment).
-#pragma once
+/* Brisklane platform control, the C face: choosing the clock and the desktop, answering
+ * message boxes on the headless desktop, injecting input and failures, and looking at what
+ * a user would see.
+ *
+ * A program that never starts the platform gets, at its first platform call, the real
+ * clock, the headless desktop and COM1..COM4 on the routes the environment names
+ * (BRISK_COM1..BRISK_COM4, else /dev/ttyS0..3). C++ programs find the same services, with
+ * richer types (desktops of their own, inspection records), in <brisklane/platform_control.hpp>.
+ *
+ * Summary
+ *   system      BriskPlatformStart BriskPlatformStop BriskAdvanceVirtualTime
+ *               BriskPlatformMicros
+ *   boxes       BriskScriptAnswer BriskMessageBoxCount BriskMessageBoxAt BriskClearMessageBoxes
+ *   input       BriskInjectKey BriskInjectClick BriskInjectListDoubleClick
+ *               BriskInjectRightButton BriskInjectMove BriskInjectListKey
+ *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
+ *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
+ *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
+ */
+#ifndef BRISKLANE_PLATFORM_CONTROL_H
+#define BRISKLANE_PLATFORM_CONTROL_H
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include <stdint.h>
 
 #include <brisklane/platform.h>
 
-namespace brisk {
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-enum class ClockKind { Real, Virtual };
+/* ---- The system ------------------------------------------------------------------------ */
 
-class Desktop;
+typedef enum BriskClock {
+    BRISK_CLOCK_REAL = 0,    /* the monotonic clock */
+    BRISK_CLOCK_VIRTUAL = 1  /* time moves only while the program waits */
+} BriskClock;
 
-struct PlatformConfig {
-    ClockKind clock = ClockKind::Real;
-    uint32_t virtualStart = 0;  // first GetTickCount of the virtual clock
-    int16_t screenWidth = 640;
-    int16_t screenHeight = 480;
-    // The desktop that shows windows and boxes; nullptr gives the headless desktop.
-    std::shared_ptr<Desktop> desktop;
-};
+typedef enum BriskDesktopKind {
+    BRISK_DESKTOP_HEADLESS = 0, /* records message boxes and answers them from a script */
+    BRISK_DESKTOP_CONSOLE = 1   /* monitor lines, boxes and dialogs on standard error */
+} BriskDesktopKind;
 
-// Starts a fresh system: every window, timer, atom, block, file, device and script of an
-// earlier one is gone, and every registered module is loaded again (reset, then load entry).
-void platformStart(const PlatformConfig& config);
-// Ends the system: unloads modules (WEP), closes devices and files.
-void platformStop();
-const PlatformConfig& platformConfig();
+typedef struct BriskPlatformConfig {
+    BriskClock clock;
+    uint32_t virtualStart; /* the first GetTickCount of the virtual clock */
+    int16_t screenWidth;   /* 0: 640 */
+    int16_t screenHeight;  /* 0: 480 */
+    BriskDesktopKind desktop;
+} BriskPlatformConfig;
 
-// Virtual clock only: let `ms` milliseconds of virtual time pass, running what falls due
-// (simulated lines, timers become due; no message is dispatched).
-void advanceVirtualTime(uint32_t ms);
-// Virtual time in microseconds since the system started (for byte timings).
-uint64_t platformMicros();
+/* Starts a fresh system: every window, timer, atom, block, file, device and script of an
+ * earlier one is gone, and every registered library is loaded again. A null config gives
+ * the real clock and the headless desktop. 0, or -1 for a config it cannot take (an
+ * unknown clock or desktop, a negative screen size), with nothing started or changed. */
+int BriskPlatformStart(const BriskPlatformConfig* config);
+/* Ends the system: unloads libraries (WEP), closes devices and files. */
+void BriskPlatformStop(void);
+/* Virtual clock only: lets `ms` milliseconds pass, running what falls due (simulated lines,
+ * timers become due; no message is dispatched). Nothing under the real clock. */
+void BriskAdvanceVirtualTime(uint32_t ms);
+/* Time in microseconds since the system started. */
+uint64_t BriskPlatformMicros(void);
 
-// ---------------------------------------------------------------------------------------
-// Desktop: what a user sees and answers. The headless desktop records and answers from a
-// script; a console desktop prints and asks. The platform calls these hooks.
-// ---------------------------------------------------------------------------------------
-struct MessageBoxRecord {
-    HWND owner;
-    std::string text;
-    std::string caption;
-    UINT style;
-    int16_t answer;
-    uint32_t shownAt;  // GetTickCount when the box came up
-};
+/* ---- Message boxes on the headless desktop ----------------------------------------------
+ * Answers are given to boxes in order; with none scripted a box is answered IDOK, or IDNO
+ * for MB_YESNO, at once. A box held up (holdMs) pumps messages until its virtual time has
+ * passed. Nothing happens, and the counts are 0, on another desktop. */
+void BriskScriptAnswer(int16_t answer, uint32_t holdMs);
+int BriskMessageBoxCount(void);
+/* The box shown `index`-th (0 the first): its text and caption copied, cut to the buffers'
+ * sizes and NUL-terminated (a null buffer or a size of 0 takes nothing), its style and the
+ * answer it got. FALSE for an index past the boxes shown. */
+BOOL BriskMessageBoxAt(int index, char* text, int textSize, char* caption, int captionSize,
+                       UINT* style, int16_t* answer);
+void BriskClearMessageBoxes(void);
 
-class Desktop {
-public:
-    virtual ~Desktop() = default;
-    // A box came up. Return the answer now (std::nullopt: keep pumping and ask again after
-    // each pass of the box's loop, until an answer comes).
-    virtual std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) = 0;
-    virtual std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) = 0;
-    // Change notifications, for a desktop that draws. Default: nothing.
-    virtual void windowChanged(HWND /*window*/) {}
-    virtual void listLineAdded(HWND /*list*/, const std::string& /*line*/) {}
-    // Called at each idle of the system, so that a console desktop can read its terminal.
-    virtual void idle() {}
-};
+/* ---- Input, as a user gives it ------------------------------------------------------------
+ * Queued like real input and addressed when it is taken: a key to the focus, a click to the
+ * window under the pointer. Input that reaches no window, or a disabled one, is dropped. */
+void BriskInjectKey(WPARAM virtualKey, BOOL alt);
+void BriskInjectClick(HWND button);
+void BriskInjectListDoubleClick(HWND list, int16_t line);
+void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+void BriskInjectMove(HWND window, int16_t x, int16_t y);
+void BriskInjectListKey(HWND list, WPARAM virtualKey);
 
-// The headless desktop in force (nullptr when another desktop is in use).
-class HeadlessDesktop;
-HeadlessDesktop* headless();
+/* ---- Inspection ------------------------------------------------------------------------- */
+/* Lines of a list box; -1 when `list` is not one. */
+int BriskListLineCount(HWND list);
+/* Line `line` copied into `buffer` (cut to `size`, NUL-terminated); its full length, or -1
+ * for a line or list that does not exist. */
+int BriskListLine(HWND list, int line, char* buffer, int size);
+/* Global memory blocks and atoms not yet freed or deleted. */
+int BriskOutstandingBlocks(void);
+int BriskOutstandingAtoms(void);
 
-struct ScriptedAnswer {
-    int16_t answer;
-    uint32_t holdMs = 0;  // virtual time the box stays up, pumping, before it answers
-};
+/* ---- Failure injection -------------------------------------------------------------------
+ * The next `count` calls of the service fail (count < 0: every call until cleared); the
+ * platform's start clears them. */
+typedef enum BriskFault {
+    BRISK_FAULT_ADD_ATOM = 0,
+    BRISK_FAULT_GLOBAL_ALLOC,
+    BRISK_FAULT_GLOBAL_LOCK,
+    BRISK_FAULT_CREATE_WINDOW,
+    BRISK_FAULT_CREATE_DIALOG, /* DialogBox and CreateDialog */
+    BRISK_FAULT_REGISTER_CLASS,
+    BRISK_FAULT_FILE_OPEN,     /* _lopen */
+    BRISK_FAULT_FILE_CREATE,   /* _lcreat */
+    BRISK_FAULT_FILE_READ,
+    BRISK_FAULT_FILE_WRITE,
+    BRISK_FAULT_FILE_SEEK,
+    BRISK_FAULT_FILE_CLOSE
+} BriskFault;
+void BriskInjectFault(BriskFault fault, int count);
+/* Lets the first `skip` calls succeed, then fails `count` calls. */
+void BriskInjectFaultAfter(BriskFault fault, int skip, int count);
+void BriskClearFaults(void);
 
-class HeadlessDesktop : public Desktop {
-public:
-    // Answers given to boxes in order; when the script is empty a box is answered with
-    // IDOK, or IDNO for MB_YESNO, at once. A box held up (holdMs) pumps messages until its
-    // time has passed; boxes shown meanwhile take the next answers.
-    void scriptAnswer(ScriptedAnswer answer);
-    void scriptAnswers(std::initializer_list<ScriptedAnswer> answers);
-    const std::vector<MessageBoxRecord>& boxes() const;
-    void clearBoxes();
+/* ---- I/O space ---------------------------------------------------------------------------
+ * Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the start.
+ * Real: the processor's ports where the process may reach them, else refused. */
+typedef enum BriskIoSpace { BRISK_IO_SIMULATED = 0, BRISK_IO_REAL = 1 } BriskIoSpace;
+void BriskSetIoSpace(BriskIoSpace kind);
+void BriskIoSpaceSet(WORD address, BYTE value); /* what the next _inp of the address reads */
+BYTE BriskIoSpaceGet(WORD address);             /* what the last _outp wrote there */
 
-    std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
-    std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
+#ifdef __cplusplus
+}  // extern "C"
+#endif
 
-private:
-    // A box held up by its scripted answer; boxes can be up inside one another's loops.
-    struct HeldBox {
-        const MessageBoxRecord* box;  // the platform's record of the box while it is up
-        size_t index;                 // its record in boxes_, kNoRecord after clearBoxes
-        uint32_t since;               // tick count when it came up
-        uint32_t holdMs;
-        int16_t answer;
-    };
-    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
-    int16_t answer(size_t index, int16_t value);
-
-    std::vector<ScriptedAnswer> script_;
-    std::vector<MessageBoxRecord> boxes_;
-    size_t nextAnswer_ = 0;
-    std::vector<HeldBox> held_;
-};
-
-// ---------------------------------------------------------------------------------------
-// Input injection, as a user would give it. Each puts the input into the queue of the
-// thread (taken by PeekMessage after posted messages, before timers), addressed as the real
-// system would address it when it is taken: a key to the focus then, a mouse action to the
-// window under the pointer or to the window holding the capture. Input that reaches no
-// window, or a disabled one (the owner of a modal dialog or message box), is dropped.
-// ---------------------------------------------------------------------------------------
-// A key pressed and let go (WM_KEYDOWN and WM_KEYUP, or WM_SYSKEYDOWN and WM_SYSKEYUP with
-// Alt) to the window with the focus. With no focus, to the active top-level window.
-void injectKey(WPARAM virtualKey, bool alt = false);
-// A click on a push button (WM_LBUTTONDOWN, WM_LBUTTONUP at its centre): the button takes
-// the focus and sends BN_CLICKED to its parent as WM_COMMAND (wParam the id).
-void injectClick(HWND button);
-// A double-click on a line of a list box, scrolled into view first (down, up, double-click,
-// up): the line is selected and LBN_DBLCLK goes to the parent (needs LBS_NOTIFY). Nothing
-// for a line the list does not have.
-void injectListDoubleClick(HWND list, int16_t line);
-// The right mouse button pressed and let go in the client area of a window at (x, y); a
-// child window at that point takes it.
-void injectRightButton(HWND window, int16_t x, int16_t y);
-// The user drags a window to a new place: WM_SYSCOMMAND SC_MOVE, whose default handling
-// moves (and activates) the window.
-void injectMove(HWND window, int16_t x, int16_t y);
-// A key pressed in a list box (WM_KEYDOWN, WM_KEYUP to the list): with
-// LBS_WANTKEYBOARDINPUT, WM_VKEYTOITEM to its parent first.
-void injectListKey(HWND list, WPARAM virtualKey);
-
-// ---------------------------------------------------------------------------------------
-// Inspection
-// ---------------------------------------------------------------------------------------
-struct WindowInfo {
-    HWND handle;
-    HWND parent;            // the parent of a child window, the owner of a top-level one
-    std::string className;  // as registered; dialogs are of the class "#32770"
-    std::string text;       // an SS_ICON static: the icon's name ("#<n>" for a number)
-    DWORD style;
-    int16_t id;
-    RECT rect;  // screen coordinates
-    bool visible;  // the window and all its parents are shown
-    bool enabled;
-    HICON icon;  // an SS_ICON static: the icon it shows (0 when its name names none)
-    // What the window's class was registered with.
-    HICON classIcon;
-    HCURSOR classCursor;
-    HBRUSH classBackground;
-};
-
-// Top-level windows in creation order; children in z-order (the tab order).
-std::vector<HWND> topLevelWindows();
-std::vector<HWND> childWindows(HWND parent);
-std::optional<WindowInfo> windowInfo(HWND window);
-std::vector<std::string> listLines(HWND list);
-LRESULT listHorizontalExtent(HWND list);
-HCURSOR currentCursor();
-// "arrow", "ibeam", "wait", "cross", "uparrow"; "none" for 0; "" for no system cursor.
-std::string cursorName(HCURSOR cursor);
-// Timers in force: (window, id, period).
-struct TimerInfo {
-    HWND window;
-    UINT id;
-    UINT periodMs;
-};
-std::vector<TimerInfo> activeTimers();
-// The dialog template a dialog was made from ("" for other windows).
-std::string dialogTemplateName(HWND dialog);
-
-struct AtomInfo {
-    ATOM atom;
-    std::string name;
-    int16_t references;
-};
-std::vector<AtomInfo> outstandingAtoms();
-struct BlockInfo {
-    HGLOBAL handle;
-    UINT flags;
-    DWORD size;
-    int16_t locks;
-};
-std::vector<BlockInfo> outstandingBlocks();
-
-// ---------------------------------------------------------------------------------------
-// Failure injection. Each switch makes the next `count` calls of that service fail (or,
-// with count < 0, every call until reset). Cleared by platformStart.
-// ---------------------------------------------------------------------------------------
-enum class Fault {
-    AddAtom,
-    GlobalAlloc,
-    GlobalLock,
-    CreateWindow,
-    CreateDialog,  // DialogBox and CreateDialog
-    RegisterClass,
-    FileOpen,      // _lopen
-    FileCreate,    // _lcreat
-    FileRead,
-    FileWrite,
-    FileSeek,
-    FileClose,
-};
-void injectFault(Fault fault, int count = 1);
-// Lets the first `skip` calls succeed, then fails `count` calls.
-void injectFaultAfter(Fault fault, int skip, int count = 1);
-void clearFaults();
-
-// ---------------------------------------------------------------------------------------
-// I/O space. Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the
-// start, with optional handlers. Real: ioperm/inb/outb where the process may, else refused.
-// ---------------------------------------------------------------------------------------
-enum class IoSpaceKind { Simulated, Real };
-void setIoSpace(IoSpaceKind kind);
-void ioSpaceSet(WORD address, BYTE value);  // what the next _inp of the address reads
-BYTE ioSpaceGet(WORD address);              // what the last _outp wrote there
-struct IoAccess {
-    bool write;
-    WORD address;
-    BYTE value;
-};
-const std::vector<IoAccess>& ioAccesses();
-
-}  // namespace brisk
+#endif /* BRISKLANE_PLATFORM_CONTROL_H */

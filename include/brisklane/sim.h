@@ -1,244 +1,113 @@
-// Simulated serial lines for tests, simulations and the demo: ports joined by a virtual
-// null-modem cable, or wired to a scripted peer (a modem, an XMODEM peer, an echo, a
-// recorder), paced at the line's rate and framing on the system clock.
-//
-// Summary
-//   connectPorts, attachPeer, unwire     the wiring (a port starts unwired)
-//   setModemInputs                       CTS, DSR, RLSD and RI of a port with no cable
-//   dtr, rts, signalHistory              the port's own modem outputs and their changes
-//   lineRecord, sentBytes, receivedBytes every byte that crossed a port's line, with times
-//   failComm, injectReadError, injectWriteError, injectLineFault, injectRandomNoise,
-//   stallTransmit                        faults
-//   EchoPeer, RecorderPeer               two simple peers
-//
-// Ports are named by number, 1 for COM1 to 4 for COM4; a call with another number does
-// nothing (and an inspection gives nothing). Wiring, faults and records belong to the
-// system: platformStart clears them all, so every port starts unwired, with nothing
-// recorded and no fault set. A simulated port behaves the same whether it is open or not
-// as far as the line goes; only an open port takes bytes into a receive queue.
-//
-// How a line carries bytes. Each byte is a frame of a start bit, the data bits (least
-// significant first), a parity bit when parity is on and the stop bits, at the sending
-// port's rate and framing (set with SetCommState; 9600 8N1 before that): 1000 bytes at
-// 9600 bits per second 8N1 take 10000 / 9600 = 1.0417 s. A byte leaves the transmit queue
-// when its start bit begins and reaches the far end when its (first) stop bit ends. The
-// receiving port samples the line with its own rate and framing, in the middle of each bit
-// as a UART does, so ends that disagree on rate or framing see what a real line shows:
-// wrong bytes, CE_FRAME when a stop bit is sampled low, CE_RXPARITY when parity checking
-// (Parity and fParity) finds the wrong parity, CE_BREAK when the whole frame is low. A
-// peer receives the bytes as sent, and what it sends goes at the port's rate and framing.
-// Bytes on the wire when a line is rewired are lost.
-//
-// The cable is a null modem: each port's transmit line is the other's receive line, RTS
-// drives the other's CTS, DTR drives the other's DSR and RLSD (carrier). A closed port
-// holds DTR and RTS low; an open one raises both (see SetCommState for the DCB's say).
-// A port wired to a peer or to nothing sees CTS, DSR and RLSD high and RI low, unless
-// setModemInputs says otherwise; an unwired port is a line to nowhere: what it sends
-// drains at the line's pace and vanishes, and nothing arrives.
-//
-// Times are system microseconds (platformMicros), the time at which the clock reaches the
-// event: a byte that ends between two microseconds is due at the later one.
-#pragma once
+/* Brisklane simulated serial lines, the C face: ports joined by a virtual null-modem cable
+ * or wired to an echo, their modem inputs, what crossed their lines, and line faults.
+ *
+ * Ports are named by number, 1 for COM1 to 4 for COM4; a call with another number does
+ * nothing (an inspection gives nothing). Wiring, faults and records belong to the system:
+ * starting the platform clears them all. How a line paces and frames its bytes, and the
+ * scripted peers a C++ program can wire (a Hayes modem, XMODEM peers, a recorder), are
+ * described in <brisklane/sim.hpp>; a C program reaches the scripted peers through the
+ * device routes (BRISK_COMk=sim:modem and the like).
+ */
+#ifndef BRISKLANE_SIM_H
+#define BRISKLANE_SIM_H
+
+#include <stdint.h>
 
 #include <brisklane/comm.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <vector>
+#ifdef __cplusplus
+extern "C" {
+#endif
 
-namespace brisk::sim {
+/* ---- Wiring ------------------------------------------------------------------------------ */
+/* Joins two ports with the null-modem cable (earlier wiring of either undone first). */
+void BriskConnectPorts(int a, int b);
+/* Wires the port to a peer that sends every byte back as it arrives. */
+void BriskAttachEcho(int port);
+/* Leaves the port a line to nowhere (a cable's other end is left unwired too). */
+void BriskUnwire(int port);
 
-// The peer's side of a line: what a scripted peer can do and see.
-class PeerLink {
-public:
-    virtual ~PeerLink() = default;
-    // Queue bytes towards the port. They leave one after another at the line's pace,
-    // starting at `atMicros` (system microseconds) or, when nothing is given or that time
-    // has passed, as soon as the bytes queued before them have gone.
-    virtual void send(const uint8_t* bytes, size_t count,
-                      std::optional<uint64_t> atMicros = std::nullopt) = 0;
-    // Bytes the peer has queued that have not yet reached the port.
-    virtual size_t pendingToPort() const = 0;
-    // Drop what the peer has queued and not yet sent.
-    virtual void discardPending() = 0;
-    virtual bool dtr() const = 0;  // the port's DTR
-    virtual bool rts() const = 0;  // the port's RTS
-    virtual uint64_t now() const = 0;
-    virtual uint32_t baud() const = 0;  // the port's rate in bits per second
-};
+typedef struct BriskModemInputs {
+    BOOL cts;
+    BOOL dsr;
+    BOOL rlsd; /* carrier detect */
+    BOOL ring;
+} BriskModemInputs;
+/* What the port sees on its modem-status inputs while it is wired to a peer or unwired
+ * (all high but ring until set). */
+void BriskSetModemInputs(int port, const BriskModemInputs* inputs);
 
-// A scripted device at the far end of a line. All calls come on the platform's thread,
-// from driver calls and idle steps; the peer never blocks.
-class Peer {
-public:
-    virtual ~Peer() = default;
-    // Wired to a port; `link` stays valid until detached.
-    virtual void attached(PeerLink& link) = 0;
-    virtual void detached() {}
-    // A byte from the port reached the peer at system time `micros`.
-    virtual void byteReceived(uint8_t byte, uint64_t micros) = 0;
-    // The port's DTR changed.
-    virtual void dtrChanged(bool /*high*/, uint64_t /*micros*/) {}
-    // When the peer next wants tick() called (nullopt: only on bytes and DTR changes).
-    virtual std::optional<uint64_t> nextWake() const { return std::nullopt; }
-    // Time reached `micros`; the peer may send.
-    virtual void tick(uint64_t /*micros*/) {}
-};
+/* ---- Inspection -------------------------------------------------------------------------- */
+BOOL BriskPortDtr(int port);
+BOOL BriskPortRts(int port);
+/* The bytes the port put on its line (Sent) or read from it (Received), oldest first,
+ * copied into `buffer` up to `size`; the number there are in all. */
+int BriskSentBytes(int port, uint8_t* buffer, int size);
+int BriskReceivedBytes(int port, uint8_t* buffer, int size);
+void BriskClearLineRecord(int port);
+/* Recording is on after the platform starts; a program that moves megabytes may turn it off. */
+void BriskSetLineRecording(BOOL on);
 
-// ---------------------------------------------------------------------------------------
-// Wiring
-// ---------------------------------------------------------------------------------------
-// Joins two ports with the null-modem cable; whatever either was wired to before is
-// unwired first. Joining a port to itself does nothing.
-void connectPorts(int a, int b);
-// Wires a port to a peer (its earlier wiring undone first); the peer's attached() runs now.
-void attachPeer(int port, std::shared_ptr<Peer> peer);
-// Leaves the port a line to nowhere; a cable's other end is left unwired too, a peer is
-// detached (its detached() runs, and the line lets go of it).
-void unwire(int port);
+/* ---- Faults ------------------------------------------------------------------------------ */
+typedef enum BriskCommCall {
+    BRISK_COMM_OPEN = 0,      /* OpenComm fails with the code */
+    BRISK_COMM_BUILD_DCB = 1, /* BuildCommDCB fails with -1, the block unchanged */
+    BRISK_COMM_SET_STATE = 2  /* SetCommState fails with the code, nothing applied */
+} BriskCommCall;
+/* The next `count` calls (count < 0: every call until the platform starts again) fail. */
+void BriskFailComm(BriskCommCall call, int count, int16_t code);
+/* The next `count` ReadComm (WriteComm) calls on the port raise `errors` as pending line
+ * errors, so they return their count negated; the bytes move as usual. */
+void BriskInjectReadError(int port, uint16_t errors, int count);
+void BriskInjectWriteError(int port, uint16_t errors, int count);
 
-struct ModemInputs {
-    bool cts = true;
-    bool dsr = true;
-    bool rlsd = true;  // carrier detect
-    bool ring = false;
-};
-// What the port sees on its modem-status inputs while it is wired to a peer or unwired.
-// A change reaches an open port at once (its flow-control holds, its EV_ flags); on a cable
-// the inputs come from the other port and this setting waits until the cable is gone.
-void setModemInputs(int port, ModemInputs inputs);
+typedef enum BriskNoise {
+    BRISK_NOISE_CORRUPT = 0, /* the byte arrives with bits flipped and error bits raised */
+    BRISK_NOISE_DROP = 1,    /* the byte never arrives */
+    BRISK_NOISE_EXTRA = 2    /* another byte arrives before it */
+} BriskNoise;
+typedef struct BriskLineFault {
+    BriskNoise kind;
+    /* Counting the bytes that pass the fault from its injection on (0 the first): the byte
+     * `first`, then every `every`-th byte after it (0: no more), `count` in all (0: no limit). */
+    uint64_t first;
+    uint64_t every;
+    uint64_t count;
+    uint8_t xorMask; /* corrupt: the bits flipped */
+    uint16_t errors; /* corrupt, extra: the CE_ bits raised with the byte */
+    uint8_t extra;   /* extra: the byte that arrives before the chosen one */
+} BriskLineFault;
+typedef enum BriskWay {
+    BRISK_WAY_INCOMING = 0, /* the bytes that reach the port */
+    BRISK_WAY_OUTGOING = 1  /* the bytes it sends, before the far end has them */
+} BriskWay;
+void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault);
+/* Random faults at a rate per byte, drawn from a generator seeded with `seed`: the same seed
+ * and the same traffic meet the same faults, on any machine. Each kind is decided on its own
+ * for every byte that passes: a flip changes one data bit chosen at random and raises no
+ * error bit (a UART cannot see a flipped data bit); a dropped byte never arrives; a
+ * duplicated byte arrives twice. A rate of 0 never chooses. Setting random noise again
+ * replaces the earlier one at that port and way, counts included; all rates 0 take it away. */
+typedef struct BriskRandomNoise {
+    uint32_t flipOneIn;      /* 1 in this many bytes has a bit flipped */
+    uint32_t dropOneIn;      /* 1 in this many bytes is dropped */
+    uint32_t duplicateOneIn; /* 1 in this many bytes arrives twice */
+    uint64_t seed;
+} BriskRandomNoise;
+void BriskInjectRandomNoise(int port, BriskWay way, const BriskRandomNoise* noise);
+/* What the random noise at the port and way has done since it was set. */
+typedef struct BriskRandomNoiseCounts {
+    uint64_t bytes; /* bytes that passed it */
+    uint64_t flips;
+    uint64_t drops;
+    uint64_t duplicates;
+} BriskRandomNoiseCounts;
+BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way);
+/* While stalled the port's transmitter starts no byte. */
+void BriskStallTransmit(int port, BOOL stalled);
 
-// ---------------------------------------------------------------------------------------
-// Inspection
-// ---------------------------------------------------------------------------------------
-bool dtr(int port);
-bool rts(int port);
-enum class Signal { Dtr, Rts };
-struct SignalChange {
-    uint64_t micros;
-    Signal signal;
-    bool high;
-};
-// Every change of the port's DTR and RTS since the system started, oldest first.
-std::vector<SignalChange> signalHistory(int port);
+#ifdef __cplusplus
+}  // extern "C"
+#endif
 
-enum class Direction { Sent, Received };
-struct LineByte {
-    uint64_t micros;  // Sent: when its start bit began; Received: when the port had it
-    uint8_t byte;     // Sent: as sent; Received: as the port got it, line faults included
-    Direction direction;
-    uint16_t errors;  // Received: the CE_ bits that came with it
-};
-// Every byte the port put on its line and every byte its UART read from it, in time order,
-// whether the port was open or not. A byte dropped by a line fault is not received.
-std::vector<LineByte> lineRecord(int port);
-std::vector<uint8_t> sentBytes(int port);      // the Sent bytes of lineRecord
-std::vector<uint8_t> receivedBytes(int port);  // the Received bytes of lineRecord
-void clearLineRecord(int port);
-// Recording is on after platformStart; a test that moves megabytes may turn it off.
-void setLineRecording(bool on);
-
-// ---------------------------------------------------------------------------------------
-// Faults. Each applies to every backend, simulated or tty, unless it says otherwise.
-// ---------------------------------------------------------------------------------------
-enum class CommCall { Open, BuildDcb, SetState };
-// The next `count` calls (count < 0: every call until platformStart) of OpenComm,
-// BuildCommDCB or SetCommState fail: OpenComm with `code`, SetCommState with `code`
-// (nothing applied), BuildCommDCB with -1 whatever `code` says (the block unchanged).
-void failComm(CommCall call, int count = 1, int16_t code = IE_HARDWARE);
-// The next `count` ReadComm (WriteComm) calls on the port raise `errors` as pending line
-// errors, so they return their count negated; the bytes move as usual.
-void injectReadError(int port, uint16_t errors, int count = 1);
-void injectWriteError(int port, uint16_t errors, int count = 1);
-
-enum class Noise { Corrupt, Drop, Extra };
-struct LineFault {
-    Noise kind = Noise::Corrupt;
-    // Which bytes: counting the bytes that pass this fault from its injection on (0 the
-    // first), the byte `first`, then every `every`-th byte after it (0: no more), `count`
-    // bytes in all (0: no limit).
-    uint64_t first = 0;
-    uint64_t every = 0;
-    uint64_t count = 1;
-    uint8_t xorMask = 0x01;      // Corrupt: the bits flipped
-    uint16_t errors = CE_FRAME;  // Corrupt, Extra: the CE_ bits raised with the byte
-    uint8_t extra = 0xFF;        // Extra: the byte that arrives before the chosen one
-};
-// Noise on the line at the port: Incoming acts on the bytes that reach the port, Outgoing
-// on those it sends, before the far end (a peer, or the port at the cable's other end) has
-// them. A peer gets corrupted bytes without error bits. Simulated lines only.
-enum class Way { Incoming, Outgoing };
-void injectLineFault(int port, Way way, LineFault fault);
-// Random faults at a rate per byte, drawn from a generator seeded with `seed`: the same
-// seed and the same traffic meet the same faults, on any machine. Each kind is decided on
-// its own for every byte that passes: a flip changes one data bit chosen at random and
-// raises no error bit (a UART cannot see a flipped data bit); a dropped byte never arrives;
-// a duplicated byte arrives twice. A rate of 0 never chooses. Setting random noise again
-// replaces the earlier one at that port and way, counts included; all rates 0 take it away.
-// Simulated lines only.
-struct RandomNoise {
-    uint32_t flipOneIn = 0;       // 1 in this many bytes has a bit flipped
-    uint32_t dropOneIn = 0;       // 1 in this many bytes is dropped
-    uint32_t duplicateOneIn = 0;  // 1 in this many bytes arrives twice
-    uint64_t seed = 1;
-};
-void injectRandomNoise(int port, Way way, RandomNoise noise);
-// What the random noise at the port and way has done since it was set.
-struct RandomNoiseCounts {
-    uint64_t bytes = 0;  // bytes that passed it
-    uint64_t flips = 0;
-    uint64_t drops = 0;
-    uint64_t duplicates = 0;
-};
-RandomNoiseCounts randomNoiseCounts(int port, Way way);
-// While stalled the port's transmitter starts no byte: the transmit queue stops draining
-// (no hold flag shows it). Simulated lines only.
-void stallTransmit(int port, bool stalled);
-
-// ---------------------------------------------------------------------------------------
-// Simple peers
-// ---------------------------------------------------------------------------------------
-// Sends every byte back as it arrives.
-class EchoPeer final : public Peer {
-public:
-    void attached(PeerLink& link) override { link_ = &link; }
-    void detached() override { link_ = nullptr; }
-    void byteReceived(uint8_t byte, uint64_t micros) override;
-
-private:
-    PeerLink* link_ = nullptr;
-};
-
-// Keeps what arrives with its times and the DTR changes it sees, and sends what a test
-// scripts, at chosen times.
-class RecorderPeer final : public Peer {
-public:
-    struct Arrival {
-        uint8_t byte;
-        uint64_t micros;
-    };
-    struct DtrChange {
-        bool high;
-        uint64_t micros;
-    };
-    const std::vector<Arrival>& arrivals() const { return arrivals_; }
-    std::vector<uint8_t> bytes() const;
-    const std::vector<DtrChange>& dtrChanges() const { return dtrChanges_; }
-    // Bytes towards the port (PeerLink::send); nothing happens while the peer is detached.
-    void send(const std::vector<uint8_t>& bytes, std::optional<uint64_t> atMicros = std::nullopt);
-    PeerLink* link() const { return link_; }
-
-    void attached(PeerLink& link) override { link_ = &link; }
-    void detached() override { link_ = nullptr; }
-    void byteReceived(uint8_t byte, uint64_t micros) override;
-    void dtrChanged(bool high, uint64_t micros) override;
-
-private:
-    PeerLink* link_ = nullptr;
-    std::vector<Arrival> arrivals_;
-    std::vector<DtrChange> dtrChanges_;
-};
-
-}  // namespace brisk::sim
+#endif /* BRISKLANE_SIM_H */

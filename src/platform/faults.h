@@ -1,7 +1,7 @@
 // Failure injection, as the services that can be made to fail see it.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 namespace brisk::platform {
 

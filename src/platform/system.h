@@ -2,7 +2,7 @@
 // turn, so that a new system starts with nothing left of the one before.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 namespace brisk::platform {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <brisklane/comm.h>
-#include <brisklane/platform_control.h>
-#include <brisklane/sim.h>
+#include <brisklane/platform_control.hpp>
+#include <brisklane/sim.hpp>
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // The console desktop as a user at a terminal meets it: monitor lines, boxes and their
 // answers, the progress of a transfer and the countdown of a dial, Ctrl-C.
-#include <brisklane/console_desktop.h>
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
-#include <brisklane/sim.h>
-#include <brisklane/sim_modem.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_modem.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

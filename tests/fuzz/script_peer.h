@@ -3,7 +3,7 @@
 // what it heard and said.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
 
 #include <cstdlib>

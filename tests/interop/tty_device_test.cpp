@@ -120,7 +120,7 @@ TEST_F(TtyDeviceTest, TheQueueCountsFollowTheBytes) {
 }
 
 TEST_F(TtyDeviceTest, ASecondOpenOfTheDeviceIsRefusedUntilTheFirstCloses) {
-    ASSERT_TRUE(mapCommToDevice(2, slavePath_.c_str()));
+    ASSERT_TRUE(MapCommToDevice(2, slavePath_.c_str()));
     const int16_t h = openCom1();
     EXPECT_EQ(OpenComm("COM2", 64, 64), IE_OPEN);
     // Another program that asks for the lock does not get it either.
@@ -135,7 +135,7 @@ TEST_F(TtyDeviceTest, ASecondOpenOfTheDeviceIsRefusedUntilTheFirstCloses) {
 
 TEST_F(TtyDeviceTest, AMissingDeviceOrOneThatIsNoTtyCannotBeOpened) {
     for (const char* path : {"/dev/brisk-no-such-device", "/dev/null"}) {
-        ASSERT_TRUE(mapCommToDevice(1, path));
+        ASSERT_TRUE(MapCommToDevice(1, path));
         EXPECT_EQ(OpenComm("COM1", 64, 64), IE_HARDWARE) << path;
     }
 }

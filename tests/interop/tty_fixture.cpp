@@ -17,7 +17,7 @@ void TtyTest::SetUp() {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     slavePath_ = ttyname(slave_);
-    ASSERT_TRUE(mapCommToDevice(1, slavePath_.c_str()));
+    ASSERT_TRUE(MapCommToDevice(1, slavePath_.c_str()));
 }
 
 void TtyTest::TearDown() {

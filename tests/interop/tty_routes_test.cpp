@@ -22,28 +22,28 @@ protected:
 TEST_F(TtyRoutesTest, UnderTheRealClockTheEnvironmentOrTtySkMinusOneNamesTheDevice) {
     setenv("BRISK_COM3", "/dev/ttyUSB7", 1);
     startReal();
-    EXPECT_STREQ(commDevicePath(1), "/dev/ttyS0");
-    EXPECT_STREQ(commDevicePath(3), "/dev/ttyUSB7");
-    EXPECT_STREQ(commDevicePath(4), "/dev/ttyS3");
-    EXPECT_STREQ(commDevicePath(5), "");
+    EXPECT_STREQ(CommDevicePath(1), "/dev/ttyS0");
+    EXPECT_STREQ(CommDevicePath(3), "/dev/ttyUSB7");
+    EXPECT_STREQ(CommDevicePath(4), "/dev/ttyS3");
+    EXPECT_STREQ(CommDevicePath(5), "");
 }
 
 TEST_F(TtyRoutesTest, UnderTheVirtualClockEveryPortIsSimulated) {
     setenv("BRISK_COM3", "/dev/ttyUSB7", 1);
     platformStart(platformConfig());
-    for (int port = 1; port <= 4; ++port) EXPECT_STREQ(commDevicePath(port), "") << port;
+    for (int port = 1; port <= 4; ++port) EXPECT_STREQ(CommDevicePath(port), "") << port;
 }
 
 TEST_F(TtyRoutesTest, APortMappedToASimulatedLineOpensWithoutADevice) {
     startReal();
-    ASSERT_TRUE(mapCommToDevice(2, "/dev/brisk-no-such-device"));
+    ASSERT_TRUE(MapCommToDevice(2, "/dev/brisk-no-such-device"));
     EXPECT_EQ(OpenComm("COM2", 64, 64), IE_HARDWARE);
-    ASSERT_TRUE(mapCommToSimulation(2));
-    EXPECT_STREQ(commDevicePath(2), "");
+    ASSERT_TRUE(MapCommToSimulation(2));
+    EXPECT_STREQ(CommDevicePath(2), "");
     EXPECT_EQ(OpenComm("COM2", 64, 64), 1);
-    EXPECT_FALSE(mapCommToDevice(0, "/dev/ttyS0"));
-    EXPECT_FALSE(mapCommToDevice(1, ""));
-    EXPECT_FALSE(mapCommToSimulation(5));
+    EXPECT_FALSE(MapCommToDevice(0, "/dev/ttyS0"));
+    EXPECT_FALSE(MapCommToDevice(1, ""));
+    EXPECT_FALSE(MapCommToSimulation(5));
 }
 
 }  // namespace

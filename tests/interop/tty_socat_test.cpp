@@ -20,7 +20,7 @@ protected:
         const std::string link = (dir_ / "com1").string();
         socat_ = std::make_unique<SocatPeer>(link, "cat", dir_.string());
         ASSERT_TRUE(socat_->started());
-        ASSERT_TRUE(mapCommToDevice(1, link.c_str()));
+        ASSERT_TRUE(MapCommToDevice(1, link.c_str()));
     }
     void TearDown() override {
         TtyTest::TearDown();

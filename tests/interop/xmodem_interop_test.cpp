@@ -111,7 +111,7 @@ TEST_P(XmodemInterop, TransferIsWholeWithTheSendersFill) {
 
     SocatPeer peer(file("line"), peerCommand(c), folder_);
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
-    ASSERT_TRUE(mapCommToDevice(1, file("line").c_str()));
+    ASSERT_TRUE(MapCommToDevice(1, file("line").c_str()));
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     const int16_t handle = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
     ASSERT_GE(handle, 0);

@@ -2,7 +2,7 @@
 // a clock of its own.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <algorithm>
 #include <string>

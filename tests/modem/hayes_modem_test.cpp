@@ -1,5 +1,5 @@
 // The simulated Hayes modem on its own, driven through a fake port end.
-#include <brisklane/sim_modem.h>
+#include <brisklane/sim_modem.hpp>
 #include <gtest/gtest.h>
 
 #include "modem/fake_peer_link.h"

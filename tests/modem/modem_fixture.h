@@ -2,8 +2,8 @@
 // dialing dialog and the monitor show.
 #pragma once
 
-#include <brisklane/sim.h>
-#include <brisklane/sim_modem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_modem.hpp>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 // Recognising the modem's answers in what arrives on a port, and fetching the last one.
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The DDE road: the broadcast at start-up, an EXECUTE per arrival run by the client's server,
 // acknowledgements, terminations, and the failures with their boxes.
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // A long stream at 115200 bit/s reaches the client whole, told by DDE or by window message.
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 #include <random>

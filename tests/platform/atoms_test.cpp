@@ -1,5 +1,5 @@
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #endif
 
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <functional>
 #include <tuple>

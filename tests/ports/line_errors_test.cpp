@@ -2,7 +2,7 @@
 #include "ports/line_errors.h"
 
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include "support/library_fixture.h"
 

@@ -1,6 +1,6 @@
 // Opening a port: the mode text, the final control block, and the failures.
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include "ports/line_settings.h"
 #include "support/library_fixture.h"

@@ -1,6 +1,6 @@
 // The waits on a device's queues: their limits, their order of tests, their pumping.
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 

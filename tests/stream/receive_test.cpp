@@ -1,6 +1,6 @@
 // Receiving during a delivery: counts, the end of the delivery, the port text, line errors.
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Sending: the bytes on the line, the result, the monitor lines, busy.
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 namespace brisk::test {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <functional>
 #include <optional>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <brisklane/comm.h>
-#include <brisklane/sim.h>
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 
 #include "support/library_fixture.h"
 

@@ -1,7 +1,7 @@
 // The global atom table: strings kept under 16-bit atoms from 0xC000 to 0xFFFF, shared by
 // every window of the process, each with a reference count. Names compare without regard
 // to the case of ASCII letters; an atom keeps the spelling of the name that created it.
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <algorithm>
 #include <cstring>

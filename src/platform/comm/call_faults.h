@@ -2,7 +2,7 @@
 // that report line errors.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <optional>
 

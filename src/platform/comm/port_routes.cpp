@@ -46,26 +46,24 @@ void resetRoutes() {
 
 }  // namespace brisk::platform
 
-namespace brisk {
+using namespace brisk;
 
-bool mapCommToDevice(int port, const char* path) {
+BOOL MapCommToDevice(int port, const char* path) {
     platform::enterDriver();
-    if (!platform::validPort(port) || path == nullptr || *path == '\0') return false;
+    if (!platform::validPort(port) || path == nullptr || *path == '\0') return FALSE;
     platform::routes()[static_cast<size_t>(port - 1)] = path;
-    return true;
+    return TRUE;
 }
 
-bool mapCommToSimulation(int port) {
+BOOL MapCommToSimulation(int port) {
     platform::enterDriver();
-    if (!platform::validPort(port)) return false;
+    if (!platform::validPort(port)) return FALSE;
     platform::routes()[static_cast<size_t>(port - 1)].clear();
-    return true;
+    return TRUE;
 }
 
-const char* commDevicePath(int port) {
+const char* CommDevicePath(int port) {
     platform::enterDriver();
     if (!platform::validPort(port)) return "";
     return platform::routes()[static_cast<size_t>(port - 1)].c_str();
 }
-
-}  // namespace brisk

@@ -1,4 +1,4 @@
-#include <brisklane/console_desktop.h>
+#include <brisklane/console_desktop.hpp>
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/console/dialog_view.h"
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 #include <sys/stat.h>
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Which desktop shows the windows and boxes of the system.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 namespace brisk::platform {
 

@@ -2,7 +2,7 @@
 // _inp reads back, all 0xFF at the start as an empty bus reads, and every access is recorded
 // for a test to look at. Real, the accesses go to the processor's ports where the process is
 // allowed them; where it is not, a read gives 0xFF and a write does nothing.
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <array>
 

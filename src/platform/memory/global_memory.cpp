@@ -2,7 +2,7 @@
 // only through GlobalLock; every block is shareable, since the whole process is one system.
 // A block is not freed while it is locked, so a partner that forgets to unlock shows up as
 // an outstanding block.
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <cstring>
 #include <limits>

@@ -2,7 +2,7 @@
 // as scripted, and bits flipped, bytes dropped or doubled at random rates.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <vector>
 

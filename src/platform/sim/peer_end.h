@@ -2,7 +2,7 @@
 // it has sent towards the port.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <deque>
 #include <memory>

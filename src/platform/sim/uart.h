@@ -3,7 +3,7 @@
 // an open port lends it its queues.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <optional>
 #include <vector>

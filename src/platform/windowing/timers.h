@@ -5,7 +5,7 @@
 // is waiting.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // The echo: every byte goes back as it arrives.
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 namespace brisk::sim {
 

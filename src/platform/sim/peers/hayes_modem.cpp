@@ -1,4 +1,4 @@
-#include <brisklane/sim_modem.h>
+#include <brisklane/sim_modem.hpp>
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The recorder: keeps what arrives and sends what a test scripts.
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 namespace brisk::sim {
 

@@ -1,5 +1,5 @@
 // The receiving XMODEM peer: invites, collects frames, answers each one.
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim_xmodem.hpp>
 
 #include "platform/sim/peers/xmodem_wire.h"
 

@@ -1,7 +1,7 @@
 // The sending XMODEM peer: answers an invitation with the data in frames, one at a time.
 #include <array>
 
-#include <brisklane/sim_xmodem.h>
+#include <brisklane/sim_xmodem.hpp>
 
 #include "platform/sim/peers/xmodem_wire.h"
 

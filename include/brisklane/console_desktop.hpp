@@ -21,7 +21,7 @@
 // signal handler only records the press, and the next idle of the system acts on it.
 #pragma once
 
-#include <brisklane/platform_control.h>
+#include <brisklane/platform_control.hpp>
 
 #include <cstdint>
 #include <functional>

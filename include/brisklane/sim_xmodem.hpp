@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 namespace brisk::sim {
 

@@ -26,7 +26,7 @@
 // The modem knows nothing of the program on the port; it reacts to bytes and DTR only.
 #pragma once
 
-#include <brisklane/sim.h>
+#include <brisklane/sim.hpp>
 
 #include <cstdint>
 #include <memory>

@@ -29,6 +29,13 @@ private:
     size_t at_ = 0;
 };
 
+// Writes bytes as hex to standard error under a title, to triage a reproducer.
+inline void dump(const char* title, const std::vector<uint8_t>& bytes) {
+    std::fprintf(stderr, "%s (%zu bytes):", title, bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) std::fprintf(stderr, "%s%02x", i % 32 == 0 ? "\n  " : " ", bytes[i]);
+    std::fprintf(stderr, "\n");
+}
+
 // The oracle's verdict: a broken promise ends the run as a crash, which the fuzzer keeps.
 [[noreturn]] inline void broken(const char* what) {
     std::fprintf(stderr, "oracle: %s\n", what);

@@ -28,8 +28,32 @@ void ScriptPeer::byteReceived(uint8_t byte, uint64_t micros) {
     }
 }
 
+std::optional<uint64_t> ScriptPeer::nextWake() const {
+    if (done() && !ended_) return lastActivity_ + kEndQuietMicros;
+    if (awaitingAnswer_) return lastActivity_ + kAnswerQuietMicros;
+    return due_;
+}
+
 void ScriptPeer::tick(uint64_t micros) {
-    if (!due_ || micros < *due_ || link_ == nullptr) return;
+    if (link_ == nullptr) return;
+    if (done() && !ended_) {
+        if (micros < lastActivity_ + kEndQuietMicros) return;
+        if (link_->pendingToPort() != 0) {
+            lastActivity_ = micros;
+            return;
+        }
+        const std::vector<uint8_t> cancels(135, 0x18);
+        link_->send(cancels.data(), cancels.size());
+        said_.insert(said_.end(), cancels.begin(), cancels.end());
+        ended_ = true;
+        return;
+    }
+    if (awaitingAnswer_) {
+        if (micros < lastActivity_ + kAnswerQuietMicros) return;
+        awaitingAnswer_ = false;  // no answer came: the gap starts now
+        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+    }
+    if (!due_ || micros < *due_) return;
     const Piece& piece = pieces_[next_++];
     link_->send(piece.bytes.data(), piece.bytes.size());
     said_.insert(said_.end(), piece.bytes.begin(), piece.bytes.end());

@@ -3,6 +3,9 @@
 // sender sent with that block's number, in the order sent; a success only after an EOT.
 #include <brisklane/serial.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "xmodem_rig.h"
 
 using namespace brisk::fuzz;
@@ -18,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         broken("a result the receiver does not document");
     }
     const std::vector<uint8_t> file = rig.readFile();
+    if (std::getenv("BRISK_FUZZ_DUMP") != nullptr) {
+        std::fprintf(stderr, "result %d\n", result);
+        dump("the peer said", peer->said());
+        dump("the peer heard", peer->heard());
+    }
     if (file.size() % 128 != 0) broken("the file is not whole blocks");
 
     const std::vector<Frame> frames = soundFrames(peer->said());

@@ -17,6 +17,10 @@
 namespace brisk::fuzz {
 namespace wire = sim::xmodem_wire;
 
+// Just past the library's waits: an invitation's answer (4 s), the sender's start (5 s),
+// a header or an answer (10 s), and longer.
+constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
+
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
@@ -24,7 +28,7 @@ std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
         const uint8_t head = in.byte();
         const uint8_t gap = head & 0x7F;
         piece.afterAnswer = (head & 0x80) != 0;
-        piece.gapMs = gap < 64 ? gap * 10u : (gap - 63u) * 250u;
+        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
         const uint8_t kind = in.byte();
         if (kind < 0xC0) {
             piece.bytes = in.bytes(kind + 1u);
@@ -84,22 +88,17 @@ std::vector<Frame> soundFrames(const std::vector<uint8_t>& bytes) {
 
 namespace {
 
+// Cancels the transfer when the peer has ended its script: a wait for an answer to an
+// invitation is not ended by bytes that are no answer, but it pumps, so a timer reaches it.
 struct Watch {
     std::shared_ptr<ScriptPeer> peer;
-    uint64_t start = 0;
     bool cancelled = false;
 };
 Watch watch;
 
-constexpr uint64_t kQuietMicros = 300'000;
-constexpr uint64_t kLongestMicros = 3'600'000'000;
-
 void watchTick(HWND, UINT, UINT, DWORD) {
     if (watch.cancelled || !watch.peer) return;
-    const uint64_t now = platformMicros();
-    const bool quiet = watch.peer->done() && watch.peer->pending() == 0 &&
-                       now - watch.peer->lastActivity() >= kQuietMicros;
-    if (quiet || now - watch.start >= kLongestMicros) {
+    if (watch.peer->ended()) {
         watch.cancelled = true;
         SERIALCANCELTRANSFER();
     }
@@ -146,8 +145,8 @@ int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
     FlushComm(handle_, 1);
     GetCommError(handle_, nullptr);
     sim::attachPeer(1, peer);
-    watch = {peer, platformMicros(), false};
-    SetTimer(watchWindow, 1, 10, watchTick);
+    watch = {peer, false};
+    SetTimer(watchWindow, 1, 50, watchTick);
     const int16_t result = transfer(handle_);
     KillTimer(watchWindow, 1);
     advanceVirtualTime(20);  // the last bytes reach the peer

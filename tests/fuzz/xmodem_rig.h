@@ -21,7 +21,8 @@ namespace brisk::fuzz {
 
 // Script: pieces until the input ends. A piece is a head byte and a kind byte.
 //   head: bit 7 set: the gap starts at the port's next byte, else at the piece before;
-//         bits 0-6 the gap: 0-63 in steps of 10 ms, 64-127 in steps of 250 ms (to 16 s).
+//         bits 0-6 the gap: 0-123 in steps of 2 ms; 124-127 4.1, 5.1, 10.1 and 12 s.
+//         (Long gaps are rare, since every one costs its time.)
 //   kind 0x00-0xBF: kind + 1 raw bytes follow.
 //   kind 0xC0-0xFF: a sound block (bit 0: CRC, else checksum) with a number byte and a
 //         data seed byte following; bit 1: then a byte n: only its first n % length bytes
@@ -48,8 +49,7 @@ class XmodemRig {
 public:
     static XmodemRig& instance();
     // Runs `transfer` (given the device handle) with `peer` at the far end of COM1, and
-    // cancels it once the script has been said and the line has been quiet for 300 ms
-    // (or after an hour of virtual time). Returns the transfer's result.
+    // cancels it once the peer has ended its script. Returns the transfer's result.
     int16_t run(const std::shared_ptr<ScriptPeer>& peer, const std::function<int16_t(int16_t)>& transfer);
     const std::string& filePath() const { return path_; }
     void writeFile(const std::vector<uint8_t>& data) const;

@@ -4,6 +4,9 @@
 // a success only after every block and an EOT went out.
 #include <brisklane/serial.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/sim/peers/xmodem_wire.h"
 #include "xmodem_rig.h"
 
@@ -44,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::vector<uint8_t>& line = peer->heard();
+    if (std::getenv("BRISK_FUZZ_DUMP") != nullptr) {
+        std::fprintf(stderr, "result %d\n", result);
+        dump("the peer said", peer->said());
+        dump("the peer heard", peer->heard());
+    }
     size_t sentBlocks = 0;  // blocks of the file sent so far, the one in hand included
     bool eot = false;
     int crcMode = -1;

@@ -34,9 +34,9 @@ private:
         uint64_t next();
         bool active() const { return spec.flipOneIn | spec.dropOneIn | spec.duplicateOneIn; }
 
-        RandomNoise spec;
+        RandomNoise spec{};
         uint64_t state = 0;
-        RandomNoiseCounts counts;
+        RandomNoiseCounts counts{};
     };
     bool passScripted(Reading& byte, std::vector<Reading>& extras);
     bool passRandom(Reading& byte, std::vector<Reading>& extras);

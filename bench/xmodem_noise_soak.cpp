@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,9 +32,13 @@
 #include <brisklane/sim.hpp>
 #include <brisklane/sim_xmodem.hpp>
 
+#include "noise_random.h"
+
 namespace {
 
 using namespace brisk;
+using bench::mix;
+using bench::randomFile;
 
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
@@ -52,20 +57,6 @@ struct Options {
     uint64_t seed = 1;
     bool verbose = false;  // a line for every transfer that did not end identical
 };
-
-uint64_t mix(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-std::vector<uint8_t> randomFile(uint64_t seed, size_t maxSize) {
-    uint64_t state = mix(seed);
-    std::vector<uint8_t> data(1 + state % maxSize);
-    for (uint8_t& byte : data) byte = static_cast<uint8_t>((state = mix(state)) >> 56);
-    return data;
-}
 
 // The file as a receiver that keeps whole blocks has it: SUB, then zeros, up to the block.
 std::vector<uint8_t> padded(std::vector<uint8_t> data) {

@@ -45,6 +45,7 @@ void ScriptPeer::tick(uint64_t micros) {
         const std::vector<uint8_t> cancels(135, 0x18);
         link_->send(cancels.data(), cancels.size());
         said_.insert(said_.end(), cancels.begin(), cancels.end());
+        pieceEnds_.push_back(said_.size());
         ended_ = true;
         return;
     }
@@ -57,6 +58,7 @@ void ScriptPeer::tick(uint64_t micros) {
     const Piece& piece = pieces_[next_++];
     link_->send(piece.bytes.data(), piece.bytes.size());
     said_.insert(said_.end(), piece.bytes.begin(), piece.bytes.end());
+    pieceEnds_.push_back(said_.size());
     lastActivity_ = micros;
     arm(micros);
 }

@@ -36,6 +36,8 @@ public:
     bool ended() const { return ended_; }
     const std::vector<uint8_t>& heard() const { return heard_; }
     const std::vector<uint8_t>& said() const { return said_; }
+    // Where each piece said ends in said(): the offset of its last byte plus one.
+    const std::vector<size_t>& pieceEnds() const { return pieceEnds_; }
 
     void attached(sim::PeerLink& link) override;
     void detached() override { link_ = nullptr; }
@@ -55,6 +57,7 @@ private:
     uint64_t lastActivity_ = 0;
     std::vector<uint8_t> heard_;
     std::vector<uint8_t> said_;
+    std::vector<size_t> pieceEnds_;
 };
 
 }  // namespace brisk::fuzz

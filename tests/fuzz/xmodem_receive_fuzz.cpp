@@ -1,6 +1,7 @@
 // The library's XMODEM receiver against a scripted sender: any bytes, any gaps. Oracle: a
 // documented result; the file holds whole blocks, each the data of a sound frame the
-// sender sent with that block's number, in the order sent; a success only after an EOT.
+// sender sent with that block's number, in the order sent; a success only after an EOT
+// that came alone (the last byte of a piece of the script).
 #include <brisklane/serial.h>
 
 #include <algorithm>
@@ -43,10 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++next;
     }
     if (result == 1) {
-        const std::vector<uint8_t>& said = peer->said();
-        if (std::find(said.begin() + afterLast, said.end(), 0x04) == said.end()) {
-            broken("a success without an EOT after the last block");
-        }
+        // A sender's EOT comes alone, and the sender then waits for its answer: an EOT
+        // byte with more bytes right behind it is part of something else (the number of
+        // block 4 whose SOH was lost, say), and a success on it ends the file short.
+        const std::vector<size_t>& ends = peer->pieceEnds();
+        const bool loneEot = std::any_of(ends.begin(), ends.end(), [&](size_t end) {
+            return end > afterLast && peer->said()[end - 1] == 0x04;
+        });
+        if (!loneEot) broken("a success without a lone EOT after the last block");
     }
     return 0;
 }

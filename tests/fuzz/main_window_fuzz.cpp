@@ -1,7 +1,7 @@
 // The library's main window and its DDE link, driven by a fuzzed client: messages sent and
 // posted to the main window (with handles of live blocks, atoms and the monitor list among
 // their arguments), bytes arriving on two ports, a DDE server that acknowledges or not and
-// terminates when told, a user's keys and clicks, shutdowns and new starts, and failing
+// terminates when told (or, started for messages, a client that reads on each arrival), a user's keys and clicks, shutdowns and new starts, and failing
 // services. Oracle: no sanitizer report; the exported calls give documented results; the
 // library is started exactly while its main window exists; no key or click of the user
 // closes the main window.
@@ -16,13 +16,12 @@
 
 #include "fuzz_bytes.h"
 #include "support/dde_server.h"
+#include "support/message_client.h"
 
 using namespace brisk;
 using namespace brisk::fuzz;
 
 namespace {
-
-constexpr UINT kArrivalMessage = 0x0500;
 
 const UINT kMessages[] = {WM_TIMER,         WM_COMMAND,      WM_VKEYTOITEM,   WM_SYSKEYDOWN,
                           WM_RBUTTONDOWN,   WM_DDE_ACK,      WM_DDE_TERMINATE, WM_DDE_EXECUTE,
@@ -83,7 +82,7 @@ void pump(uint32_t ms) {
 
 void start(bool dde, bool monitor, HWND client) {
     const int16_t result = dde ? SERIALSTARTUP(monitor, "FuzzApp", "FuzzTopic", "receive")
-                               : SERIALSTARTUPHWND(monitor, client, kArrivalMessage);
+                               : SERIALSTARTUPHWND(monitor, client, test::MessageClient::kArrival);
     if (result != 0 && result != 1) broken("a start-up result other than 0 or 1");
 }
 
@@ -109,11 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool dde = (mode & 1) != 0;
         const bool monitor = (mode & 2) != 0;
         auto server = std::make_unique<test::DdeServer>("FuzzApp", "FuzzTopic");
+        auto client = std::make_unique<test::MessageClient>();
         std::shared_ptr<sim::RecorderPeer> peers[2] = {std::make_shared<sim::RecorderPeer>(),
                                                        std::make_shared<sim::RecorderPeer>()};
         sim::attachPeer(1, peers[0]);
         sim::attachPeer(2, peers[1]);
-        start(dde, monitor, server->window());
+        start(dde, monitor, client->window());
         int16_t handles[2] = {SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""),
                               SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "")};
 
@@ -148,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     server->run = (knobs & 4) != 0 ? test::DdeServer::Run::ReadNothing : test::DdeServer::Run::ReceiveAll;
                     server->answer = static_cast<test::DdeServer::Answer>((knobs >> 3) % 3);
                     server->receiveCount = static_cast<int16_t>(in.word());
+                    client->readInHandler = (knobs & 0x20) == 0;
+                    client->receiveCount = server->receiveCount;
                     break;
                 }
                 case 5:
@@ -170,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case 7:
                     if (SERIALSHUTDOWN() != 1) broken("a shutdown result other than 1");
                     if (mainWindow() != 0) broken("a main window after shutdown");
-                    if ((op & 0x80) != 0) start(dde, monitor, server->window());
+                    if ((op & 0x80) != 0) start(dde, monitor, client->window());
                     handles[0] = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
                     handles[1] = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
                     break;

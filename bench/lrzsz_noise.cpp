@@ -5,7 +5,7 @@
 // hang) and prints one line for the row asked for:
 //
 //   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
-//                     [--transfers K] [--max-size BYTES] [--seed S]
+//                     [--transfers K] [--max-size BYTES] [--seed S] [--verbose]
 //
 // lrzsz runs under socat, as the interop tests run it; the relay is a child process that
 // copies between socat's terminal and the far end's (a second socat, or a pseudo-terminal
@@ -52,6 +52,7 @@ struct Options {
     int transfers = 10;
     size_t maxSize = 4096;
     uint64_t seed = 1;
+    bool verbose = false;  // a line per transfer
 };
 
 // One way of the relay: flips, drops and doubles at the rate, from its own seed.
@@ -184,23 +185,29 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
     const std::string rx = std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
     const std::string sx = "sx -q send.bin";
 
+    // Each transfer's terminals have names of their own: a socat that is still ending
+    // keeps its link for a moment, and the next transfer must not open that one.
+    const std::string tag = std::to_string(seed);
+    const std::string linkA = (folder / ("a" + tag)).string(), linkB = (folder / ("b" + tag)).string();
     bool success = false;
     bool hung = false;
+    int result = 0;  // rx's exit status, or the library's result
     if (options.pair == "lrzsz") {
-        test::SocatPeer sender((folder / "a").string(), sx, folder.string());
-        test::SocatPeer receiver((folder / "b").string(), rx, folder.string());
+        test::SocatPeer sender(linkA, sx, folder.string());
+        test::SocatPeer receiver(linkB, rx, folder.string());
         const int a = openTerminal(sender.line()), b = openTerminal(receiver.line());
         {
             const Relay relay(a, b, options.oneIn, seed);
             const test::ChildEnd end = receiver.finish(kHangLimit);
             hung = end.timedOut;
+            result = end.exited ? end.status : -100 - end.signal;
             success = end.exited && end.status == 0;
         }
         close(a);
         close(b);
     } else {
         const bool librarySends = options.pair == "send";
-        test::SocatPeer peer((folder / "a").string(), librarySends ? rx : sx, folder.string());
+        test::SocatPeer peer(linkA, librarySends ? rx : sx, folder.string());
         int master = -1, slave = -1;
         char name[128] = {};
         if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return HonestFailure;
@@ -208,7 +215,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         const int a = openTerminal(peer.line());
         {
             const Relay relay(master, a, options.oneIn, seed);
-            const int16_t result = libraryTransfer(librarySends, name, librarySends ? sendPath : receivePath, hung);
+            result = libraryTransfer(librarySends, name, librarySends ? sendPath : receivePath, hung);
             success = result == 1;
             if (librarySends) peer.finish(std::chrono::seconds(15));  // rx writes its file
         }
@@ -216,15 +223,25 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         close(master);
         close(slave);
     }
-    if (hung) return Hang;
-    if (!success) return HonestFailure;
-    return sameFile(readFile(receivePath), data) ? Identical : DifferentFile;
+    const Outcome outcome = hung ? Hang : !success ? HonestFailure
+                            : sameFile(readFile(receivePath), data) ? Identical : DifferentFile;
+    if (options.verbose) {
+        std::printf("  seed %llu: %zu bytes, result %d, outcome %d\n", static_cast<unsigned long long>(seed),
+                    data.size(), result, static_cast<int>(outcome));
+    }
+    return outcome;
 }
 
 Options parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i], value = argv[i + 1];
+    for (int i = 1; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (name == "--verbose") {
+            options.verbose = true;
+            --i;
+            continue;
+        }
+        const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (name == "--pair") options.pair = value;
         else if (name == "--check") options.crc = value == "crc";
         else if (name == "--rate") options.oneIn = static_cast<uint32_t>(std::stoul(value));
@@ -234,7 +251,7 @@ Options parse(int argc, char** argv) {
     }
     if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
         std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
-                             "[--transfers K] [--max-size BYTES] [--seed S]\n", argv[0]);
+                             "[--transfers K] [--max-size BYTES] [--seed S] [--verbose]\n", argv[0]);
         std::exit(2);
     }
     return options;

@@ -1,7 +1,9 @@
 // brisk demo: the whole road on simulated lines, with no hardware. The library starts in
 // monitor mode, dials a simulated Hayes modem on COM1, sends a generated file with XMODEM
 // to a simulated receiver behind the modem (which refuses one block once, to show a
-// retry), hangs up and sums up.
+// retry), hangs up and sums up. Its story is told in numbered steps on standard output;
+// the monitor's lines, thousands for a transfer, go to standard error only with -m, or to
+// a file with --monitor-log.
 #include <brisklane/serial.h>
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
@@ -34,8 +36,14 @@ const char* const kDialText = "ATDT5550123";
 struct DemoOptions {
     int32_t baud = 9600;
     size_t size = 4000;
+    bool showMonitor = false;
     ConsoleChoices console;
 };
+
+void step(int number, const std::string& text) {
+    std::printf("%d. %s\n", number, text.c_str());
+    std::fflush(stdout);
+}
 
 // A file whose bytes all differ from their neighbours' in a way a fault would show.
 std::vector<uint8_t> generatedData(size_t size) {
@@ -93,7 +101,7 @@ void printSummary(int16_t result, const std::vector<uint8_t>& sent,
     const size_t blocks = received / kBlock;
     const size_t frames = receiver.frames().size();
     const size_t retries = frames > blocks ? frames - blocks : 0;
-    std::printf("\nSummary\n");
+    std::printf("Summary\n");
     std::printf("  %s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     std::printf("  bytes:   %zu sent; %zu received, of them %zu fill bytes of the last block\n",
                 sent.size(), received, received > sent.size() ? received - sent.size() : 0);
@@ -123,7 +131,7 @@ int runDemo(const DemoOptions& options) {
     auto modem = std::make_shared<sim::HayesModem>(modemSettings);
     modem->setRemote(std::make_shared<LateStartPeer>(receiver, kReceiverStartMicros));
 
-    Session session(options.console);
+    Session session(options.console, options.showMonitor);
     if (!session.startLibrary(true)) return kExitSetup;
     MapCommToSimulation(1);
     sim::attachPeer(1, modem);
@@ -132,27 +140,32 @@ int runDemo(const DemoOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = session.openPort(1, "COM1 sim:modem", line, status);
     if (!handle) return status;
+    step(1, "Lines set up: COM1 at " + std::to_string(options.baud) +
+                " 8N1 to a simulated Hayes modem; at the far end a simulated XMODEM receiver");
 
-    std::printf("Dialing the simulated modem with %s\n", kDialText);
-    std::fflush(stdout);
+    step(2, std::string("Dial: ") + kDialText + " (the modem answers after 1.5 s)");
     const int16_t dialed = SERIALDIAL(*handle, kDialText);
-    std::printf("%s; modem: %s\n", resultLine(dialed, dialMeaning(dialed)).c_str(),
-                lastModemAnswer().c_str());
+    step(3, "Answer: " + lastModemAnswer() + "; " + resultLine(dialed, dialMeaning(dialed)));
     if (dialed != 1) return exitForResult(dialed);
 
-    std::printf(
-        "Sending %zu bytes with XMODEM to the receiver behind the modem "
-        "(it refuses block 2 once, to show a retry)\n",
-        data.size());
-    std::fflush(stdout);
+    const size_t blocks = (data.size() + kBlock - 1) / kBlock;
+    step(4, "Transfer: " + std::to_string(data.size()) + " bytes in " + std::to_string(blocks) +
+                " blocks with XMODEM; the receiver asks for CRC and refuses block 2 once");
+    session.desktop().showFileAs(file.path(), "demo.bin");
     const DWORD started = GetTickCount();
     const int16_t result = SERIALXMODEMTRANSMIT(*handle, file.path().c_str());
     const DWORD elapsed = GetTickCount() - started;
 
     SERIALMODEMHANGUP(*handle);
-    std::printf("Hung up\n");
+    step(5, "Hang-up: DTR dropped for 200 ms, the modem leaves the call");
     const bool same = sameWithFill(data, receiver->received());
+    step(6, std::string("Comparison: the received file ") +
+                (same ? "equals the sent one, with the fill of its last block"
+                      : "DIFFERS FROM the sent one"));
     printSummary(result, data, *receiver, elapsed, same);
+    if (!options.showMonitor && options.console.monitorLog.empty()) {
+        std::printf("The traffic monitor's lines: brisk demo -m, or --monitor-log FILE\n");
+    }
     if (result != 1) return exitForResult(result);
     return same ? kExitOk : kExitMismatch;
 }
@@ -164,13 +177,16 @@ Command addDemoCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "demo",
         "no hardware needed: dial a simulated modem and send a generated file with "
-        "XMODEM (CRC) to a simulated receiver behind it, in monitor mode");
+        "XMODEM (CRC) to a simulated receiver behind it; the library in monitor mode, its "
+        "lines shown with -m or written with --monitor-log");
     command->add_option("-b,--baud", options->baud, "line rate in bits per second")
         ->check(CLI::Range(300, 115200))
         ->capture_default_str();
     command->add_option("--size", options->size, "bytes in the generated file")
         ->check(CLI::Range(0, 1 << 20))
         ->capture_default_str();
+    command->add_flag("-m,--monitor", options->showMonitor,
+                      "the traffic monitor's lines on standard error");
     addConsoleOptions(*command, options->console);
     command->footer(
         "Exit status: 0 when the file arrived intact; 1 when it arrived different; "

@@ -1,45 +1,24 @@
 #include "device.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 
 #include <cstdlib>
-#include <set>
-#include <sstream>
 
 namespace brisk::app {
 
 namespace {
 
-const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {}},
-    {"modem", {"answer", "delay"}},
-    {"receiver", {"check", "save"}},
-    {"sender", {"file"}},
-};
-
-std::optional<Device> parseSimulated(const std::string& spec, std::string& error) {
+std::optional<Device> parseSimulated(const std::string& text, std::string& error) {
+    char why[256];
+    if (CheckCommRoute(text.c_str(), why, sizeof why) == FALSE) {
+        error = why;
+        return std::nullopt;
+    }
     Device device;
     device.kind = Device::Kind::Simulated;
-    std::istringstream parts(spec);
-    std::getline(parts, device.peer, ',');
-    const auto known = kPeerSettings.find(device.peer);
-    if (known == kPeerSettings.end()) {
-        error = "no simulated device '" + device.peer + "' (echo, modem, receiver, sender)";
-        return std::nullopt;
-    }
-    for (std::string setting; std::getline(parts, setting, ',');) {
-        const size_t equals = setting.find('=');
-        const std::string key = setting.substr(0, equals);
-        if (equals == std::string::npos || known->second.count(key) == 0) {
-            error = "sim:" + device.peer + " takes no setting '" + setting + "'";
-            return std::nullopt;
-        }
-        device.settings[key] = setting.substr(equals + 1);
-    }
-    if (device.peer == "sender" && device.settings.count("file") == 0) {
-        error = "sim:sender needs file=PATH";
-        return std::nullopt;
-    }
+    device.route = text;
+    device.peer = text.substr(4, text.find(',') - 4);
     return device;
 }
 
@@ -53,8 +32,15 @@ std::optional<Device> parseDevice(const std::string& text, std::string& error) {
         device.port = text[3] - '0';
         return device;
     }
-    if (text.rfind("sim:", 0) == 0) return parseSimulated(text.substr(4), error);
+    if (text.rfind("sim:", 0) == 0) return parseSimulated(text, error);
     if (text.find('/') != std::string::npos) {
+        // A device path, or a route of another kind the platform knows (its form checked
+        // there).
+        char why[256];
+        if (CheckCommRoute(text.c_str(), why, sizeof why) == FALSE) {
+            error = why;
+            return std::nullopt;
+        }
         Device device;
         device.kind = Device::Kind::Path;
         device.path = text;

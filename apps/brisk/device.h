@@ -4,17 +4,10 @@
 //   COM1 .. COM4                 the port as mapped (BRISK_COMk, else /dev/ttyS0..3)
 //   /dev/ttyUSB0, ./pty, ...     any path with a '/': the COM port already mapped to it,
 //                                else the first port that no BRISK_COMk names (else COM4)
-//   sim:echo                     a simulated line whose far end echoes every byte
-//   sim:modem[,answer=TEXT|none][,delay=MS]
-//                                a simulated Hayes modem; a dial ends after `delay` ms
-//                                (default 2000) with TEXT (default "CONNECT 9600"), or
-//                                never with none
-//   sim:receiver[,check=crc|checksum][,save=PATH]
-//                                a simulated XMODEM receiver; `save` writes what it took
-//   sim:sender,file=PATH         a simulated XMODEM sender of the file's bytes
+//   sim:...                      a simulated line, the route of <brisklane/comm_routes.h>
+//                                (sim:echo, sim:modem, sim:receiver, sim:sender) on COM1
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -24,9 +17,9 @@ struct Device {
     enum class Kind { Com, Path, Simulated };
     Kind kind = Kind::Com;
     int port = 0;                                 // Com: 1..4
-    std::string path;                             // Path
-    std::string peer;                             // Simulated: echo, modem, receiver, sender
-    std::map<std::string, std::string> settings;  // Simulated: key=value after the peer
+    std::string path;   // Path
+    std::string route;  // Simulated: the whole sim: text
+    std::string peer;   // Simulated: echo, modem, receiver, sender
 };
 
 // The device a text names; nullopt with `error` set when it names none.

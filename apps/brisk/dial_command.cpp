@@ -13,6 +13,12 @@ namespace brisk::app {
 
 namespace {
 
+// A Hayes modem takes a command only after "AT", in either case.
+bool startsWithAt(const std::string& text) {
+    return text.size() >= 2 && (text[0] == 'A' || text[0] == 'a') &&
+           (text[1] == 'T' || text[1] == 't');
+}
+
 struct DialOptions {
     PortCommand port;
     std::string dialText;
@@ -23,6 +29,11 @@ int runDial(const DialOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
+    if (!startsWithAt(options.dialText)) {
+        note("warning: \"" + options.dialText +
+             "\" does not start with AT; a Hayes modem takes no command without it, and "
+             "the dial may wait out its 90 s (sent as given)");
+    }
     const int16_t result = SERIALDIAL(*handle, options.dialText.c_str());
     std::printf("%s\n", resultLine(result, dialMeaning(result)).c_str());
     std::printf("modem: %s\n", lastModemAnswer().c_str());

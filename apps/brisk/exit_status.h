@@ -5,6 +5,7 @@
 //   2        the command line was not understood
 //   3        the port could not be opened or set up
 //   4        the system could not be set up (library start, device mapping)
+//   5        the line was lost (the device went away)
 //   10 + n   the library call returned -n (n = 0..6): 10 for 0, 11 for -1, ... 16 for -6
 #pragma once
 
@@ -18,6 +19,7 @@ constexpr int kExitMismatch = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 constexpr int kExitSetup = 4;
+constexpr int kExitLost = 5;
 constexpr int kExitResultBase = 10;
 
 // 0 for the result 1, 10 + |result| for a result of 0 or less.

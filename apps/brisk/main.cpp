@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         "brisk: serial communications on COM1..COM4, pseudo-terminals and simulated "
         "lines, with XMODEM, Hayes dialing and a traffic monitor");
     app.require_subcommand(1);
-    app.set_version_flag("--version", "brisk 2.1");
+    app.set_version_flag("--version", "brisk " BRISK_VERSION);
     const std::vector<Command> commands = {addDemoCommand(app), addSendCommand(app),
                                            addReceiveCommand(app), addDialCommand(app),
                                            addTermCommand(app)};

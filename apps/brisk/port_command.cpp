@@ -17,8 +17,8 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
     command
         .add_option("DEVICE", options.device,
                     "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
-                    "line: sim:echo, sim:modem[,answer=TEXT|none][,delay=MS], "
-                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH")
+                    "line: sim:echo[,record=PATH][,pull=MS], sim:modem[,answer=TEXT|none][,delay=MS], "
+                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH[,cancel=N]")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -37,7 +37,8 @@ void addPortArguments(CLI::App& command, PortCommand& options) {
 
 std::optional<int16_t> openCommandPort(Session& session, const PortCommand& options,
                                        int& exitStatus, HWND notifyWindow, UINT notifyMessage) {
-    if (!session.startLibrary(options.line.monitor, notifyWindow, notifyMessage)) {
+    const bool monitor = options.line.monitor || !options.console.monitorLog.empty();
+    if (!session.startLibrary(monitor, notifyWindow, notifyMessage)) {
         exitStatus = kExitSetup;
         return std::nullopt;
     }

@@ -1,15 +1,19 @@
 #include "session.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 #include <brisklane/serial.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "exit_status.h"
 
 namespace brisk::app {
-
-namespace {
 
 std::string lineInForce(int16_t handle) {
     DCB dcb{};
@@ -26,13 +30,14 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-}  // namespace
-
 void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
                      "time-stamp monitor lines (seconds since the start)");
+    command.add_option("--monitor-log", choices.monitorLog,
+                       "write the traffic monitor's lines to FILE (monitor mode on; the "
+                       "one-byte lines of a transfer as one hex line per block)");
     command
         .add_option("--answer", choices.answer,
                     "answer to the library's questions when no terminal can ask them")
@@ -43,9 +48,18 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
                      "run takes as long as the machine needs, not as long as the line");
 }
 
-Session::Session(const ConsoleChoices& choices) {
+Session::Session(const ConsoleChoices& choices, bool showMonitor) {
+    if (!choices.monitorLog.empty()) {
+        monitorFd_ = open(choices.monitorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (monitorFd_ < 0) {
+            monitorLogError_ = "cannot write the monitor log " + choices.monitorLog + ": " +
+                               std::strerror(errno);
+        }
+    }
     ConsoleOptions options;
     options.timestamps = choices.timestamps;
+    options.monitorFd = monitorFd_;
+    options.showMonitor = showMonitor || monitorFd_ >= 0;
     options.defaultAnswer = choices.answer == "no" ? IDNO : IDYES;
     desktop_ = std::make_shared<ConsoleDesktop>(options);
     PlatformConfig config;
@@ -58,9 +72,15 @@ Session::~Session() {
     if (handle_) SERIALCLOSEPORT(*handle_);
     if (libraryStarted_) SERIALSHUTDOWN();
     platformStop();
+    desktop_->flush();  // a byte run it holds still goes to the monitor log
+    if (monitorFd_ >= 0) close(monitorFd_);
 }
 
 bool Session::startLibrary(bool monitor, HWND notifyWindow, UINT notifyMessage) {
+    if (!monitorLogError_.empty()) {
+        note(monitorLogError_);
+        return false;
+    }
     libraryStarted_ = SERIALSTARTUPHWND(monitor ? 1 : 0, notifyWindow, notifyMessage) == 1;
     if (!libraryStarted_) note("the library refused to start");
     return libraryStarted_;
@@ -76,19 +96,20 @@ std::optional<int> Session::route(const Device& device, std::string& label) {
         }
         case Device::Kind::Path: {
             const int port = portForPath(device.path);
-            MapCommToDevice(port, device.path.c_str());
+            char error[256];
+            if (MapCommToRoute(port, device.path.c_str(), error, sizeof error) == FALSE) {
+                note(error);
+                return std::nullopt;
+            }
             label = "COM" + std::to_string(port) + " " + device.path;
             return port;
         }
         case Device::Kind::Simulated: {
-            std::string error;
-            peer_ = SimulatedPeer::make(device, error);
-            if (!peer_) {
+            char error[256];
+            if (MapCommToRoute(1, device.route.c_str(), error, sizeof error) == FALSE) {
                 note(error);
                 return std::nullopt;
             }
-            MapCommToSimulation(1);
-            sim::attachPeer(1, peer_->peer());
             label = "COM1 sim:" + device.peer;
             return 1;
         }
@@ -120,13 +141,14 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         return std::nullopt;
     }
     handle_ = handle;
+    port_ = port;
     note(label + " " + lineInForce(handle));
     return handle;
 }
 
 bool Session::finishPeer() {
-    std::string error;
-    if (!peer_ || peer_->finish(error)) return true;
+    char error[256];
+    if (FinishCommRoute(port_, error, sizeof error) == TRUE) return true;
     note(error);
     return false;
 }

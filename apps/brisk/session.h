@@ -12,13 +12,13 @@
 
 #include "device.h"
 #include "line_options.h"
-#include "simulated_peer.h"
 
 namespace brisk::app {
 
 // How the console shows and asks; options of every subcommand.
 struct ConsoleChoices {
     bool timestamps = false;
+    std::string monitorLog;  // the monitor's lines go to this file ("" for none)
     std::string answer = "yes";  // to questions when there is no terminal to ask
     bool virtualClock = false;
 };
@@ -26,7 +26,9 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
 
 class Session {
 public:
-    explicit Session(const ConsoleChoices& choices);
+    // `showMonitor`: the monitor's lines are printed on standard error when no monitor log
+    // takes them.
+    explicit Session(const ConsoleChoices& choices, bool showMonitor = true);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -42,17 +44,23 @@ public:
     // Opens COM`port` as routed already; `label` names it in what is printed.
     std::optional<int16_t> openPort(int port, const std::string& label, const LineOptions& line,
                                     int& exitStatus);
-    // Ends the run's simulated peer (a receiver saves what it took); false after saying why.
+    // Ends the route of the port opened (a simulated receiver saves what it took); false
+    // after saying why.
     bool finishPeer();
 
 private:
     std::optional<int> route(const Device& device, std::string& label);
 
+    int monitorFd_ = -1;
+    std::string monitorLogError_;
     std::shared_ptr<ConsoleDesktop> desktop_;
     bool libraryStarted_ = false;
     std::optional<int16_t> handle_;
-    std::optional<SimulatedPeer> peer_;
+    int port_ = 1;  // the COM port opened
 };
+
+// The line as the device has it now: "19200 8N1 rtscts".
+std::string lineInForce(int16_t handle);
 
 // "brisk: ..." on standard error: what went wrong, or what the run is using.
 void note(const std::string& text);

@@ -32,6 +32,22 @@
 //     and releases it when the queue has fallen to XonLim; fOutxCtsFlow and fOutxDsrFlow hold
 //     the transmit queue while CTS or DSR is low.
 //
+// A lost device. When the device goes away under an open port (a simulated cable pulled, a
+// tty that hangs up or fails with EIO or ENXIO, the far side of a pseudo-terminal closed, a
+// network link closed), the port is lost until it is closed:
+//   - CE_IOE is raised and stays pending: every GetCommError reports it, collecting does not
+//     clear it (other bits collect as usual), so every ReadComm and WriteComm returns its
+//     count negated;
+//   - ReadComm gives what had arrived before the loss, then nothing;
+//   - WriteComm moves nothing and raises no CE_TXFULL; the transmit queue is dropped, so
+//     cbOutQue is 0 and a wait for it to drain ends at once;
+//   - the status queries do no device work and nothing wakes for the port; SetCommState
+//     and EscapeCommFunction give IE_HARDWARE; FlushComm and CloseComm work as usual.
+// CE_IOE ("I/O error", which the classic driver raised on printer ports only) is the bit a
+// loss raises: it names a failure of the device itself, not damage to the line's data, so no
+// count of framing, parity, overrun or queue errors takes it in, and a serial port raises it
+// for nothing else. CE_DNS ("device not selected") would say the device may come back.
+//
 // Error codes (negative results of OpenComm and of the functions that return a code):
 //   IE_BADID    -1  the name is empty or not COM1..COM4, or the handle is not 0..3
 //   IE_OPEN     -2  the port is already open (in this process or, for a tty, another one)
@@ -40,7 +56,7 @@
 //   IE_DEFAULT  -5  settings or an argument the driver cannot apply (data bits outside
 //                   5..8, an unknown parity, stop-bit, escape or queue code, XonChar equal
 //                   to XoffChar with XON/XOFF on), or a state the device refused
-//   IE_HARDWARE -10 the device is missing or not available
+//   IE_HARDWARE -10 the device is missing or not available (also: the device is lost)
 //   IE_NOACCESS -11 the device exists but may not be opened (permission refused)
 //   IE_BAUDRATE -12 the rate is not one the BaudRate field can carry or the device takes
 #ifndef BRISKLANE_COMM_H
@@ -73,10 +89,10 @@ extern "C" {
 #define CE_DSRTO ((UINT)0x0040)  // DSR time-out
 #define CE_RLSDTO ((UINT)0x0080)  // RLSD time-out
 #define CE_TXFULL ((UINT)0x0100)  // transmit queue full
-#define CE_PTO ((UINT)0x0200)
-#define CE_IOE ((UINT)0x0400)
-#define CE_DNS ((UINT)0x0800)
-#define CE_OOP ((UINT)0x1000)
+#define CE_PTO ((UINT)0x0200)  // printer time-out
+#define CE_IOE ((UINT)0x0400)  // device I/O error: the device is lost (see above)
+#define CE_DNS ((UINT)0x0800)  // printer device not selected
+#define CE_OOP ((UINT)0x1000)  // printer out of paper
 #define CE_MODE ((UINT)0x8000)  // requested mode not supported
 
 // EscapeCommFunction codes
@@ -219,8 +235,9 @@ int16_t ReadComm(int16_t handle, void* buffer, int16_t count);
 // queued, negated when a line error is pending; 0 for a handle not open, a null buffer or
 // a count of 0 or less.
 int16_t WriteComm(int16_t handle, const void* buffer, int16_t count);
-// Pending CE_ bits, cleared by the call; with `status`, the hold flags (CSTF_) and both
-// queue counts. A handle that is not open gives 0 and a zeroed status.
+// Pending CE_ bits, cleared by the call (except CE_IOE of a lost device, which stays); with
+// `status`, the hold flags (CSTF_) and both queue counts. A handle that is not open gives 0
+// and a zeroed status.
 int16_t GetCommError(int16_t handle, COMSTAT* status);
 // The event flags (EV_) recorded among `mask`, which are then cleared; 0 for a handle not
 // open. Only the events chosen with SetCommEventMask are recorded (none after the open).
@@ -243,9 +260,10 @@ int16_t CloseComm(int16_t handle);
 
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the
-// virtual clock every port is a simulated line (see sim.h); under the real clock COMk is
-// the tty device named by the environment variable BRISK_COMk, else /dev/ttyS(k-1).
-// Both return FALSE for a port outside 1..4 (nothing changes).
+// virtual clock every port is a simulated line (see sim.h); under the real clock COMk
+// takes the route named by the environment variable BRISK_COMk (a device path or a sim:
+// line, see comm_routes.h), else /dev/ttyS(k-1). MapCommToRoute maps a port by such a
+// text. Both return FALSE for a port outside 1..4 (nothing changes).
 BOOL MapCommToDevice(int port, const char* path);
 BOOL MapCommToSimulation(int port);
 // The device path a port is mapped to; empty for a simulated line or a port outside 1..4.

@@ -2,12 +2,16 @@
 //
 // What the system shows, it writes as text to one output (standard error by default):
 //   monitor lines  each line added to a list box, as it is added, optionally time-stamped
-//                  ("[   12.345] AT<cr>", seconds since the system started); a byte that a
-//                  terminal would act on or cannot show (a control byte, DEL, anything
-//                  above ASCII) is written as \xNN;
+//                  ("[   12.345] AT<cr>", seconds since the system started), to the output,
+//                  to a monitor log of its own, or to the program; a byte that a terminal
+//                  would act on or cannot show (a control byte, DEL, anything above ASCII,
+//                  and the backslash) is written as \xNN; the one-byte lines of a transfer
+//                  are gathered into one hex line per block ("# 01 FE 41 ..."), which
+//                  monitorLinesOfLog reads back into the very lines;
 //   message boxes  "Caption: text"; a question (MB_YESNO, MB_OKCANCEL) is asked on the
-//                  terminal when there is one ("[y/n]", answered by the first y or n typed)
-//                  and otherwise answered at once with the default answer, which is shown;
+//                  terminal when there is one ("[y/n]", answered by one key, y or n, with no
+//                  Enter; while it is up the progress and countdown are not redrawn) and
+//                  otherwise answered at once with the default answer, which is shown;
 //   XMODEM progress  the "XMODEM" dialog as one line that is redrawn in place on a terminal
 //                  (caption, file, a bar when the size is known, block, retries, check
 //                  method, bytes per second), as a plain line per change otherwise;
@@ -16,6 +20,10 @@
 // Ctrl-C (SIGINT) presses the Cancel button (control 2) of the newest dialog on the screen;
 // while a question is up it answers Yes; with neither, it ends the program as Ctrl-C
 // always does. Input that answers no question goes to the program's input handler.
+//
+// While questions can be asked, the terminal that is typed on neither echoes nor waits for
+// Enter, and what was typed and not read is dropped when the desktop ends, so that no key
+// reaches the shell afterwards.
 //
 // Install it with PlatformConfig::desktop. All calls come on the platform's thread; the
 // signal handler only records the press, and the next idle of the system acts on it.
@@ -29,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brisk {
 
@@ -44,7 +53,16 @@ struct ConsoleOptions {
     int16_t defaultAnswer = IDYES;
     // Take SIGINT for the time the desktop lives (the earlier handler comes back after).
     bool catchInterrupt = true;
+    // Monitor lines: written at all, and where (-1: to outputFd); a descriptor given here
+    // stays the caller's.
+    bool showMonitor = true;
+    int monitorFd = -1;
+    // The one-byte lines gathered into hex lines.
+    bool groupByteLines = true;
 };
+
+// The lines of the library's monitor that the text of a monitor log stands for.
+std::vector<std::string> monitorLinesOfLog(const std::string& log);
 
 class ConsoleDesktop final : public Desktop {
 public:
@@ -58,6 +76,14 @@ public:
 
     // The user's Ctrl-C, as the signal handler records it; acted on at the next idle.
     void interrupt();
+
+    // Monitor lines, as they would be written, go to `handler` instead (nullptr: back to
+    // where the options send them).
+    void setMonitorHandler(std::function<void(const std::string&)> handler);
+    // Writes the monitor lines still held (a byte run not yet ended).
+    void flush();
+    // A transfer's file is shown as `shown` instead of the path the library was given.
+    void showFileAs(const std::string& path, const std::string& shown);
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;

@@ -9,7 +9,7 @@
 //   dtr, rts, signalHistory              the port's own modem outputs and their changes
 //   lineRecord, sentBytes, receivedBytes every byte that crossed a port's line, with times
 //   failComm, injectReadError, injectWriteError, injectLineFault, injectRandomNoise,
-//   stallTransmit                        faults
+//   stallTransmit, pullCable             faults
 //   EchoPeer, RecorderPeer               two simple peers
 //
 // Ports are named by number, 1 for COM1 to 4 for COM4; a call with another number does
@@ -116,13 +116,14 @@ void setModemInputs(int port, ModemInputs inputs);
 // ---------------------------------------------------------------------------------------
 bool dtr(int port);
 bool rts(int port);
-enum class Signal { Dtr, Rts };
+enum class Signal { Dtr, Rts, Break };  // Break: the transmit line held low (high = held)
 struct SignalChange {
     uint64_t micros;
     Signal signal;
     bool high;
 };
-// Every change of the port's DTR and RTS since the system started, oldest first.
+// Every change of the port's DTR and RTS, and every break set and cleared, since the system
+// started, oldest first.
 std::vector<SignalChange> signalHistory(int port);
 
 enum class Direction { Sent, Received };
@@ -185,6 +186,14 @@ RandomNoiseCounts randomNoiseCounts(int port, Way way);
 // While stalled the port's transmitter starts no byte: the transmit queue stops draining
 // (no hold flag shows it). Simulated lines only.
 void stallTransmit(int port, bool stalled);
+
+// The cable comes out at the port, at `atMicros` (system microseconds), or now when nothing
+// is given or that time has passed. Both ends let go: a cable's two ports are left unwired,
+// a peer is detached, and what is on the wire is lost. Each end that is an open port is lost
+// (see OpenComm's lost device in comm.h): CE_IOE stays pending, its transmit queue is
+// dropped, writes move nothing and reads give what had arrived. A port opened afterwards is
+// a fresh port on a line to nowhere. Simulated lines only.
+void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
 
 // ---------------------------------------------------------------------------------------
 // Simple peers

@@ -41,7 +41,7 @@ void platformStop() {
     SystemState& s = systemState();
     if (!s.started) return;
     platform::unloadModules();
-    platform::resetComm();
+    platform::stopComm();
     platform::resetFiles();
     s.started = false;
 }

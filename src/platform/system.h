@@ -21,6 +21,7 @@ void resetGlobalMemory();
 void resetFiles();
 void resetIoSpace();
 void resetComm();
+void stopComm();  // platformStop: devices closed, routes finished, none read anew
 void resetFaults();
 // After the reset: every registered module is reset and its load entry is called.
 void reloadModules();

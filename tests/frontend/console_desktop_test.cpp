@@ -223,9 +223,47 @@ TEST_F(TransferProgress, PlainLinesShowFileBlocksRetriesMethodAndRate) {
     EXPECT_TRUE(contains(out, "XMODEM Transmit " + path + " [")) << out;
     EXPECT_TRUE(contains(out, "block 2/3, retries 1, CRC")) << out;
     EXPECT_TRUE(std::regex_search(
-        out, std::regex(R"(\[#{20}\] 100% block 3/3, retries 0, CRC, \d+ B/s\n$)")))
+        out, std::regex(R"(\[#{20}\] 100% block 3/3, retries 1, CRC, \d+ B/s\n$)")))
         << out;
     EXPECT_FALSE(contains(out, "\r")) << "no redrawing without a terminal";
+    SERIALSHUTDOWN();
+}
+
+// The monitor list of the started library.
+std::vector<std::string> monitorListLines() {
+    const HWND main = FindWindow("Kwtalker", nullptr);
+    for (HWND child : childWindows(main)) return listLines(child);
+    return {};
+}
+
+TEST_F(TransferProgress, ByteLinesAreGatheredPerBlockAndReadBackExactly) {
+    ConsoleOptions options;
+    options.timestamps = true;
+    ConsoleDesktop& desktop = start(options);
+    std::string log;
+    desktop.setMonitorHandler([&](const std::string& line) { log += line + "\n"; });
+    sim::XmodemReceiverOptions receiving;
+    receiving.nakBlock = 2;
+    receiving.nakTimes = 1;
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    const int16_t handle = SERIALOPENPORT(1, 0, 0, 19200, 8, 1, "N", "");
+    const std::string path = dir_.write("data.bin", std::string(200, '\0') + "\x01\x04");
+    ASSERT_EQ(SERIALXMODEMTRANSMIT(handle, path.c_str()), 1);
+    SERIALSEND(handle, "#[\\\x01", 4);  // looks like a run, a stamp, an escape, a name
+    SERIALSEND(handle, "", 0);
+    desktop.flush();
+    const std::vector<std::string> lines = monitorListLines();
+    ASSERT_GT(lines.size(), 400u) << "one line per byte of the transfer";
+    EXPECT_EQ(monitorLinesOfLog(log), lines) << log;
+    // Block 1, block 2 refused (NAK), block 2 again, each with its answer; then EOT, ACK.
+    const std::regex block(R"(\] # 01 0(1 FE|2 FD)( [0-9A-F]{2}){130} (06|15)\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), block),
+                            std::sregex_iterator()),
+              3)
+        << log;
+    EXPECT_TRUE(contains(log, "] # 04 06\n")) << log;
+    EXPECT_TRUE(contains(log, "] \\x23[\\x5C<soh>\n")) << log;
     SERIALSHUTDOWN();
 }
 
@@ -243,14 +281,17 @@ TEST_F(TransferProgress, OnATerminalOneLineIsRedrawnInPlace) {
     SERIALSHUTDOWN();
 }
 
-TEST_F(TransferProgress, AReceiveShowsTheBlockExpectedNext) {
+TEST_F(TransferProgress, AReceiveCountsTheBlocksTaken) {
     start();
     sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(std::vector<uint8_t>(300, 7)));
     const std::string path = dir_.file("got.bin");
     ASSERT_EQ(SERIALXMODEMRECEIVE(openCom1(), path.c_str()), 1);
     const std::string out = output();
-    EXPECT_TRUE(contains(out, "XMODEM Receive " + path + " block ")) << out;
-    EXPECT_TRUE(contains(out, "block 4, retries 0, CRC")) << out;
+    EXPECT_TRUE(contains(out, "XMODEM Receive " + path + " 0 blocks received, retries 0, check "
+                                                         "not agreed yet\n"))
+        << out;
+    EXPECT_TRUE(contains(out, " 3 blocks received, retries 0, CRC")) << out;
+    EXPECT_FALSE(contains(out, "4 blocks")) << "the dialog names the block expected next";
     SERIALSHUTDOWN();
 }
 

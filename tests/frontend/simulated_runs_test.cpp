@@ -3,6 +3,8 @@
 // result, the line in force, monitor lines, and the demo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,7 +115,7 @@ TEST_P(Result, HasItsOwnExitStatusAndMeaning) {
     const ChildRun run = brisk(args);
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, GetParam().status) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, GetParam().says)) << run.out;
+    EXPECT_TRUE(contains(run.out + run.err, GetParam().says)) << run.out << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"ReceiveIntoMissingDirectory",
                    {"receive", "sim:sender,file=@", "/nonexistent/dir/file"},
                    13,
-                   "result -3: the file could not be created"},
+                   "cannot write a file in /nonexistent/dir"},
         ResultCase{"SendToSilentLine", {"send", "sim:echo", "@"}, 16, "result -6: time-out"},
         ResultCase{"ReceiveFromEcho", {"receive", "sim:echo", "@out"}, 16, "result -6: time-out"},
         ResultCase{"DialConnects", {"dial", "sim:modem", "ATDT5551234"}, 0, "CONNECT 9600"},
@@ -181,9 +183,9 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 }
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
-    // Were Ctrl-] not taken, "after" would go out and its echo come back before the end.
+    // Were Ctrl-] q not taken, "after" would go out and its echo come back before the end.
     const ChildRun run = brisk({"term", "sim:echo"},
-                               "before\x1D"
+                               "before\x1Dq"
                                "after");
     ASSERT_TRUE(run.end.exited);
     EXPECT_EQ(run.end.status, 0);
@@ -199,23 +201,64 @@ TEST(Monitor, LinesOfADialReachStandardErrorWithTimeStamps) {
     EXPECT_TRUE(contains(run.err, "Dialing ATDT42 on COM1: 90 s remaining")) << run.err;
 }
 
+TEST(Dial, ATextWithoutATIsSentAsGivenWithAWarning) {
+    const ChildRun plain = brisk({"dial", "sim:modem", "DT5551234", "-m"});
+    EXPECT_TRUE(contains(plain.err, "brisk: warning: \"DT5551234\" does not start with AT"))
+        << plain.err;
+    EXPECT_TRUE(contains(plain.err, "\nDT5551234<cr>\n")) << "sent as given\n" << plain.err;
+    for (const char* text : {"ATDT1", "atdt1", "aTd1"}) {
+        const ChildRun run = brisk({"dial", "sim:modem", text});
+        EXPECT_FALSE(contains(run.err, "warning")) << text << "\n" << run.err;
+    }
+}
+
 TEST(Monitor, IsQuietWithoutTheOption) {
     const ChildRun run = brisk({"dial", "sim:modem", "ATDT42"});
     EXPECT_EQ(run.end.status, 0);
     EXPECT_FALSE(contains(run.err, "AT<cr>")) << run.err;
 }
 
-TEST(Demo, EndsWithTheSummaryAndStatusZero) {
+TEST(Demo, TellsItsStoryInAScreenful) {
     const ChildRun run = brisk({"demo", "--size", "1000"});
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, "Summary")) << run.out;
-    EXPECT_TRUE(contains(run.out, "result 1: file sent")) << run.out;
-    EXPECT_TRUE(contains(run.out, "1000 sent; 1024 received, of them 24 fill bytes")) << run.out;
-    EXPECT_TRUE(contains(run.out, "8 taken by the receiver; 9 sent, so 1 retry")) << run.out;
-    EXPECT_TRUE(contains(run.out, "the received file equals the sent one")) << run.out;
-    EXPECT_TRUE(contains(run.err, "CONNECT 9600")) << "monitor lines expected";
-    EXPECT_TRUE(contains(run.err, "XMODEM Transmit")) << "progress expected";
+    const std::regex story(
+        "1\\. Lines set up: COM1 at 9600 8N1 to a simulated Hayes modem; [^\n]+\n"
+        "2\\. Dial: ATDT5550123 [^\n]+\n"
+        "3\\. Answer: CONNECT 9600; result 1: connected\n"
+        "4\\. Transfer: 1000 bytes in 8 blocks with XMODEM; [^\n]+ refuses block 2 once\n"
+        "5\\. Hang-up: [^\n]+\n"
+        "6\\. Comparison: the received file equals the sent one[^\n]*\n"
+        "Summary\n"
+        "  result 1: file sent\n"
+        "  bytes:   1000 sent; 1024 received, of them 24 fill bytes of the last block\n"
+        "  blocks:  8 taken by the receiver; 9 sent, so 1 retry\n"
+        "  time:    [0-9.]+ s, [0-9]+ bytes per second\n"
+        "  the received file equals the sent one\n"
+        "The traffic monitor's lines: brisk demo -m, or --monitor-log FILE\n");
+    EXPECT_TRUE(std::regex_match(run.out, story)) << run.out;
+    EXPECT_FALSE(contains(run.err, "CONNECT 9600")) << "no monitor lines unless asked\n" << run.err;
+    EXPECT_TRUE(contains(run.err, "XMODEM Transmit demo.bin [")) << run.err;
+    EXPECT_TRUE(contains(run.err, "100% block 8/8, retries 1, CRC")) << "as the summary says\n"
+                                                                      << run.err;
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_LE(lines(run.out) + lines(run.err), 25) << run.out << run.err;
+}
+
+TEST(Demo, MonitorGoesToStandardErrorWithMOrToAFile) {
+    const ChildRun shown = brisk({"demo", "--size", "300", "-m"});
+    EXPECT_EQ(shown.end.status, 0) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "<cr><lf>CONNECT 9600<cr><lf>\n")) << shown.err;
+    EXPECT_TRUE(contains(shown.err, "\n# 01 01 FE ")) << shown.err;
+
+    ScratchDir dir;
+    const ChildRun logged = brisk({"demo", "--size", "300", "--monitor-log", dir.file("m.log")});
+    EXPECT_EQ(logged.end.status, 0) << logged.err;
+    EXPECT_FALSE(contains(logged.err, "CONNECT")) << logged.err;
+    const std::string log = dir.read("m.log");
+    EXPECT_TRUE(contains(log, "ATDT5550123<cr>\n")) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(\n# 01 03 FC( [0-9A-F]{2}){130} 06\n# 04 06\n)")))
+        << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/brisk_program.h"
@@ -27,6 +28,22 @@ TEST(Interrupt, CancelsATransfer) {
     EXPECT_NE(brisk.out().find("result -4: cancelled"), std::string::npos) << brisk.out();
 }
 
+TEST(Interrupt, CancelsAReceiveLeavingTheOldFileAndNoPartialFile) {
+    ScratchDir dir;
+    const std::string target = dir.write("keep.txt", "the file that was there\n");
+    ChildProcess brisk({briskProgram(), "receive", "sim:echo", target, "--force"});
+    ASSERT_TRUE(brisk.waitForError("XMODEM Receive", 10s)) << brisk.err();
+    brisk.signal(SIGINT);
+    const ChildEnd end = brisk.wait(10s);
+    EXPECT_EQ(end.status, 14) << brisk.err();
+    EXPECT_EQ(dir.read("keep.txt"), "the file that was there\n");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no partial or temporary file";
+}
+
 TEST(Interrupt, AsksBeforeStoppingADialAndWithoutATerminalTheAnswerIsYes) {
     ChildProcess brisk({briskProgram(), "dial", "sim:modem,answer=none", "ATDT1"});
     ASSERT_TRUE(brisk.waitForError("Dialing ATDT1 on COM1", 15s)) << brisk.err();
@@ -39,7 +56,7 @@ TEST(Interrupt, AsksBeforeStoppingADialAndWithoutATerminalTheAnswerIsYes) {
 
 TEST(Interrupt, WithNothingToCancelEndsTheProgram) {
     ChildProcess brisk({briskProgram(), "term", "sim:echo"});  // its input stays open
-    ASSERT_TRUE(brisk.waitForError("Ctrl-] leaves", 10s)) << brisk.err();
+    ASSERT_TRUE(brisk.waitForError("terminal ready", 10s)) << brisk.err();
     brisk.signal(SIGINT);
     const ChildEnd end = brisk.wait(10s);
     EXPECT_FALSE(end.exited);

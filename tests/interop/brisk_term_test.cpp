@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketLeaves) {
+TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketQLeaves) {
     PseudoTerminal user;
     PseudoTerminal line;
     termios cooked{};
@@ -25,7 +25,7 @@ TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketLeaves) {
     onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
     onTerminal.newSession = true;
     ChildProcess brisk({briskProgram(), "term", line.path(), "-b", "19200"}, onTerminal);
-    ASSERT_NE(user.read(10s, "Ctrl-] leaves").find("Ctrl-] leaves"), std::string::npos)
+    ASSERT_NE(user.read(10s, "terminal ready").find("terminal ready"), std::string::npos)
         << user.heard();
 
     user.write("hi\x03");  // Ctrl-C is a key like any other here
@@ -34,7 +34,7 @@ TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketLeaves) {
     EXPECT_NE(user.read(5s, "from the line").find("from the line"), std::string::npos)
         << user.heard();
 
-    user.write("\x1D");
+    user.write("\x1Dq");
     const ChildEnd end = brisk.wait(5s);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);

@@ -52,7 +52,7 @@ Lookup lookup(int16_t handle) {
 // The open port of a handle, its device serviced so that the queues are current.
 OpenPort* openPort(int16_t handle) {
     OpenPort* port = lookup(handle).port;
-    if (port != nullptr) port->device().service();
+    if (port != nullptr) port->service();
     return port;
 }
 
@@ -69,11 +69,16 @@ void enterDriver() {
     runDueSources();
 }
 
-void resetComm() {
+void stopComm() {
     for (auto& port : ports()) port.reset();
+    finishRoutes();  // before the lines go: a route may keep what crossed its line
     resetCallFaults();
-    resetRoutes();
     sim::resetWorld();
+}
+
+void resetComm() {
+    stopComm();
+    readRoutes();
 }
 
 }  // namespace brisk::platform

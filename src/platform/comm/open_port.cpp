@@ -49,8 +49,13 @@ int16_t OpenPort::start(std::unique_ptr<Device> device) {
     return result;
 }
 
+void OpenPort::service() {
+    if (!lost_) device_->service();
+}
+
 int16_t OpenPort::setState(const DCB& dcb) {
     if (const int16_t refused = checkState(dcb)) return refused;
+    if (lost_) return IE_HARDWARE;
     if (const int16_t refused = device_->apply(dcb)) return refused;
     const BYTE id = dcb_.Id;
     dcb_ = dcb;
@@ -75,16 +80,21 @@ size_t OpenPort::read(uint8_t* out, size_t count) {
 }
 
 size_t OpenPort::write(const uint8_t* bytes, size_t count) {
+    if (lost_) return 0;
     const size_t n = tx_.push(bytes, count);
     if (n < count) raise(CE_TXFULL);
     if (n > 0) device_->service();
     return n;
 }
 
-UINT OpenPort::collectErrors() { return std::exchange(errors_, 0); }
+UINT OpenPort::collectErrors() { return std::exchange(errors_, lost_ ? CE_IOE : 0); }
 
 COMSTAT OpenPort::status() const {
     COMSTAT s{};
+    if (lost_) {
+        s.cbInQue = static_cast<WORD>(rx_.size());
+        return s;
+    }
     s.status = device_->holds();
     if (softHold_) s.status |= CSTF_XOFFHOLD;
     if (throttled_ && dcb_.fInX) s.status |= CSTF_XOFFSENT;
@@ -105,6 +115,7 @@ UINT OpenPort::chooseEvents(UINT mask) {
 }
 
 int16_t OpenPort::escape(int16_t function) {
+    if (lost_) return IE_HARDWARE;
     switch (function) {
         case SETXOFF:
             softHold_ = true;
@@ -138,6 +149,11 @@ int16_t OpenPort::escape(int16_t function) {
 }
 
 int16_t OpenPort::flush(int16_t queue) {
+    if (lost_) {
+        if (queue == 0) tx_.clear();
+        if (queue == 1) rx_.clear();
+        return queue == 0 || queue == 1 ? 0 : IE_DEFAULT;
+    }
     if (queue == 0) {
         tx_.clear();
         device_->flushTransmit();
@@ -153,6 +169,7 @@ int16_t OpenPort::flush(int16_t queue) {
 }
 
 void OpenPort::received(uint8_t byte, UINT errors) {
+    if (lost_) return;
     if (errors) raise(errors);
     if (dcb_.fOutX && byte == static_cast<uint8_t>(dcb_.XoffChar)) {
         softHold_ = true;
@@ -181,6 +198,15 @@ void OpenPort::raise(UINT errors) {
     if (errors & CE_BREAK) signal(EV_BREAK);
 }
 
+void OpenPort::markLost() {
+    if (lost_) return;
+    lost_ = true;
+    errors_ |= CE_IOE;
+    tx_.clear();
+    softHold_ = false;
+    throttled_ = false;
+}
+
 void OpenPort::takeTransmit(size_t count) {
     if (count == 0) return;
     tx_.drop(count);
@@ -191,13 +217,13 @@ void OpenPort::takeTransmit(size_t count) {
 // queue has fallen to XonLim; the two tests sit on different paths so that limits which
 // overlap cannot make the throttle flap within one arrival.
 void OpenPort::checkThrottleOnArrival() {
-    if (!inputFlowControl() || throttled_ || rx_.space() > dcb_.XoffLim) return;
+    if (lost_ || !inputFlowControl() || throttled_ || rx_.space() > dcb_.XoffLim) return;
     throttled_ = true;
     device_->throttleInput(true);
 }
 
 void OpenPort::checkThrottleOnRemoval() {
-    if (!throttled_ || rx_.size() > dcb_.XonLim) return;
+    if (lost_ || !throttled_ || rx_.size() > dcb_.XonLim) return;
     throttled_ = false;
     device_->throttleInput(false);
 }

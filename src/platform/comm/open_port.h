@@ -23,7 +23,8 @@ public:
 
     // Takes the backend and sets the initial state on it; 0 or a negative IE_ code.
     int16_t start(std::unique_ptr<Device> device);
-    Device& device() { return *device_; }
+    // Lets the backend move what can move now; nothing once the port is lost.
+    void service();
     const DCB& state() const { return dcb_; }
     int16_t setState(const DCB& dcb);
 
@@ -49,6 +50,14 @@ public:
     // True while XOFF (fOutX) or SETXOFF holds the transmit queue.
     bool transmitHeld() const { return softHold_; }
 
+    // The device is gone (its cable pulled, a tty hung up, its link closed). From now on
+    // CE_IOE is pending and stays pending: every collection reports it and none clears it.
+    // The transmit queue is dropped and writes move nothing; reads give what had arrived
+    // before, then nothing; the backend is asked for nothing more, so a status query costs
+    // no device work and nothing wakes for the port. It lasts until the port is closed.
+    void markLost();
+    bool lost() const { return lost_; }
+
 private:
     void applyModemOutputs();
     void checkThrottleOnArrival();
@@ -63,6 +72,7 @@ private:
     UINT eventMask_ = 0;
     bool softHold_ = false;
     bool throttled_ = false;
+    bool lost_ = false;
     // Declared last: the backend goes first when the port closes, while the queues live.
     std::unique_ptr<Device> device_;
 };

@@ -1,5 +1,5 @@
-// Where each COM port leads (a simulated line or a tty device), and the backend that an
-// open of the port gets.
+// Where each COM port leads (a simulated line, a tty device, or what a route text names),
+// and the backend that an open of the port gets.
 #pragma once
 
 #include <memory>
@@ -12,8 +12,13 @@ namespace brisk::platform {
 // The backend of COMk as it is mapped now; null with `code` set when its device cannot be
 // opened.
 std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code);
-// The defaults of a new system: simulated lines under the virtual clock, else the tty
-// devices of BRISK_COM1..BRISK_COM4 or /dev/ttyS0..3.
-void resetRoutes();
+// Finishes the routes of the system that ends (a receiver's save, an echo's record are
+// written; the lines are still there) and leaves every port a simulated line the program
+// wires itself.
+void finishRoutes();
+// The defaults of a new system: simulated lines under the virtual clock, else the routes of
+// BRISK_COM1..BRISK_COM4 or /dev/ttyS0..3. Runs after the simulated lines were reset, so a
+// sim: route's peer stays wired.
+void readRoutes();
 
 }  // namespace brisk::platform

@@ -1,12 +1,16 @@
 #include <brisklane/console_desktop.hpp>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "platform/console/console_output.h"
 #include "platform/console/dialog_view.h"
 #include "platform/console/interrupt_key.h"
+#include "platform/console/key_mode.h"
+#include "platform/console/monitor_text.h"
 #include "platform/console/terminal_input.h"
 #include "platform/scheduler.h"
 
@@ -24,7 +28,8 @@ public:
           interactive_(options.interactive.value_or(options.inputFd >= 0 &&
                                                     isatty(options.inputFd) == 1 &&
                                                     isatty(options.outputFd) == 1)),
-          interruptKey_(options.catchInterrupt) {}
+          interruptKey_(options.catchInterrupt),
+          keyMode_(std::in_place, interactive_ ? options.inputFd : -1) {}
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);
     std::optional<int16_t> boxPoll(const MessageBoxRecord& box);
@@ -35,6 +40,14 @@ public:
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
     }
+    void setMonitorHandler(std::function<void(const std::string&)> handler) {
+        flushRun();
+        monitorHandler_ = std::move(handler);
+    }
+    void showFileAs(const std::string& path, const std::string& shown) {
+        fileNames_[path] = shown;
+    }
+    void flushRun();
 
 private:
     DialogView* viewOf(HWND dialog);
@@ -44,14 +57,22 @@ private:
     void readInput();
     void actOnInterrupts();
     bool pressCancel();
-    std::string stamped(const std::string& text) const;
+    std::string stamped(const std::string& text, uint64_t micros) const;
+    void writeMonitor(const std::string& text, uint64_t micros);
+    void printLine(const std::string& text);
 
     ConsoleOptions options_;
     console::ConsoleOutput output_;
     console::TerminalInput input_;
     bool interactive_;
     console::InterruptKey interruptKey_;
+    std::optional<console::KeyMode> keyMode_;
     std::function<void(std::string_view)> inputHandler_;
+    std::function<void(const std::string&)> monitorHandler_;
+    console::ByteRuns runs_;
+    uint64_t runStartedAt_ = 0;  // when the first byte of the run in hand was logged
+    uint64_t runLastAt_ = 0;     // when its last byte was
+    std::map<std::string, std::string> fileNames_;
     bool inputEndTold_ = false;
     std::vector<DialogView> views_;  // in the order the dialogs came up
     int questionsOpen_ = 0;
@@ -66,23 +87,8 @@ bool isQuestion(UINT style) {
     return type == MB_YESNO || type == MB_OKCANCEL;
 }
 
-// A monitor line writes most bytes as themselves; those a terminal would act on or could not
-// show (control bytes, DEL, everything above ASCII) are written as \xNN.
-std::string printable(const std::string& line) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
-        }
-    }
-    return out;
-}
+// A byte run still open this long is written anyway: the transfer has paused.
+constexpr uint64_t kRunQuietMicros = 1'000'000;
 
 int16_t answerFor(UINT style, bool yes) {
     if ((style & MB_TYPEMASK) == MB_YESNO) return yes ? IDYES : IDNO;
@@ -91,9 +97,9 @@ int16_t answerFor(UINT style, bool yes) {
 
 }  // namespace
 
-std::string ConsoleDesktop::Impl::stamped(const std::string& text) const {
+std::string ConsoleDesktop::Impl::stamped(const std::string& text, uint64_t micros) const {
     if (!options_.timestamps) return text;
-    const uint64_t millis = platform::nowMicros() / 1000;
+    const uint64_t millis = micros / 1000;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%6llu.%03llu] ",
                   static_cast<unsigned long long>(millis / 1000),
@@ -104,15 +110,16 @@ std::string ConsoleDesktop::Impl::stamped(const std::string& text) const {
 std::optional<int16_t> ConsoleDesktop::Impl::boxShown(const MessageBoxRecord& box) {
     const std::string text = box.caption + ": " + box.text;
     if (!isQuestion(box.style)) {
-        output_.line(text);
+        printLine(text);
         return IDOK;
     }
     if (!interactive_ || input_.ended()) {
         const bool yes = options_.defaultAnswer != IDNO;
-        output_.line(text + " [y/n] " + (yes ? "y" : "n") + " (no terminal to ask)");
+        printLine(text + " [y/n] " + (yes ? "y" : "n") + " (no terminal to ask)");
         return answerFor(box.style, yes);
     }
-    output_.line(text + " [y/n]");
+    flushRun();
+    output_.ask(text + " [y/n]");
     ++questionsOpen_;
     typedAnswer_.reset();
     return std::nullopt;
@@ -126,6 +133,7 @@ std::optional<int16_t> ConsoleDesktop::Impl::boxPoll(const MessageBoxRecord& box
     const bool yes = *typedAnswer_;
     typedAnswer_.reset();
     --questionsOpen_;
+    output_.answered(yes ? "y" : "n");
     return answerFor(box.style, yes);
 }
 
@@ -158,14 +166,24 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
 
 void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     const uint64_t now = platform::nowMicros();
+    if (const auto name = fileNames_.find(view.path()); name != fileNames_.end()) {
+        view.showFileAs(name->second);
+    }
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
         output_.status(view.text(now));
         if (closing) output_.endStatus();
     } else if (view.plainLineDue(now, closing)) {
-        output_.line(view.text(now));
+        printLine(view.text(now));
         view.plainLineShown(now);
     }
+}
+
+// Lines of the system's own keep their order with the monitor's byte runs on the same
+// output.
+void ConsoleDesktop::Impl::printLine(const std::string& text) {
+    if (!monitorHandler_ && options_.monitorFd < 0) flushRun();
+    output_.line(text);
 }
 
 void ConsoleDesktop::Impl::closeFinished() {
@@ -181,7 +199,39 @@ void ConsoleDesktop::Impl::closeFinished() {
 }
 
 void ConsoleDesktop::Impl::lineAdded(const std::string& line) {
-    output_.line(stamped(printable(line)));
+    if (!options_.showMonitor && !monitorHandler_) return;
+    const uint64_t now = platform::nowMicros();
+    if (!options_.groupByteLines) {
+        writeMonitor(console::escapedLine(line), now);
+        return;
+    }
+    const console::ByteRuns::Written written = runs_.add(line);
+    // A run is stamped with the time of its first byte.
+    if (written.run) writeMonitor(*written.run, runStartedAt_);
+    if (written.line) writeMonitor(*written.line, now);
+    if (runs_.pendingBytes() == 1) runStartedAt_ = now;
+    runLastAt_ = now;
+}
+
+void ConsoleDesktop::Impl::flushRun() {
+    if (const std::optional<std::string> run = runs_.flush()) writeMonitor(*run, runStartedAt_);
+}
+
+void ConsoleDesktop::Impl::writeMonitor(const std::string& text, uint64_t micros) {
+    const std::string line = stamped(text, micros);
+    if (monitorHandler_) {
+        monitorHandler_(line);
+    } else if (options_.monitorFd >= 0) {
+        std::string out = line + "\n";
+        for (std::string_view rest(out); !rest.empty();) {
+            const ssize_t n = write(options_.monitorFd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<size_t>(n));
+        }
+    } else {
+        output_.line(line);
+    }
 }
 
 void ConsoleDesktop::Impl::readInput() {
@@ -223,6 +273,7 @@ void ConsoleDesktop::Impl::actOnInterrupts() {
         if (questionsOpen_ > 0) {
             typedAnswer_ = true;
         } else if (!pressCancel()) {
+            keyMode_.reset();  // the terminal as it was, before the program ends
             interruptKey_.passOn();
         }
     }
@@ -234,6 +285,7 @@ void ConsoleDesktop::Impl::idle() {
     inIdle_ = true;
     readInput();
     actOnInterrupts();
+    if (runs_.pending() && platform::nowMicros() - runLastAt_ >= kRunQuietMicros) flushRun();
     closeFinished();
     for (DialogView& view : views_) show(view, false);
     inIdle_ = false;
@@ -246,6 +298,17 @@ void ConsoleDesktop::setInputHandler(std::function<void(std::string_view)> handl
     impl_->setInputHandler(std::move(handler));
 }
 void ConsoleDesktop::interrupt() { impl_->interrupt(); }
+void ConsoleDesktop::flush() { impl_->flushRun(); }
+void ConsoleDesktop::setMonitorHandler(std::function<void(const std::string&)> handler) {
+    impl_->setMonitorHandler(std::move(handler));
+}
+void ConsoleDesktop::showFileAs(const std::string& path, const std::string& shown) {
+    impl_->showFileAs(path, shown);
+}
+
+std::vector<std::string> monitorLinesOfLog(const std::string& log) {
+    return console::linesOfLog(log);
+}
 
 std::optional<int16_t> ConsoleDesktop::messageBoxShown(const MessageBoxRecord& box) {
     return impl_->boxShown(box);

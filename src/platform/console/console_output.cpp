@@ -29,6 +29,7 @@ void ConsoleOutput::status(std::string_view text) {
     std::string next = fitted(text);
     if (next == status_) return;
     status_ = std::move(next);
+    if (!question_.empty()) return;
     std::string out(kClearLine);
     out += status_;
     write(out);
@@ -36,16 +37,40 @@ void ConsoleOutput::status(std::string_view text) {
 
 void ConsoleOutput::endStatus() {
     if (!inPlace_ || status_.empty()) return;
-    write("\n");
+    if (question_.empty()) write("\n");
     status_.clear();
 }
 
+void ConsoleOutput::ask(std::string_view question) {
+    if (!inPlace_) {
+        line(question);
+        return;
+    }
+    clearStatus();
+    question_ = std::string(question) + " ";
+    write(question_);
+}
+
+void ConsoleOutput::answered(std::string_view answer) {
+    if (!inPlace_ || question_.empty()) return;
+    question_.clear();
+    std::string out(answer);
+    out += '\n';
+    write(out);
+    drawStatus();
+}
+
 void ConsoleOutput::clearStatus() {
-    if (inPlace_ && !status_.empty()) write(kClearLine);
+    if (inPlace_ && (!status_.empty() || !question_.empty())) write(kClearLine);
 }
 
 void ConsoleOutput::drawStatus() {
-    if (inPlace_ && !status_.empty()) write(status_);
+    if (!inPlace_) return;
+    if (!question_.empty()) {
+        write(question_);
+    } else if (!status_.empty()) {
+        write(status_);
+    }
 }
 
 // One screen line: a status line that wraps could not be redrawn in place.

@@ -1,5 +1,7 @@
 // The console desktop's output: whole lines, and on a terminal one status line below them
-// that is redrawn in place and kept at the bottom while other lines are printed.
+// that is redrawn in place and kept at the bottom while other lines are printed. A question
+// takes the status line's place while it is open: the status is kept, not drawn, until the
+// answer.
 #pragma once
 
 #include <string>
@@ -17,6 +19,10 @@ public:
     void status(std::string_view text);
     // The status line stays as it is and the next output starts below it.
     void endStatus();
+    // Asks `question` on the bottom line (on a terminal the cursor waits after it); the
+    // status line comes back when `answered` has written the answer.
+    void ask(std::string_view question);
+    void answered(std::string_view answer);
     bool statusInPlace() const { return inPlace_; }
 
 private:
@@ -27,7 +33,8 @@ private:
 
     int fd_;
     bool inPlace_;
-    std::string status_;  // the status line on the screen ("" for none)
+    std::string status_;    // the status line ("" for none)
+    std::string question_;  // the question on the bottom line ("" for none)
 };
 
 }  // namespace brisk::console

@@ -68,6 +68,7 @@ void DialogView::refresh() {
             items_[control->id] = control->text;
         }
     }
+    countRetries();
     if (kind_ == Kind::Transfer && !totalBlocks_ && caption_ == "XMODEM Transmit") {
         totalBlocks_ = blocksOfFile(item(kFileItem));
     }
@@ -94,23 +95,51 @@ std::string DialogView::item(int16_t id) const {
 
 long DialogView::number(int16_t id) const { return std::strtol(item(id).c_str(), nullptr, 10); }
 
+// The library's count is of the block in hand and goes back to 0 when a block is taken; the
+// user wants every retry of the transfer, so each rise is added up.
+void DialogView::countRetries() {
+    if (kind_ != Kind::Transfer) return;
+    const long now = number(kRetriesItem);
+    if (now > lastRetries_) retriesTotal_ += now - lastRetries_;
+    lastRetries_ = now;
+}
+
+std::string DialogView::path() const { return item(kFileItem); }
+
+void DialogView::showFileAs(const std::string& shown) { fileShown_ = shown; }
+
+std::string DialogView::file() const { return fileShown_.empty() ? item(kFileItem) : fileShown_; }
+
+// The method is settled once the first block is on its way (sending) or awaited after the
+// sender's first answer (receiving); until then the dialog shows its starting text.
+bool DialogView::methodAgreed() const { return number(kBlockItem) >= 1; }
+
+long DialogView::blocksDone() const {
+    const long block = number(kBlockItem);
+    return block > 1 ? block - 1 : 0;
+}
+
 std::string DialogView::text(uint64_t nowMicros) const {
     return kind_ == Kind::Transfer ? transferText(nowMicros) : dialText();
 }
 
 std::string DialogView::transferText(uint64_t nowMicros) const {
     const long block = number(kBlockItem);
-    std::string out = caption_ + " " + item(kFileItem) + " ";
+    std::string out = caption_ + " " + file() + " ";
     if (totalBlocks_ && *totalBlocks_ > 0) {
+        // Sending: the dialog names the block on its way.
         out += bar(block, *totalBlocks_) + " block " + std::to_string(block) + "/" +
                std::to_string(*totalBlocks_);
     } else {
-        out += "block " + std::to_string(block);
+        // Receiving: the dialog names the block expected next.
+        const long done = blocksDone();
+        out += std::to_string(done) + (done == 1 ? " block" : " blocks") + " received";
     }
-    out += ", retries " + item(kRetriesItem) + ", " + item(kMethodItem);
+    out += ", retries " + std::to_string(retriesTotal_) + ", " +
+           (methodAgreed() ? item(kMethodItem) : std::string("check not agreed yet"));
     const uint64_t elapsed = nowMicros - openedAt_;
     if (elapsed >= kRateAfterMicros) {
-        const uint64_t bytes = block > 1 ? static_cast<uint64_t>(block - 1) * kBlockBytes : 0;
+        const uint64_t bytes = static_cast<uint64_t>(blocksDone()) * kBlockBytes;
         out += ", " + std::to_string(bytes * 1'000'000 / elapsed) + " B/s";
     }
     return out;
@@ -123,7 +152,8 @@ std::string DialogView::dialText() const {
 
 std::string DialogView::essentials() const {
     if (kind_ == Kind::Dial) return dialText();
-    return caption_ + "\n" + item(kFileItem) + "\n" + item(kRetriesItem) + "\n" + item(kMethodItem);
+    return caption_ + "\n" + file() + "\n" + std::to_string(retriesTotal_) + "\n" +
+           (methodAgreed() ? item(kMethodItem) : std::string());
 }
 
 bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {

@@ -34,10 +34,18 @@ public:
     // a second; on closing, whatever was not yet shown).
     bool plainLineDue(uint64_t nowMicros, bool closing) const;
     void plainLineShown(uint64_t nowMicros);
+    // The file the library was given.
+    std::string path() const;
+    // The file is shown under this name instead of the path the library was given.
+    void showFileAs(const std::string& shown);
 
 private:
     std::string item(int16_t id) const;
     long number(int16_t id) const;
+    void countRetries();
+    std::string file() const;
+    bool methodAgreed() const;
+    long blocksDone() const;
     std::string transferText(uint64_t nowMicros) const;
     std::string dialText() const;
     // What a plain line must show whenever it changes: all but the block count.
@@ -52,6 +60,9 @@ private:
     bool exists_ = true;
     std::map<int16_t, std::string> items_;
     std::optional<long> totalBlocks_;  // transmit: the file's size in blocks
+    std::string fileShown_;
+    long lastRetries_ = 0;   // the library's count as last read
+    long retriesTotal_ = 0;  // every retry of the transfer
     std::string shownEssentials_;
     std::string shownBlock_;
     uint64_t shownAt_ = 0;

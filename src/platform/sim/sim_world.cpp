@@ -6,11 +6,14 @@
 
 #include "platform/comm/driver_entry.h"
 #include "platform/scheduler.h"
+#include "platform/sim/cable_pulls.h"
 #include "platform/sim/line.h"
 #include "platform/sim/peer_end.h"
 
 namespace brisk::sim {
 namespace {
+
+void pullNow(int port);
 
 struct World {
     std::array<SimUart, platform::kPorts> uarts{SimUart(1), SimUart(2), SimUart(3), SimUart(4)};
@@ -18,6 +21,7 @@ struct World {
     std::array<std::shared_ptr<Line>, platform::kPorts> lines;
     bool recording = true;
     std::optional<uint64_t> eventNs;
+    CablePulls pulls{pullNow};
 };
 
 // Never destroyed: open ports may outlive every other static at the program's exit.
@@ -46,6 +50,18 @@ void takeOff(int port) {
         leaveToNowhere(far->uart()->number());
     }
     lineOf(port).reset();
+}
+
+// Both ends let go: each open port on the line is lost first (its transmit queue goes with
+// it), then the line is taken down, which detaches a peer and drops what is on the wire.
+void pullNow(int port) {
+    const std::shared_ptr<Line> line = lineOf(port);
+    uartOf(port).lose();
+    if (LineEnd* far = line ? line->farEnd(uartOf(port)) : nullptr; far && far->uart()) {
+        far->uart()->lose();
+    }
+    takeOff(port);
+    leaveToNowhere(port);
 }
 
 }  // namespace
@@ -79,6 +95,7 @@ void resetWorld() {
     for (auto& line : w.lines) line.reset();
     w.recording = true;
     w.eventNs.reset();
+    w.pulls.clear();
     for (int port = 1; port <= platform::kPorts; ++port) {
         uartOf(port) = SimUart(port);
         leaveToNowhere(port);
@@ -181,6 +198,16 @@ RandomNoiseCounts randomNoiseCounts(int port, Way way) {
     if (!validPort(port)) return {};
     SimUart& uart = uartOf(port);
     return (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).randomCounts();
+}
+
+void pullCable(int port, std::optional<uint64_t> atMicros) {
+    platform::enterDriver();
+    if (!validPort(port)) return;
+    if (atMicros && *atMicros > platform::nowMicros()) {
+        world().pulls.add(port, *atMicros);
+    } else {
+        pullNow(port);
+    }
 }
 
 void stallTransmit(int port, bool stalled) {

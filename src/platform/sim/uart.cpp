@@ -25,6 +25,11 @@ void SimUart::close() {
     setRts(false);
 }
 
+void SimUart::lose() {
+    if (port_ != nullptr) port_->markLost();
+    control_.reset();
+}
+
 void SimUart::changed(Signal signal, bool high) {
     history_.push_back({dueMicros(simNowNs()), signal, high});
     if (LineEnd* far = line_->farEnd(*this)) far->farSignalsChanged(*this);
@@ -45,6 +50,7 @@ void SimUart::setRts(bool high) {
 void SimUart::setBreak(bool on) {
     if (break_ == on) return;
     break_ = on;
+    history_.push_back({dueMicros(simNowNs()), Signal::Break, on});
     line_->setBreak(*this, on, simNowNs(), framing_.baud);
 }
 

@@ -27,6 +27,8 @@ public:
     // The driver's side, through the port's device.
     void open(platform::OpenPort& port);
     void close();
+    // The line is gone: an open port is marked lost.
+    void lose();
     void setFraming(const Framing& framing) { framing_ = framing; }
     const Framing& framing() const { return framing_; }
     void setDtr(bool high);

@@ -118,9 +118,9 @@ TEST_F(FaultSwitchTest, RandomNoiseFlipsDropsAndDoublesAtItsRateAndCountsWhatItD
         sim::RandomNoise noise;
     };
     const Case cases[] = {
-        {"flip", {.flipOneIn = 100, .seed = 7}},
-        {"drop", {.dropOneIn = 100, .seed = 7}},
-        {"duplicate", {.duplicateOneIn = 100, .seed = 7}},
+        {"flip", {.flipOneIn = 100, .dropOneIn = 0, .duplicateOneIn = 0, .seed = 7}},
+        {"drop", {.flipOneIn = 0, .dropOneIn = 100, .duplicateOneIn = 0, .seed = 7}},
+        {"duplicate", {.flipOneIn = 0, .dropOneIn = 0, .duplicateOneIn = 100, .seed = 7}},
     };
     std::vector<uint8_t> data(20000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 255);
@@ -183,7 +183,7 @@ TEST_F(FaultSwitchTest, RandomNoiseOnTheWayInReachesTheReadingPortWithoutErrorBi
     sim::connectPorts(1, 2);
     const int16_t a = open(1);
     const int16_t b = open(2);
-    sim::injectRandomNoise(2, sim::Way::Incoming, {.flipOneIn = 1, .seed = 9});
+    sim::injectRandomNoise(2, sim::Way::Incoming, {.flipOneIn = 1, .dropOneIn = 0, .duplicateOneIn = 0, .seed = 9});
     std::vector<uint8_t> sent(64, 0x00);
     writeAll(a, sent);
     const std::vector<uint8_t> got = readFor(b, sent.size());

@@ -7,16 +7,20 @@
 // polling, has no such bound and is shown for comparison.
 //
 // Counters: bytes_per_second of the measured transfer; for the library also
-// bound_bytes_per_second and of_bound, their ratio.
+// bound_bytes_per_second and of_bound, their ratio; over a pseudo-terminal cpu_percent, the
+// processor time of this process (the peers are other processes) over the transfer's wall
+// time. The label gives each figure's target.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <brisklane/comm.h>
@@ -65,6 +69,14 @@ void reportWithBound(benchmark::State& state, double seconds, double lineSeconds
     state.counters["of_bound"] = kFileSize / seconds / bound;
 }
 
+// This process's processor time so far, in seconds.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 int32_t baudOf(const benchmark::State& state) { return static_cast<int32_t>(state.range(0)); }
 
 // The library sends to the simulated receiving peer; the time is the virtual time taken.
@@ -92,6 +104,7 @@ void SimulatedLine(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     reportWithBound(state, seconds, 10.0 / baudOf(state));
+    if (baudOf(state) == 9600) state.SetLabel("target: CPU <= 0.15 s (1000 times real time)");
 }
 BENCHMARK(SimulatedLine)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
 
@@ -101,23 +114,26 @@ bool endsWell(brisk::test::SocatPeer& peer) {
     return end.exited && end.status == 0;
 }
 
-// Times `send` (the file, the line's path; true when it went well) against lrzsz rx at the
-// far end of a pseudo-terminal, in real time.
-template <typename Send>
-void againstRx(benchmark::State& state, bool library, Send send) {
+// Times `run` (the file, the line's path; true when it went well) against `peer` (lrzsz rx
+// or sx) at the far end of a pseudo-terminal, in real time.
+template <typename Run>
+void againstPeer(benchmark::State& state, const std::string& peer, bool library, Run run) {
     const Scratch scratch;
     double seconds = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const std::string link = scratch.file("line");
-        brisk::test::SocatPeer rx(link, "rx -q -c received.bin", scratch.folder.string());
-        if (!rx.started()) {
-            state.SkipWithError("socat or rx could not be started");
+        brisk::test::SocatPeer far(link, peer, scratch.folder.string());
+        if (!far.started()) {
+            state.SkipWithError("socat or the peer could not be started");
             return;
         }
         const auto start = std::chrono::steady_clock::now();
-        const bool sent = send(scratch.file("send.bin"), link);
+        const double cpuStart = processSeconds();
+        const bool done = run(scratch, link);
+        cpu = processSeconds() - cpuStart;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!sent || !endsWell(rx)) {
+        if (!done || !endsWell(far)) {
             state.SkipWithError("the transfer failed");
             return;
         }
@@ -125,31 +141,50 @@ void againstRx(benchmark::State& state, bool library, Send send) {
     }
     if (library) {
         reportWithBound(state, seconds, 0.0);
+        state.counters["cpu_percent"] = 100 * cpu / seconds;
+        state.SetLabel("target: of_bound >= 0.97, cpu_percent <= 3");
     } else {
         report(state, seconds);
     }
 }
 
-// The library sends over a pseudo-terminal.
+// The library on a pseudo-terminal under the real clock: `transfer` is the exported call.
+bool overPty(benchmark::State& state, const std::string& link,
+             const std::function<int16_t(int16_t)>& transfer) {
+    brisk::PlatformConfig config;
+    config.clock = brisk::ClockKind::Real;
+    brisk::platformStart(config);
+    MapCommToDevice(1, link.c_str());
+    SERIALSTARTUPHWND(0, 0, 0);
+    const int16_t handle = SERIALOPENPORT(1, 0, 0, baudOf(state), 8, 1, "N", "");
+    const int16_t result = transfer(handle);
+    SERIALSHUTDOWN();
+    brisk::platformStop();
+    return result == 1;
+}
+
+// The library sends over a pseudo-terminal to rx.
 void PseudoTerminal(benchmark::State& state) {
-    againstRx(state, true, [&state](const std::string& file, const std::string& link) {
-        brisk::PlatformConfig config;
-        config.clock = brisk::ClockKind::Real;
-        brisk::platformStart(config);
-        MapCommToDevice(1, link.c_str());
-        SERIALSTARTUPHWND(0, 0, 0);
-        const int16_t handle = SERIALOPENPORT(1, 0, 0, baudOf(state), 8, 1, "N", "");
-        const int16_t result = SERIALXMODEMTRANSMIT(handle, file.c_str());
-        SERIALSHUTDOWN();
-        brisk::platformStop();
-        return result == 1;
+    againstPeer(state, "rx -q -c received.bin", true, [&state](const Scratch& scratch, const std::string& link) {
+        const std::string file = scratch.file("send.bin");
+        return overPty(state, link, [&](int16_t h) { return SERIALXMODEMTRANSMIT(h, file.c_str()); });
     });
 }
 BENCHMARK(PseudoTerminal)->Arg(9600)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// The library receives over a pseudo-terminal from sx.
+void PseudoTerminalReceive(benchmark::State& state) {
+    againstPeer(state, "sx -q send.bin", true, [&state](const Scratch& scratch, const std::string& link) {
+        const std::string file = scratch.file("received.bin");
+        return overPty(state, link, [&](int16_t h) { return SERIALXMODEMRECEIVE(h, file.c_str()); });
+    });
+}
+BENCHMARK(PseudoTerminalReceive)->Arg(115200)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
 // For comparison: lrzsz sx to rx over the same kind of pseudo-terminal.
 void LrzszPseudoTerminal(benchmark::State& state) {
-    againstRx(state, false, [&state](const std::string& file, const std::string& link) {
+    againstPeer(state, "rx -q -c received.bin", false, [&state](const Scratch& scratch, const std::string& link) {
+        const std::string file = scratch.file("send.bin");
         const std::string command = "stty -F '" + link + "' raw -echo " + std::to_string(baudOf(state)) +
                                     " && sx -q '" + file + "' < '" + link + "' > '" + link + "' 2>/dev/null";
         return std::system(command.c_str()) == 0;

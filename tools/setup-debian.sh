@@ -2,7 +2,7 @@
 # Installs what Brisklane needs to build, test and talk to real peers on Debian.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev lrzsz socat python3 python3-xmodem
+          libbenchmark-dev libcli11-dev lrzsz socat ser2net python3 python3-xmodem
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

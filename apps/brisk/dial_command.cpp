@@ -37,6 +37,7 @@ int runDial(const DialOptions& options) {
     const int16_t result = SERIALDIAL(*handle, options.dialText.c_str());
     std::printf("%s\n", resultLine(result, dialMeaning(result)).c_str());
     std::printf("modem: %s\n", lastModemAnswer().c_str());
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     return exitForResult(result);
 }
 
@@ -60,7 +61,8 @@ Command addDialCommand(CLI::App& app) {
     command->footer(
         "Prints the result and the modem's last answer. Exit status: 0 connected; 10 no "
         "connection (no modem, another answer, time-out or stopped); 11 no dial possible; "
-        "2 bad command line, 3 port not opened, 4 set-up failed. Ctrl-C asks whether to stop.");
+        "2 bad command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
+        "asks whether to stop.");
     return {command, [options] { return runDial(*options); }};
 }
 

@@ -29,6 +29,10 @@ std::string transferMeaning(Direction direction, int16_t result) {
                               "every try of a block refused"
                             : "time-out or too many errors: no start from the sender, or "
                               "every try of a block failed";
+        case -7:
+            return "the transfer options were refused";
+        case -8:
+            return "the sender's file name would leave the folder";
         default:
             return "unknown result";
     }

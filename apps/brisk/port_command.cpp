@@ -1,5 +1,7 @@
 #include "port_command.h"
 
+#include <brisklane/comm.h>
+
 #include "exit_status.h"
 
 namespace brisk::app {
@@ -43,6 +45,12 @@ std::optional<int16_t> openCommandPort(Session& session, const PortCommand& opti
         return std::nullopt;
     }
     return session.openDevice(deviceOf(options), options.line, exitStatus);
+}
+
+bool reportIfLost(const PortCommand& options, int16_t handle) {
+    if ((static_cast<UINT>(GetCommError(handle, nullptr)) & CE_IOE) == 0) return false;
+    note(options.device + ": the line was lost");
+    return true;
 }
 
 }  // namespace brisk::app

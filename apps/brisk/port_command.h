@@ -29,4 +29,10 @@ std::optional<int16_t> openCommandPort(Session& session, const PortCommand& opti
                                        int& exitStatus, HWND notifyWindow = 0,
                                        UINT notifyMessage = 0);
 
+// True when the command's device was lost under the library call just made (CE_IOE, which a
+// lost device keeps pending); "brisk: DEVICE: the line was lost" is then on standard error.
+// Asked only when the call failed: a far end that hangs up once the work is done, as
+// socat does when its program ends, is no failure.
+bool reportIfLost(const PortCommand& options, int16_t handle);
+
 }  // namespace brisk::app

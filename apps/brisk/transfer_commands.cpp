@@ -1,13 +1,13 @@
-// brisk send and brisk receive: one file with XMODEM.
-#include <brisklane/serial.h>
-
+// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "commands.h"
 #include "exit_status.h"
 #include "port_command.h"
 #include "receive_target.h"
+#include "transfer_protocol.h"
 
 namespace brisk::app {
 
@@ -15,17 +15,41 @@ namespace {
 
 struct TransferOptions {
     PortCommand port;
-    std::string file;
-    OverwriteRule overwrite;  // receive only
+    ProtocolChoice protocol;
+    std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
+    OverwriteRule overwrite;         // receive only
 };
 
 int runSend(const TransferOptions& options) {
+    if (!options.protocol.batch() && options.files.size() != 1) {
+        note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
+        return kExitUsage;
+    }
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = SERIALXMODEMTRANSMIT(*handle, options.file.c_str());
+    const int16_t result = sendFiles(options.protocol, *handle, options.files);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (!session.finishPeer()) return kExitSetup;
+    return exitForResult(result);
+}
+
+// A YMODEM batch goes into a folder under the sender's names; the library refuses a file
+// that exists unless --force.
+int runBatchReceive(const TransferOptions& options) {
+    const std::string& folder = options.files.front();
+    if (!std::filesystem::is_directory(folder)) {
+        note(folder + ": not a folder; a YMODEM batch is received into a folder");
+        return kExitUsage;
+    }
+    Session session(options.port.console);
+    int status = kExitOk;
+    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
+    if (!handle) return status;
+    const int16_t result = receiveInto(options.protocol, *handle, folder, options.overwrite.force);
+    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -33,8 +57,9 @@ int runSend(const TransferOptions& options) {
 // The library writes into a temporary file beside the target, which takes the target's
 // name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
-    if (const std::optional<std::string> refusal =
-            overwriteRefusal(options.file, options.overwrite)) {
+    if (options.protocol.batch()) return runBatchReceive(options);
+    const std::string& file = options.files.front();
+    if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
         note(*refusal);
         return kExitUsage;
     }
@@ -44,13 +69,13 @@ int runReceive(const TransferOptions& options) {
     if (!handle) return status;
     std::string error;
     const std::unique_ptr<ReceiveTarget> target =
-        ReceiveTarget::prepare(options.file, options.overwrite, error);
+        ReceiveTarget::prepare(file, options.overwrite, error);
     if (!target) {
         note(error);
         return exitForResult(-3);
     }
-    session.desktop().showFileAs(target->temporaryPath(), options.file);
-    int16_t result = SERIALXMODEMRECEIVE(*handle, target->temporaryPath().c_str());
+    session.desktop().showFileAs(target->temporaryPath(), file);
+    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath(), false);
     if (result == 1 && !target->commit(error)) {
         note(error);
         result = -3;
@@ -59,6 +84,7 @@ int runReceive(const TransferOptions& options) {
     if (result != 1) {
         const std::string told = target->discard();
         if (!told.empty()) note(told);
+        if (reportIfLost(options.port, *handle)) return kExitLost;
     }
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
@@ -69,25 +95,37 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     auto options = std::make_shared<TransferOptions>();
     CLI::App* command = app.add_subcommand(
         transmit ? "send" : "receive",
-        transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC)"
-                 : "receive FILE with XMODEM (CRC asked for first, then checksum); the file "
-                   "keeps the fill bytes of the last block");
+        transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
+                   "several files with YMODEM"
+                 : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
+                   "keeping the fill bytes of the last block; or a YMODEM batch into DIR, each "
+                   "file under its sender's name and at its exact size");
     addPortArguments(*command, options->port);
-    command->add_option("FILE", options->file, transmit ? "the file to send" : "the file to write")
-        ->required();
+    addProtocolOptions(*command, options->protocol);
+    if (transmit) {
+        command->add_option("FILE", options->files, "the file to send (ymodem: the files)")
+            ->required();
+    } else {
+        command->add_option("FILE", options->files, "the file to write (ymodem: the folder, DIR)")
+            ->required()
+            ->expected(1);
+    }
     if (!transmit) {
         command->add_flag("--force", options->overwrite.force,
-                          "replace FILE when it exists (it is kept until the new one is whole)");
+                          "replace FILE when it exists (it is kept until the new one is whole); "
+                          "ymodem: replace files of the batch that exist in DIR");
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
-        "succeeded; an existing FILE is refused (status 2) unless --force. ") +
+        "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM batch "
+        "refuses a file of DIR that exists (status 13) unless --force, and a name that is "
+        "absolute or has a '..' part (status 18). ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed. Ctrl-C cancels the transfer.");
+        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};
 }

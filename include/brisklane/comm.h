@@ -261,9 +261,10 @@ int16_t CloseComm(int16_t handle);
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the
 // virtual clock every port is a simulated line (see sim.h); under the real clock COMk
-// takes the route named by the environment variable BRISK_COMk (a device path or a sim:
-// line, see comm_routes.h), else /dev/ttyS(k-1). MapCommToRoute maps a port by such a
-// text. Both return FALSE for a port outside 1..4 (nothing changes).
+// takes the route named by the environment variable BRISK_COMk (a device path, a sim:
+// line or a serial server on the network, see comm_routes.h), else /dev/ttyS(k-1).
+// MapCommToRoute maps a port by such a text. Both return FALSE for a port outside 1..4
+// (nothing changes).
 BOOL MapCommToDevice(int port, const char* path);
 BOOL MapCommToSimulation(int port);
 // The device path a port is mapped to; empty for a simulated line or a port outside 1..4.

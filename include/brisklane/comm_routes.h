@@ -20,8 +20,19 @@
  *   sim:sender,file=PATH[,cancel=N]
  *                        a simulated XMODEM sender of the file's bytes; with cancel, it
  *                        sends CAN CAN in place of block N
+ *   rfc2217://HOST:PORT  a serial port on a serial server, reached by Telnet with
+ *                        COM-PORT-OPTION (RFC 2217): the line's settings, DTR, RTS, BREAK
+ *                        and purges go to the server's port, its line errors and modem
+ *                        lines come back; a setting the server does not confirm within 2 s
+ *                        is refused
+ *   tcp://HOST:PORT      the bytes alone over a TCP connection; settings succeed and
+ *                        change nothing
  * @endverbatim
- * Any text that does not begin with a known prefix ("sim:") is a device path.
+ * HOST is a name or an address ([...] for IPv6). A network route connects when the port is
+ * opened, for at most 5 s; a server that refuses, is unreachable or does not answer gives
+ * IE_HARDWARE, and a connection the server closes or resets is a lost device (CE_IOE).
+ * Any text that does not begin with a known prefix ("sim:", "rfc2217://", "tcp://") is a
+ * device path.
  *
  * Where the routes come from. When the platform starts under the real clock (a program
  * that never sets the platform up gets that at its first call), COMk takes the route named

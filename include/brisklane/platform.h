@@ -21,7 +21,7 @@
 //   boxes        MessageBox
 //   atoms        GlobalAddAtom GlobalDeleteAtom GlobalFindAtom GlobalGetAtomName
 //   memory       GlobalAlloc GlobalLock GlobalUnlock GlobalFree GlobalSize
-//   time, idle   GetTickCount SystemIdle
+//   time, idle   GetTickCount SystemIdle SystemIdleUntil
 //   files        _lopen _lcreat _lread _lwrite _llseek _lclose
 //   I/O ports    _inp _outp
 //   modules      RegisterModule (a library registers its load entry, WEP and resources)
@@ -481,11 +481,17 @@ DWORD GlobalSize(HGLOBAL block);
 // ---------------------------------------------------------------------------------------
 // Milliseconds since the system started, 32 bits, wrapping. Under the virtual clock every
 // reading advances time by a small quantum, so that a loop that only reads the clock ends.
+// A loop that reads nothing but the clock does not spin: after a few readings of the same
+// tick in a row the next one sleeps until the tick changes.
 DWORD GetTickCount(void);
-// Tell the system the task is idle. Real clock: waits at most about 1 ms for a message, a
-// due timer or device data, without spinning. Virtual clock: advances time to the next due
-// event or by 1 ms, whichever comes first.
+// Tell the system the task is idle. It sleeps in the kernel until a timer falls due, a
+// simulated line has an event or a device has data or room, whichever comes first; the real
+// clock at most 10 ms, the virtual clock at most 1 ms. What woke it is taken at once.
 void SystemIdle(void);
+// The same for a wait that ends when the tick count reaches `deadline`: it never sleeps
+// past that tick, and under the virtual clock it jumps straight to the earlier of the two.
+// A deadline already reached makes it return at once.
+void SystemIdleUntil(DWORD deadline);
 
 // ---------------------------------------------------------------------------------------
 // Files (HFILE_ERROR on failure; _lread short at the end of the file)

@@ -71,11 +71,14 @@ int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topi
                       const char* commandText);
 
 /** Closes every port in the table and destroys the main window, which ends the DDE
- * conversation. Works whether or not the library is started.
+ * conversation. An EXECUTE block the partner has not yet acknowledged stays the partner's
+ * (its EXECUTE may still wait in its queue); the next start-up, or WEP, frees it. Works
+ * whether or not the library is started.
  * @return always 1 */
 int16_t SERIALSHUTDOWN(void);
 
-/** The library's unload entry; closes nothing (call SERIALSHUTDOWN first).
+/** The library's unload entry; closes nothing (call SERIALSHUTDOWN first). It frees the
+ * DDE EXECUTE blocks that the last partner never acknowledged.
  * @param reason ignored
  * @return always 1 */
 int16_t WEP(int16_t reason);
@@ -103,8 +106,14 @@ int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t 
  *                      anything else: none
  * @return the device handle (0 or more); the negative open code of comm.h (IE_OPEN,
  *         IE_HARDWARE, IE_NOACCESS, ...) when the port could not be opened; -1 when not
- *         started or when the port was opened but its line could not be set (the port then
- *         stays open). */
+ *         started or when the port was opened but its line could not be set (for example
+ *         a rate the DCB's BaudRate field cannot carry, such as 100000).
+ * @note A port whose line could not be set stays open, at its earlier settings, in its
+ *       slot: arrival polling looks at it, the send and receive calls can use it, and every
+ *       further SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed.
+ *       Its device handle is its number less one (COMk has the handle k - 1), so
+ *       SERIALCLOSEPORT(port - 1) closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT
+ *       can then try other settings. */
 int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
                        int16_t dataBits, int16_t stopCode, const char* parityText,
                        const char* handshakeText);
@@ -195,9 +204,11 @@ int16_t SERIALMODEMHANGUP(int16_t handle);
 
 /* Results of both transfers: 1 done; 0 (receive) block out of sequence; -1 not started or
  * no dialog; -2 a transfer is running; -3 file error; -4 cancelled; -5 the peer cancelled;
- * -6 too many errors, no start, or (transmit) none of ten EOTs acknowledged. During a
- * transfer the line is 8N1 without XON/XOFF, under the modeless "XMODEM" progress dialog;
- * its line state is restored afterwards, once the transmit queue has drained. */
+ * -6 too many errors, no start, (transmit) none of ten EOTs acknowledged, or the device
+ * was lost (CE_IOE, see comm.h): a transfer ends at once when it finds its device lost.
+ * During a transfer the line is 8N1 without XON/XOFF, under the modeless "XMODEM" progress
+ * dialog; its line state is restored afterwards, once the transmit queue has drained. The
+ * extended transfer (1K blocks, YMODEM, prompt answers) is in <brisklane/transfer.h>. */
 
 /** Sends a file with XMODEM; the receiver chooses checksum (NAK) or CRC (C).
  * @param handle the device handle
@@ -220,11 +231,11 @@ int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
  *         -2 a transfer is running; -3 the file cannot be created, sought or written (CAN
  *         CAN is sent); -4 cancelled; -5 the peer cancelled; -6 no start or too many errors.
  * @note A block is taken whole, its check bytes included (131 bytes with a checksum, 132
- *       with CRC), before it is judged.
- * @note A damaged block is answered with NAK, counted as a retry and never written: one cut
- *       short (not all its bytes within the 10 s wait), one whose number and complement
- *       disagree or whose check fails, and one under the last block's number with other
- *       data. Only a sound block out of sequence ends the receive with 0.
+ *       with CRC), before it is judged. A damaged block is answered with NAK, counted as a
+ *       retry and never written: one cut short (not all its bytes within the 10 s wait),
+ *       one whose number and complement disagree or whose check fails, and one under the
+ *       last block's number with other data. Only a sound block out of sequence ends the
+ *       receive with 0.
  * @note A first block numbered 0 is out of sequence (result 0), not a block to write.
  * @note Two EOTs in a row in answer to the invitations mean an empty file (ACKed, result
  *       1), as senders send an empty file; a single EOT is taken as noise. */

@@ -105,6 +105,9 @@ typedef struct BriskRandomNoiseCounts {
 BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way);
 /* While stalled the port's transmitter starts no byte. */
 void BriskStallTransmit(int port, BOOL stalled);
+/* The cable comes out at the port at `atMicros` (system microseconds; now when that time has
+ * passed): both ends let go, and each open port on the line is lost (see comm.h). */
+void BriskPullCable(int port, uint64_t atMicros);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -134,7 +134,9 @@ struct LineByte {
     uint16_t errors;  // Received: the CE_ bits that came with it
 };
 // Every byte the port put on its line and every byte its UART read from it, in time order,
-// whether the port was open or not. A byte dropped by a line fault is not received.
+// whether the port was open or not. A byte dropped by a line fault is not received. A long
+// run keeps only the latest bytes (at least the last 262 144 of a port, at most twice that),
+// so that the record never grows without bound.
 std::vector<LineByte> lineRecord(int port);
 std::vector<uint8_t> sentBytes(int port);      // the Sent bytes of lineRecord
 std::vector<uint8_t> receivedBytes(int port);  // the Received bytes of lineRecord

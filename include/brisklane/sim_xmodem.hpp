@@ -1,20 +1,29 @@
 // XMODEM peers for simulated lines: a receiver and a sender at the far end of a port,
-// written from the wire protocol alone (128-byte blocks, 8-bit checksum or CRC-16/XMODEM),
-// each with switches that make it misbehave the way real peers and noisy lines do.
+// written from the wire protocol alone (128-byte SOH blocks and 1024-byte STX blocks, 8-bit
+// checksum or CRC-16/XMODEM, YMODEM's block 0 and batches), each with switches that make it
+// misbehave the way real peers and noisy lines do.
 //
 // Both peers act only on the bytes they receive and on their own timers; they answer at
 // once, at the time the byte that asks for an answer reaches them. Blocks are counted from 1
-// in file order (block 256 is the 256th block, whatever its number byte on the line).
+// in file order (block 256 is the 256th block, whatever its number byte on the line); in a
+// YMODEM batch the switches count the data blocks of the first file.
 //
-//   XmodemReceiverPeer  invites (C for CRC, NAK for checksum), takes blocks in sequence,
-//                       acknowledges a repeat of the last block, ends on EOT or CAN CAN.
+//   XmodemReceiverPeer  invites (C for CRC, NAK for checksum), takes blocks of either size
+//                       in sequence, acknowledges a repeat of the last block, ends on EOT
+//                       or CAN CAN. YMODEM: takes block 0 (name, size), invites the data
+//                       with C, keeps each file cut to its declared size, and ends on the
+//                       empty block 0.
 //   XmodemSenderPeer    waits for an invitation, sends the data in blocks padded with
 //                       one repeated fill byte, sends EOT again while it is answered by NAK.
+//                       1K: STX blocks while 1024 bytes remain, then 128-byte blocks.
+//                       YMODEM: before each file a block 0 with its name and size, after
+//                       the last an empty block 0, each awaited with its invitation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <brisklane/sim.hpp>
@@ -28,17 +37,25 @@ enum class XmodemOutcome {
     Aborted,    // this peer gave up or cancelled, and sent CAN CAN
 };
 
+// A file of a YMODEM batch.
+struct XmodemFile {
+    std::string name = {};
+    std::vector<uint8_t> data = {};
+    std::optional<size_t> size = std::nullopt;  // received: the size block 0 declared
+};
+
 // One block as the receiving peer saw it on the line.
 struct XmodemFrame {
     uint8_t number = 0;
     uint8_t complement = 0;
-    std::vector<uint8_t> data;  // the 128 data bytes
+    std::vector<uint8_t> data;  // the 128 or 1024 data bytes
     uint16_t check = 0;         // as received: one byte, or the two CRC bytes high first
     bool checkMatches = false;
 };
 
 struct XmodemReceiverOptions {
     bool crc = true;                    // invite with C (CRC) or NAK (checksum)
+    bool ymodem = false;                // a batch: block 0 before each file
     uint32_t inviteIntervalMs = 10000;  // between invitations until a block begins
     int maxInvitations = 10;
     uint32_t answerTimeoutMs = 10000;   // silence after an answer before a NAK
@@ -64,8 +81,10 @@ public:
     explicit XmodemReceiverPeer(XmodemReceiverOptions options = {});
 
     XmodemOutcome outcome() const { return outcome_; }
-    // The data of the blocks taken, in order, fill bytes included.
+    // The data of the blocks taken, in order, fill bytes included (YMODEM: block 0 left out).
     const std::vector<uint8_t>& received() const { return received_; }
+    // YMODEM: the files of the batch, each cut to its declared size.
+    const std::vector<XmodemFile>& files() const { return files_; }
     // Every complete block that arrived, repeats and damaged ones included.
     const std::vector<XmodemFrame>& frames() const { return frames_; }
     // Every byte the peer said (silenced ones too) and every byte it heard, in order.
@@ -87,6 +106,8 @@ private:
     void blockComplete(uint64_t micros);
     void reject(uint64_t micros);
     void awaitNext(uint64_t micros);
+    void takeHeader(const XmodemFrame& frame, uint64_t micros);
+    void keep(const std::vector<uint8_t>& data);
     size_t frameLength() const;
 
     XmodemReceiverOptions options_;
@@ -103,8 +124,10 @@ private:
     bool garbleUsed_ = false;
     int eotsSeen_ = 0;
     bool silent_ = false;
+    bool awaitingHeader_ = false;  // YMODEM: the next block is a block 0
     std::vector<uint8_t> frame_;
     std::vector<uint8_t> received_;
+    std::vector<XmodemFile> files_;
     std::vector<XmodemFrame> frames_;
     std::vector<uint8_t> sent_;
     std::vector<uint8_t> heard_;
@@ -112,6 +135,7 @@ private:
 
 struct XmodemSenderOptions {
     bool acceptCrc = true;           // take C as an invitation; false: wait for NAK
+    size_t blockSize = 128;          // 1024: STX blocks while 1024 bytes remain
     uint32_t ignoreInvitations = 0;  // let this many invitations pass unanswered
     uint8_t fillByte = 0x1A;         // completes the last block
     uint32_t answerTimeoutMs = 10000;
@@ -131,6 +155,8 @@ struct XmodemSenderOptions {
 class XmodemSenderPeer : public Peer {
 public:
     explicit XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options = {});
+    // A YMODEM batch of these files, sent under their names.
+    XmodemSenderPeer(std::vector<XmodemFile> batch, XmodemSenderOptions options);
 
     XmodemOutcome outcome() const { return outcome_; }
     bool crcMode() const { return crc_; }
@@ -147,9 +173,22 @@ public:
     void tick(uint64_t micros) override;
 
 private:
-    enum class Phase { AwaitingInvitation, AwaitingAnswer, AwaitingEotAnswer, Done };
+    enum class Phase {
+        AwaitingInvitation,  // YMODEM: also the one that asks for a block 0
+        AwaitingHeaderAnswer,
+        AwaitingDataInvitation,
+        AwaitingAnswer,
+        AwaitingEotAnswer,
+        Done
+    };
 
     uint32_t blockCount() const;
+    size_t blockOffset(uint32_t index) const;
+    size_t blockLength(uint32_t index) const;
+    void sendHeader();
+    void startFile();
+    void fileDone();
+    bool switchesApply() const;
     void sendCurrent();
     void sendBlock(uint32_t index);
     void sendEot();
@@ -159,7 +198,10 @@ private:
     void cancel();
     void finish(XmodemOutcome outcome);
 
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t> data_;  // the file in hand
+    std::vector<XmodemFile> batch_;
+    bool ymodem_ = false;
+    size_t fileIndex_ = 0;  // YMODEM: the file in hand; batch_.size() for the closing block
     XmodemSenderOptions options_;
     PeerLink* link_ = nullptr;
     Phase phase_ = Phase::AwaitingInvitation;

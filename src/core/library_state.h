@@ -15,6 +15,7 @@ constexpr int16_t kNoDevice = -1;
 constexpr int kPortCount = 4;
 constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, responseBuffer
 constexpr int kBlockBufferSize = 130;
+constexpr int kLongBlockBufferSize = 1026;
 
 struct PortSlot {
     int16_t portHandle = kNoDevice;  // device handle, -1 when not open through the library
@@ -48,9 +49,12 @@ struct LibraryState {
     int16_t ddeInitiatePending = 0;
     int16_t ddeMemoryOutstanding = 0;  // set while ddeBlocks holds a block
     // EXECUTE blocks posted and not yet acknowledged; several when several ports were told
-    // in one tick. Each is freed by the acknowledgement that names it, the rest when the
-    // conversation ends.
+    // in one tick. Each is freed by the acknowledgement that names it.
     std::vector<HGLOBAL> ddeBlocks;
+    // Blocks still unacknowledged when the conversation ended: the partner may yet read
+    // them, and its acknowledgement can no longer arrive. Freed at the next start-up or
+    // when the library is unloaded.
+    std::vector<HGLOBAL> ddeBlocksLeft;
     int16_t ddeTerminateSent = 0;
     char commandText[kTextField] = {};
 
@@ -71,9 +75,15 @@ struct LibraryState {
     int16_t cancelRequested = 0;
     int16_t readTimedOut = 0;
     int16_t retryCount = 0;
+    // Beyond the described record: set once a status query of the transfer's device reports
+    // it lost (CE_IOE), so that the engines end at once instead of waiting out their limits.
+    int16_t transferLost = 0;
     DCB savedDcb = {};
     DCB workDcb = {};
     uint8_t blockBuffer[kBlockBufferSize] = {};
+    // Beyond the described record: the data of a 1024-byte block and, like blockBuffer, two
+    // zero bytes after it that nothing writes.
+    uint8_t longBlockBuffer[kLongBlockBufferSize] = {};
 };
 
 // The one state of the loaded library.

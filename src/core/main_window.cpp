@@ -76,6 +76,12 @@ extern "C" int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wPara
             if (!isRefusedFunctionKey(wParam)) break;
             refuseFunctionKey(window);
             return 0;
+        case WM_SYSCOMMAND:
+            // Alt+F4 pressed in the monitor list reaches here as the list's default handling
+            // of the key: the close command, refused as the key itself is in this window.
+            if ((wParam & 0xFFF0) != SC_CLOSE) break;
+            refuseFunctionKey(window);
+            return 0;
         case WM_COMMAND:
             if (s.monitorList != 0 && LOWORD(static_cast<DWORD>(lParam)) == s.monitorList &&
                 HIWORD(static_cast<DWORD>(lParam)) == LBN_DBLCLK) {

@@ -3,6 +3,7 @@
 #include <brisklane/serial.h>
 
 #include "core/library_state.h"
+#include "notify/dde_link.h"
 #include "resources/resources.h"
 
 namespace brisk {
@@ -23,4 +24,9 @@ void resetToLoad() { state() = LibraryState{}; }
 }  // namespace
 }  // namespace brisk
 
-extern "C" int16_t WEP(int16_t /*reason*/) { return 1; }
+// Closes no port and destroys no window (the client shuts down first); only the EXECUTE
+// blocks left to the last partner go, so that none outlives the library.
+extern "C" int16_t WEP(int16_t /*reason*/) {
+    brisk::freeBlocksLeft();
+    return 1;
+}

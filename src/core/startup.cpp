@@ -9,6 +9,7 @@
 #include "core/library_state.h"
 #include "core/main_window.h"
 #include "core/reporting.h"
+#include "notify/dde_link.h"
 
 namespace brisk {
 
@@ -20,6 +21,8 @@ bool beginStartup(int16_t showMonitor) {
     s.currentPort = kNoDevice;
     for (PortSlot& slot : s.PortTable) slot.portHandle = kNoDevice;
     if (isStarted()) return false;
+    // The partner of the last run has had its time to read its last EXECUTE.
+    freeBlocksLeft();
     registerMainClass();
     createMainWindow();
     return true;

@@ -53,7 +53,10 @@ void startDial(HWND dialog) {
     if (!recognizeResponse(st.dialPort, 2000)) {
         SetCursor(keptCursor);
         ReleaseCapture();
-        reportFailure(dialog, "A Modem could not be found!", kCaption, MB_ICONEXCLAMATION);
+        // A lost line is no missing modem: the dial ends without that claim.
+        if (!queryStatusLost(st.dialPort)) {
+            reportFailure(dialog, "A Modem could not be found!", kCaption, MB_ICONEXCLAMATION);
+        }
         EndDialog(dialog, 0);
         return;
     }
@@ -116,6 +119,11 @@ void dialTick(HWND dialog) {
             endWithHangUp(dialog, st.responseBuffer);
             return;
         }
+    }
+    // No verdict can come over a lost line: the dial ends at once, with nothing to hang up.
+    if (queryStatusLost(st.dialPort)) {
+        endDial(dialog, 0);
+        return;
     }
     st.dialCountdown = static_cast<int16_t>(st.dialCountdown - 1);
     if (st.dialCountdown == 0) {

@@ -13,7 +13,8 @@ extern const char ResponseTable[kResponseCount][kResponseSlot];
 
 // Listens on `handle` for up to `limit` ms (at least one pass). Every pass with two or more
 // bytes waiting reads up to 30 of them into responseBuffer; when the text contains an entry
-// of ResponseTable it is kept in lastResponse and the result is 1. Otherwise 0.
+// of ResponseTable it is kept in lastResponse and the result is 1. Otherwise 0, at once
+// when the device is lost.
 int16_t recognizeResponse(int16_t handle, int16_t limit);
 
 // Drops DTR for 200 ms, raises it and lets 50 ms pass; pumps no messages.

@@ -35,7 +35,7 @@ int16_t recognizeResponse(int16_t handle, int16_t limit) {
     const uint32_t start = GetTickCount();
     do {
         pauseAndPump(25);
-        GetCommError(handle, &st.comStat);
+        const bool lost = queryStatusLost(handle);
         // A single byte is left waiting: an answer is at least a line end and a letter.
         if (st.comStat.cbInQue >= 2) {
             pauseAndPump(50);  // lets the rest of the answer arrive
@@ -48,6 +48,7 @@ int16_t recognizeResponse(int16_t handle, int16_t limit) {
                 }
             }
         }
+        if (lost) return 0;  // no answer can come any more
     } while (!timeElapsed(start, static_cast<uint32_t>(limit)));
     return 0;
 }

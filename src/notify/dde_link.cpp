@@ -123,8 +123,17 @@ void endConversation(HWND mainWindow) {
         PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
         s.ddePartner = 0;
     }
-    // No acknowledgement can reach the window any more.
-    while (!s.ddeBlocks.empty()) freeBlock(s.ddeBlocks.back());
+    // No acknowledgement can reach the window any more, but a block belongs to the partner
+    // until it is acknowledged: an EXECUTE posted just before may still wait in its queue.
+    s.ddeBlocksLeft.insert(s.ddeBlocksLeft.end(), s.ddeBlocks.begin(), s.ddeBlocks.end());
+    s.ddeBlocks.clear();
+    s.ddeMemoryOutstanding = 0;
+}
+
+void freeBlocksLeft() {
+    LibraryState& s = state();
+    for (const HGLOBAL block : s.ddeBlocksLeft) GlobalFree(block);
+    s.ddeBlocksLeft.clear();
 }
 
 }  // namespace brisk

@@ -15,8 +15,10 @@ void postExecute(const char* text);
 // The main window's handling of the conversation's messages.
 void ddeAckReceived(WPARAM sender, LPARAM lParam);
 void ddeTerminateReceived(HWND mainWindow);
-// The main window is being destroyed: the partner is told, the blocks still outstanding
-// are freed (no acknowledgement can reach the window any more).
+// The main window is being destroyed: the partner is told. The blocks still outstanding
+// are left to it (it may not have read its last EXECUTE yet) until freeBlocksLeft.
 void endConversation(HWND mainWindow);
+// Frees the blocks left to the partner of an earlier conversation: at start-up and unload.
+void freeBlocksLeft();
 
 }  // namespace brisk

@@ -2,6 +2,8 @@
 // modules are loaded again.
 #include "platform/system.h"
 
+#include "platform/scheduler.h"
+
 namespace brisk {
 
 namespace {
@@ -54,6 +56,7 @@ const PlatformConfig& platformConfig() {
 namespace platform {
 
 void ensureStarted() {
+    enteredPlatform();
     const SystemState& s = systemState();
     if (!s.started && !s.starting) platformStart(PlatformConfig{});
 }

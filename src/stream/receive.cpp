@@ -24,7 +24,7 @@ void endDelivery() {
 
 int16_t readAvailable(void* buffer, int16_t maxCount) {
     LibraryState& s = state();
-    GetCommError(s.currentPort, &s.comStat);
+    const bool lost = queryStatusLost(s.currentPort);
     if (s.comStat.cbInQue == 0) {
         pauseWhileBusy(kEmptyPause);
         endDelivery();
@@ -41,7 +41,8 @@ int16_t readAvailable(void* buffer, int16_t maxCount) {
     if (s.errorCounting) countLineErrors(s.currentPort);
     if (s.monitorEnabled && r > 0) logTraffic(buffer, static_cast<uint32_t>(r));
     if (r != 0) {
-        pauseWhileBusy(kMorePause);
+        // No more bytes can come from a lost device: the client may read the rest at once.
+        if (!lost) pauseWhileBusy(kMorePause);
     } else {
         endDelivery();
     }

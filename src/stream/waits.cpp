@@ -19,23 +19,12 @@ constexpr int16_t kInputPollPause = 25;
 // A pause of a negative time ends at once, as one of zero does.
 uint32_t pauseLimit(int16_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-// One message taken, translated and dispatched; the idle call when there was none.
-void pumpOne() {
-    MSG msg;
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    } else {
-        yieldIdle();
-    }
-}
-
 void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
     const uint32_t start = GetTickCount();
     for (;;) {
-        GetCommError(handle, &s.comStat);
-        if (s.comStat.cbInQue >= count) return;
+        const bool lost = queryStatusLost(handle);
+        if (s.comStat.cbInQue >= count || lost) return;
         if (timeElapsed(start, limit)) return;
         pauseWhileBusy(kInputPollPause);
     }
@@ -43,27 +32,43 @@ void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
 
 }  // namespace
 
+void pumpOne(uint32_t deadline) {
+    MSG msg;
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    } else {
+        yieldIdle(deadline);
+    }
+}
+
 bool timeElapsed(uint32_t start, uint32_t limit) { return GetTickCount() - start >= limit; }
 
 void pauseWhileBusy(int16_t ms) {
     const uint32_t start = GetTickCount();
     const uint32_t limit = pauseLimit(ms);
-    while (!timeElapsed(start, limit) && state().busy) pumpOne();
+    while (!timeElapsed(start, limit) && state().busy) pumpOne(start + limit);
 }
 
 void pauseAndPump(int16_t ms) {
     const uint32_t start = GetTickCount();
     const uint32_t limit = pauseLimit(ms);
-    while (!timeElapsed(start, limit)) pumpOne();
+    while (!timeElapsed(start, limit)) pumpOne(start + limit);
 }
 
+// The clock readings sleep between ticks (the platform's own rule), so the thread is held
+// for the whole time without spinning.
 void spinDelay(uint32_t ms) {
     const uint32_t start = GetTickCount();
     while (!timeElapsed(start, ms)) {
     }
 }
 
-void yieldIdle() { SystemIdle(); }
+void yieldIdle(uint32_t deadline) { SystemIdleUntil(deadline); }
+
+bool queryStatusLost(int16_t handle) {
+    return (static_cast<UINT>(GetCommError(handle, &state().comStat)) & CE_IOE) != 0;
+}
 
 void waitOutputDrained(int16_t handle) {
     LibraryState& s = state();

@@ -10,11 +10,21 @@ namespace brisk {
 // that a wait begun just below 2^32 lasts its full limit across the wrap.
 bool timeElapsed(uint32_t start, uint32_t limit);
 
+// One message taken, translated and dispatched; the idle call when there was none, which
+// sleeps no further than the tick `deadline`.
+void pumpOne(uint32_t deadline);
 void pauseWhileBusy(int16_t ms);  // pumps while busy is set; ends early when it clears
 void pauseAndPump(int16_t ms);    // pumps for the whole time
 void spinDelay(uint32_t ms);      // reads the clock and nothing else
-void yieldIdle();
+// Gives the processor away until something can happen, but not past the tick `deadline`.
+void yieldIdle(uint32_t deadline);
+// The status query of the waits and polls: GetCommError into comStat, its error bits
+// dropped. True when they show the device lost (CE_IOE, which a lost device keeps pending):
+// nothing will arrive or leave any more, so no wait for the queues outlasts it.
+bool queryStatusLost(int16_t handle);
+
 void waitOutputDrained(int16_t handle);                   // up to 5000 ms
+// The input waits end early when the device is lost.
 void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
 void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms
 

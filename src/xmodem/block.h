@@ -1,12 +1,13 @@
 // The XMODEM block: control bytes, the layout of a block on the line, and the two checks
-// that protect its 128 data bytes (an 8-bit sum or CRC-16/XMODEM).
+// that protect its data bytes (an 8-bit sum or CRC-16/XMODEM).
 #pragma once
 
 #include <cstdint>
 
 namespace brisk::xmodem {
 
-constexpr uint8_t SOH = 0x01;  // first byte of every block
+constexpr uint8_t SOH = 0x01;  // first byte of a 128-byte block
+constexpr uint8_t STX = 0x02;  // first byte of a 1024-byte block (XMODEM-1K, YMODEM)
 constexpr uint8_t EOT = 0x04;  // end of the file, after the last block was acknowledged
 constexpr uint8_t ACK = 0x06;  // block (or EOT) accepted
 constexpr uint8_t NAK = 0x15;  // block rejected; as the start invitation: checksum mode
@@ -15,17 +16,25 @@ constexpr uint8_t CRC_INVITATION = 'C';  // start invitation for CRC mode
 constexpr uint8_t SUB = 0x1A;  // marks the end of the file's data in the last block
 
 constexpr int kBlockData = 128;  // data bytes per block
+constexpr int kLongBlockData = 1024;  // data bytes per STX block
 // After SOH: the block number, its one's complement and the data.
 constexpr int kBlockBody = 2 + kBlockData;
 constexpr int kChecksumLength = 1;
 constexpr int kCrcLength = 2;
+// The longest block on the line: STX, number, complement, 1024 data bytes, two CRC bytes.
+constexpr int kLongestFrame = 3 + kLongBlockData + kCrcLength;
 
 // The sum of the 128 data bytes modulo 256.
 uint8_t checksum(const uint8_t* data);
-// CRC-16/XMODEM, bit by bit: fed with the data followed by two zero bytes (as blockBuffer
-// holds them) it gives the CRC of the data alone.
+// The sum of `count` data bytes modulo 256.
+uint8_t checksum(const uint8_t* data, int count);
+// The CRC register over `count` bytes (polynomial 0x1021, the message shifted in at the
+// bottom): fed with the data followed by two zero bytes (as blockBuffer holds them) it gives
+// CRC-16/XMODEM of the data alone.
 uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count);
 // Completes a short last block: SUB right after its `count` bytes, then zeros to byte 128.
 void padBlock(uint8_t* data, int count);
+// The same for a block of `size` data bytes.
+void padBlock(uint8_t* data, int count, int size);
 
 }  // namespace brisk::xmodem

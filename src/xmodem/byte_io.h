@@ -1,26 +1,47 @@
-// The byte primitives through which both transfer engines touch the device: one device
-// call per byte, every byte written (and every byte read with a time limit) logged in
-// monitor mode as a line of its own.
+// The byte primitives through which the transfer engines touch the device. The exported
+// calls' engines go one device call per byte, every byte written (and every byte read with
+// a time limit) logged in monitor mode as a line of its own, and poll for answers every
+// 50 ms. The extended transfer moves whole blocks per call and takes an answer the moment
+// it arrives; what it writes is logged the same way.
 #pragma once
 
 #include <cstdint>
 
 namespace brisk::xmodem {
 
-// Bytes in the receive queue; 0 for a negative handle.
+// How a wait for the other side's bytes passes the time.
+enum class AnswerWait {
+    Paced,   // look every 50 ms, pumping messages in between (the exported calls' timing)
+    Prompt,  // pump or idle on the system until the byte is there: no poll period
+};
+
+// Bytes in the receive queue; 0 for a negative handle. A device found lost marks the
+// transfer lost (transferLost).
 uint16_t bytesWaiting(int16_t handle);
 // The next byte of the receive queue, 0 when none was there (its line error collected);
 // -1 for a negative handle.
 int16_t readByte(int16_t handle);
 // A byte within `seconds`, polling every 50 ms while pumping messages; -1 (and
-// readTimedOut set) when none came in time or a cancel was requested.
+// readTimedOut set) when none came in time, a cancel was requested or the device is lost.
 int16_t readByteTimed(int16_t handle, int16_t seconds);
+// The same with a limit in ms and a choice of wait. With the prompt wait the limit counts
+// from when the transmit queue last shrank, so that an answer is awaited for the full
+// limit once what was sent has left, at any line rate.
+int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait);
 // Sends the low 8 bits of `value`; 1 when the device took the byte, else 0.
 int16_t writeByte(int16_t handle, uint16_t value);
+// Sends `count` bytes, as many per call as the transmit queue takes, waiting promptly for
+// room; gives up when the queue takes nothing for 5 s or the device is lost. The count sent.
+int writeBytes(int16_t handle, const uint8_t* bytes, int count);
+// Reads `count` bytes into `out` as they arrive, until `gapMs` pass without a byte, a
+// cancel is requested or the device is lost. The count read.
+int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws
 // away what is left of the block, shows the count, sends the code and lets the line settle.
-void replyError(uint8_t code);
+// With the prompt wait the rest of the block is let in and dropped until the line has been
+// quiet a moment, and the answer goes out then, with no pause after it.
+void replyError(uint8_t code, AnswerWait wait = AnswerWait::Paced);
 
 }  // namespace brisk::xmodem

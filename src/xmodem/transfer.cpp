@@ -25,7 +25,7 @@ bool transferRunning() {
 
 }  // namespace
 
-int16_t runTransfer(int16_t handle, const char* path, TransferEngine engine) {
+int16_t runTransfer(int16_t handle, const TransferEngine& engine) {
     if (!isStarted()) {
         notStartedReply();
         return -1;
@@ -33,7 +33,8 @@ int16_t runTransfer(int16_t handle, const char* path, TransferEngine engine) {
     LibraryState& s = state();
     if (transferRunning()) return -2;
     s.transferPort = handle;
-    const int16_t result = engine(s.mainWindow, s.transferPort, path != nullptr ? path : "");
+    s.transferLost = 0;
+    const int16_t result = engine(s.mainWindow, s.transferPort);
     // Both queues are left empty. The engine's last answer has left the transmit queue by
     // now (endTransfer waits for it), but a device may still hold it in a buffer of its own,
     // as a pseudo-terminal does until the far end reads it; emptying the transmit side only

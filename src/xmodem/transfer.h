@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <brisklane/platform.h>
 
@@ -18,11 +19,11 @@ constexpr int16_t kMethodItem = 105;   // "Checksum" or "CRC"
 constexpr int16_t kRetryLimit = 12;
 
 // A transfer engine: runs one transfer on `handle` and returns its result code.
-using TransferEngine = int16_t (*)(HWND owner, int16_t handle, const char* path);
+using TransferEngine = std::function<int16_t(HWND owner, int16_t handle)>;
 
 // The started test, the guard against a second transfer (-2), the engine, then both
 // queues emptied and transferPort back to none.
-int16_t runTransfer(int16_t handle, const char* path, TransferEngine engine);
+int16_t runTransfer(int16_t handle, const TransferEngine& engine);
 // Creates the progress dialog with its first texts and switches the line to the transfer's
 // state. The dialog, or 0 when it could not be created (then nothing has changed).
 HWND beginTransfer(HWND owner, const char* caption, const char* path);

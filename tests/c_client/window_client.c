@@ -7,6 +7,7 @@
 #include <brisklane/platform_control.h>
 #include <brisklane/serial.h>
 #include <brisklane/sim.h>
+#include <brisklane/transfer.h>
 
 #include <stdio.h>
 #include <string.h>

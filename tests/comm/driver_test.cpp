@@ -245,11 +245,36 @@ TEST_F(DriverTest, StatusQueriesPassTimeSoThatAPollingLoopEnds) {
     // The byte starts at 2 ms and takes 10 bits at 9600 bits per second.
     EXPECT_GE(platformMicros(), t0 + 3041);
     EXPECT_LT(platformMicros(), t0 + 3041 + platform::kQuantumMicros);
-    EXPECT_GT(queries, 100);
+    // The loop polls back to back: after a few identical answers in a tick each query waits
+    // for the next change (the start at 2 ms, the arrival), or the next tick.
+    EXPECT_LT(queries, 4 * 5);
     // A query without a status costs nothing.
     const uint64_t t1 = platformMicros();
     GetCommError(h, nullptr);
     EXPECT_EQ(platformMicros(), t1);
+}
+
+TEST_F(DriverTest, PollingADrainingQueueBackToBackWaitsBetweenTheChanges) {
+    const int16_t h = open(1, 64, 100);  // unwired: the bytes drain at 9600 and vanish
+    const std::vector<uint8_t> bytes(20, 'x');
+    ASSERT_EQ(WriteComm(h, bytes.data(), 20), 20);
+    const uint64_t t0 = platformMicros();
+    const uint64_t waits = platform::waitCount();
+    COMSTAT s{};
+    int queries = 0;
+    do {
+        GetCommError(h, &s);
+        ++queries;
+    } while (s.cbOutQue > 0);
+    // The last byte leaves the queue when its frame starts, 19 frames of 1041.7 us in; the
+    // loop sees it within the tick.
+    EXPECT_GE(platformMicros(), t0 + 19'791);
+    EXPECT_LT(platformMicros(), t0 + 19'791 + 1000);
+    // About one wait per change or tick, and a few queries for each; never a spin of queries
+    // 20 us apart (a thousand of them).
+    EXPECT_GE(platform::waitCount() - waits, 19u);
+    EXPECT_LE(platform::waitCount() - waits, 45u);
+    EXPECT_LE(queries, 3 * 45);
 }
 
 TEST_F(DriverTest, ANewSystemClosesEveryPortAndUnwiresEveryLine) {

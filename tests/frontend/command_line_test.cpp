@@ -44,7 +44,7 @@ std::vector<std::string> with(std::vector<std::string> words,
 INSTANTIATE_TEST_SUITE_P(
     EverySubcommand, Help,
     ::testing::Values(HelpCase{"demo", {"--baud", "--size", "Exit status"}},
-                      HelpCase{"send", with(kLineOptions, {"FILE", "Exit status"})},
+                      HelpCase{"send", with(kLineOptions, {"FILE", "Exit status", "--protocol", "--paced"})},
                       HelpCase{"receive", with(kLineOptions, {"FILE", "fill bytes"})},
                       HelpCase{"dial", with(kLineOptions, {"DIALTEXT", "Exit status"})},
                       HelpCase{"term", with(kLineOptions, {"Ctrl-]"})}),
@@ -100,7 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"QueueThreeSizes", {"term", "COM1", "--queue", "1,2,3"}, "--queue"},
         Refusal{"DialTextTooLong", {"dial", "COM1", std::string(32, '5')}, "31 characters"},
         Refusal{"VirtualClockOnRealPort", {"term", "COM1", "--virtual-clock"}, "simulated"},
-        Refusal{"AnswerMaybe", {"term", "COM1", "--answer", "maybe"}, "--answer"}),
+        Refusal{"AnswerMaybe", {"term", "COM1", "--answer", "maybe"}, "--answer"},
+        Refusal{"UnknownProtocol", {"send", "COM1", "a.bin", "--protocol", "zmodem"}, "--protocol"},
+        Refusal{"SeveralFilesWithXmodem", {"send", "COM1", "a.bin", "b.bin"}, "ymodem"},
+        Refusal{"BatchIntoNoFolder", {"receive", "--protocol", "ymodem", "COM1", "/no/such/folder"},
+                "not a folder"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -6,31 +6,13 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/modem_answerer.h"
 #include "support/pseudo_terminal.h"
 
 namespace brisk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Answers "AT" with OK and a dial command with `dialAnswer`, until brisk ends.
-ChildEnd answerAsModem(PseudoTerminal& line, ChildProcess& brisk, const std::string& dialAnswer) {
-    std::string command;
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (brisk.pump(0) && std::chrono::steady_clock::now() < until) {
-        for (char c : line.read(20ms)) {
-            if (c == '\0') continue;  // the dial block is filled with zero bytes
-            if (c != '\r') {
-                command += c;
-                continue;
-            }
-            if (command == "AT") line.write("\r\nOK\r\n");
-            if (command.rfind("ATD", 0) == 0) line.write("\r\n" + dialAnswer + "\r\n");
-            command.clear();
-        }
-    }
-    return brisk.wait(5s);
-}
 
 struct Case {
     std::string answer;

@@ -193,3 +193,30 @@ TEST_F(TtyDeviceTest, AFullReceiveQueueLosesTheRestAndSaysSo) {
 
 }  // namespace
 }  // namespace brisk::test
+
+namespace brisk::test {
+namespace {
+
+class TtyHangUpTest : public TtyTest {};
+
+// The far end of the pseudo-terminal goes away: the port is lost (CE_IOE stays pending),
+// writes move nothing, and the descriptor no longer wakes the idle wait.
+TEST_F(TtyHangUpTest, AClosedFarEndLosesThePortAndLeavesTheWait) {
+    const int16_t h = openCom1();
+    ::close(slave_);  // only the port holds the device now
+    slave_ = -1;
+    ::close(master_);
+    master_ = -1;
+    COMSTAT s{};
+    EXPECT_TRUE(waitFor([&] { return (GetCommError(h, &s) & CE_IOE) != 0; }));
+    EXPECT_EQ(GetCommError(h, &s) & CE_IOE, CE_IOE);
+    EXPECT_EQ(WriteComm(h, "x", 1), 0);
+    // Ten idle steps sleep their time: none returns at once on the gone descriptor.
+    const uint64_t start = platformMicros();
+    for (int i = 0; i < 10; ++i) SystemIdle();
+    EXPECT_GE(platformMicros() - start, 9'000u);
+    CloseComm(h);
+}
+
+}  // namespace
+}  // namespace brisk::test

@@ -1,5 +1,6 @@
 """python3-xmodem at the far end of a byte stream (stdin and stdout, as socat's EXEC
-gives them): `send FILE crc|checksum` or `recv FILE crc|checksum`.
+gives them): `send FILE crc|checksum [1k]` or `recv FILE crc|checksum`; with `1k` the
+sender is XMODEM1k, with 1024-byte blocks.
 
 python3-xmodem as a sender always answers the letter C; for a checksum transfer the
 invitations reach it only once they are NAKs, as for a sender that knows only checksums.
@@ -8,13 +9,14 @@ import os
 import select
 import sys
 
-from xmodem import XMODEM
+from xmodem import XMODEM, XMODEM1k
 
 NAK = b"\x15"
 
 
 def main():
     action, path, mode = sys.argv[1:4]
+    kind = XMODEM1k if sys.argv[4:5] == ["1k"] else XMODEM
     stdin, stdout = sys.stdin.fileno(), sys.stdout.fileno()
     started = False
 
@@ -39,7 +41,7 @@ def main():
         os.write(stdout, data)
         return len(data)
 
-    modem = XMODEM(getc, putc)
+    modem = kind(getc, putc)
     if action == "send":
         with open(path, "rb") as stream:
             ok = modem.send(stream, retry=16, timeout=10, quiet=True)

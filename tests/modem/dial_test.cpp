@@ -510,5 +510,38 @@ TEST_F(DialTest, AfterAConnectionTheClientTalksToTheFarSide) {
     EXPECT_EQ(farSideHeard, "world\r\nNO CARRIER\r\n\r\nOK\r\n");
 }
 
+// The line goes before the dial or during its countdown: the dial ends with 0 within about a
+// second, without the 90 s, without a box that blames the modem, and without the dialog.
+struct LostLineCase {
+    const char* name;
+    uint64_t pullAfterMicros;  // after SERIALDIAL is called
+    uint64_t endsWithinMicros;
+};
+
+class DialLostLineTest : public ModemTest, public ::testing::WithParamInterface<LostLineCase> {};
+
+TEST_P(DialLostLineTest, EndsTheDialAtOnceWithZero) {
+    const LostLineCase& c = GetParam();
+    startAndOpen(true);
+    modem->setDialResult("CONNECT 9600", 60'000);
+    const uint64_t pullAt = platformMicros() + c.pullAfterMicros;
+    sim::pullCable(kModemPort, pullAt);
+
+    EXPECT_EQ(SERIALDIAL(port, kNumber.c_str()), 0);
+
+    EXPECT_LT(platformMicros() - pullAt, c.endsWithinMicros);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(findDialog("DIALING_DIALOG"), 0);
+    EXPECT_EQ(lib().dialPort, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pulled, DialLostLineTest,
+    // Before the probe: its pulse and pause (350 ms), then one pass of listening. During the
+    // countdown: the next tick, at most a second and its 150 ms of listening away.
+    ::testing::Values(LostLineCase{"before_the_probe", 0, 500'000},
+                      LostLineCase{"during_the_countdown", 10'000'000, 1'200'000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace brisk::test

@@ -102,6 +102,24 @@ TEST_F(MonitorTest, FunctionKeysInTheListAreRefused) {
     EXPECT_TRUE(IsWindow(lib().mainWindow));
 }
 
+// Alt+F4 with the list focused reaches the main window as the close command of the list's
+// default handling: it is refused like the keys, and the library stays started.
+TEST_F(MonitorTest, AltF4InTheListIsRefusedAndTheLibraryStays) {
+    const HWND main = lib().mainWindow;
+    SetFocus(lib().monitorList);
+    injectKey(VK_F4, true);
+    runMessageLoop(50);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Quit via DLL functions. Not function keys");
+    EXPECT_EQ(boxes()[0].caption, "Brisklane");
+    EXPECT_EQ(boxes()[0].style, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes()[0].owner, main);
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_TRUE(IsWindow(lib().monitorList));
+    EXPECT_EQ(FindWindow("Kwtalker", nullptr), main);
+    EXPECT_EQ(SERIALERRORON(), 1) << "the library is no longer started";
+}
+
 TEST_F(MonitorTest, NothingIsLoggedOnceTheListIsGone) {
     SERIALSHUTDOWN();
     ASSERT_EQ(lib().monitorEnabled, 1);

@@ -86,6 +86,23 @@ TEST_F(ArrivalTest, AThresholdNotReachedIsToldAfterThirtySeconds) {
     EXPECT_EQ(received(), "abc");
 }
 
+// A port whose line is lost under the threshold's wait is told at once of what had come;
+// afterwards the check finds nothing more on it.
+TEST_F(ArrivalTest, ALostLineEndsTheThresholdWaitAndIsNotToldAgain) {
+    SERIALNOTIFICATION(com2_, 10);
+    const uint32_t start = GetTickCount();
+    peerSends(2, "abc");
+    sim::pullCable(2, platformMicros() + 200'000);
+    runMessageLoop(5000);
+    ASSERT_EQ(client_->arrivals.size(), 1u);
+    EXPECT_GE(client_->arrivals[0].tick - start, 200u);
+    EXPECT_LT(client_->arrivals[0].tick - start, 230u);
+    EXPECT_EQ(client_->arrivals[0].lParam, 3);
+    EXPECT_EQ(received(), "abc");
+    EXPECT_EQ(lib().busy, 0);
+    EXPECT_EQ(lib().currentPort, -1);
+}
+
 TEST_F(ArrivalTest, DialledTransferringAndClosedPortsAreLeftAlone) {
     peerSends(2, "wait");
     lib().dialPort = com2_;

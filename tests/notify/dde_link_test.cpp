@@ -3,6 +3,7 @@
 #include <brisklane/comm.h>
 #include <brisklane/sim.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -406,9 +407,35 @@ TEST_F(DdeLinkTest, BlocksNeverAcknowledgedAreFreedWhenTheConversationEnds) {
     runMessageLoop(500);
     EXPECT_EQ(server.executes.size(), 3u);
     EXPECT_EQ(outstandingBlocks().size(), 3u);
+    // Unacknowledged, they are the partner's still: the next start-up frees them.
     SERIALSHUTDOWN();
-    EXPECT_TRUE(outstandingBlocks().empty());
+    EXPECT_EQ(outstandingBlocks().size(), 3u);
     EXPECT_TRUE(outstandingAtoms().empty());
+    ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
+    EXPECT_TRUE(outstandingBlocks().empty());
+    EXPECT_EQ(lib().ddeMemoryOutstanding, 0);
+}
+
+// An arrival told just before the shutdown: its EXECUTE is still in the partner's queue when
+// the library's window goes, and the partner must find its block when it gets to it.
+TEST_F(DdeLinkTest, AnExecuteStillQueuedAtShutdownFindsItsBlock) {
+    DdeServer server(kApplication, kTopic);
+    ASSERT_EQ(start(0), 1);
+    openCom2();
+    peerSends("last");
+    advanceVirtualTime(20);
+    SendMessage(lib().mainWindow, WM_TIMER, 1, 0);  // the tick that tells the partner
+    ASSERT_EQ(outstandingBlocks().size(), 1u);
+    SERIALSHUTDOWN();
+
+    runMessageLoop(50);
+    ASSERT_EQ(server.executes.size(), 1u);
+    EXPECT_EQ(server.executes[0].command, kCommand);
+    EXPECT_EQ(server.executes[0].blockSize, std::strlen(kCommand) + 1);
+    // Its acknowledgement went to a window that is gone: the block waits for the unload.
+    EXPECT_EQ(outstandingBlocks().size(), 1u);
+    EXPECT_EQ(WEP(0), 1);
+    EXPECT_TRUE(outstandingBlocks().empty());
 }
 
 }  // namespace

@@ -96,3 +96,39 @@ TEST_F(WrappingClockTest, TheTickCountWrapsPastTwoToTheThirtySecond) {
 
 }  // namespace
 }  // namespace brisk::test
+
+namespace brisk::test {
+namespace {
+
+// Loops that only poll sleep instead: the counts of waits show it without timing anything.
+class PollingWaitsTest : public PlatformTest {};
+
+TEST_F(PollingWaitsTest, ALoopThatOnlyReadsTheClockWaitsOncePerTick) {
+    const uint64_t waits = platform::waitCount();
+    const DWORD start = GetTickCount();
+    int reads = 0;
+    while (GetTickCount() - start < 50) ++reads;
+    // A handful of readings per tick, then one wait to the next tick.
+    EXPECT_GE(platform::waitCount() - waits, 49u);
+    EXPECT_LE(platform::waitCount() - waits, 51u);
+    EXPECT_LE(reads, 50 * 10);
+}
+
+TEST_F(PollingWaitsTest, AnIdleStepWithADeadlineJumpsStraightToIt) {
+    const uint64_t t0 = platformMicros();
+    ScriptedSource source({t0 + 30'000});
+    platform::addWakeSource(&source);
+    const uint64_t waits = platform::waitCount();
+    const DWORD deadline = GetTickCount() + 20;
+    while (GetTickCount() != deadline) SystemIdleUntil(deadline);
+    EXPECT_EQ(platform::waitCount() - waits, 1u);
+    EXPECT_TRUE(source.ranAt.empty());
+    SystemIdleUntil(deadline + 100);  // the source comes first
+    EXPECT_EQ(source.ranAt, (std::vector<uint64_t>{t0 + 30'000}));
+    SystemIdleUntil(deadline);  // reached already: no time passes
+    EXPECT_EQ(platformMicros(), t0 + 30'000);
+    platform::removeWakeSource(&source);
+}
+
+}  // namespace
+}  // namespace brisk::test

@@ -139,7 +139,15 @@ TEST_F(OpenPortTest, ALineThatCannotBeSetLeavesThePortOpen) {
     expectBox(0, "Port does not support function\n     or is in use!", "COM3", MB_ICONEXCLAMATION);
     EXPECT_EQ(lib().PortTable[2].portHandle, 2);
     EXPECT_EQ(OpenComm("COM3", 64, 64), IE_OPEN);
-    EXPECT_EQ(SERIALCLOSEPORT(2), 0);
+    // The recovery serial.h describes: the port keeps its earlier line, refuses a new open,
+    // and its handle, COM3 less one, closes it for another try.
+    DCB dcb{};
+    ASSERT_EQ(GetCommState(2, &dcb), 0);
+    EXPECT_EQ(dcb.BaudRate, 9600);
+    EXPECT_EQ(SERIALOPENPORT(3, 0, 0, 9600, 8, 1, "N", ""), IE_OPEN);
+    EXPECT_EQ(SERIALCLOSEPORT(3 - 1), 0);
+    EXPECT_EQ(lib().PortTable[2].portHandle, -1);
+    EXPECT_EQ(SERIALOPENPORT(3, 0, 0, 115200, 8, 1, "N", ""), 2);
 }
 
 TEST_F(OpenPortTest, TheOpenCodeOfTheDeviceIsPassedOnUnchanged) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,10 @@ PseudoTerminal::PseudoTerminal() {
         return;
     }
     path_ = name;
+    // A program the test starts must not hold the test's ends open: closing them is how a
+    // test hangs the line up under it.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PseudoTerminal::~PseudoTerminal() {

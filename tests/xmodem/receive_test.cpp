@@ -190,11 +190,12 @@ struct LineDamage {
 
 void PrintTo(const LineDamage& c, std::ostream* out) { *out << c.name; }
 
+// In CRC or checksum mode; through the exported call or the extended transfer's prompt wait.
 class ReceiveLineDamage : public ReceiveTest,
-                          public ::testing::WithParamInterface<std::tuple<LineDamage, bool>> {};
+                          public ::testing::WithParamInterface<std::tuple<LineDamage, bool, bool>> {};
 
 TEST_P(ReceiveLineDamage, CostsARetryUnlessTheBlockIsSound) {
-    const auto& [c, crc] = GetParam();
+    const auto& [c, crc, prompt] = GetParam();
     const size_t blockLength = crc ? 133 : 132;
     // The peer waits long for its answers, so the receiver's own wait decides.
     peer = std::make_shared<XmodemSenderPeer>(
@@ -211,7 +212,8 @@ TEST_P(ReceiveLineDamage, CostsARetryUnlessTheBlockIsSound) {
                              {.kind = sim::Noise::Drop, .first = blockLength + c.dropFrom,
                               .every = 1, .count = to - c.dropFrom});
     }
-    EXPECT_EQ(receive(handle, file()), c.result);
+    EXPECT_EQ(prompt ? XmodemTest::take(handle, file(), transferOptions(SERIAL_PROTOCOL_XMODEM)) : receive(handle, file()),
+              c.result);
     EXPECT_EQ(readFile(file()), firstBlocks(c.blocksKept));
     const std::vector<uint8_t> invited = crc ? std::vector<uint8_t>{kC} : invitations(3);
     EXPECT_EQ(sim::sentBytes(1), invited + c.blockAnswers);
@@ -240,10 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
             // sender out of step.
             LineDamage{"IntoAnotherNumberAndData", {{1, 0x04}, {2, 0x04}, {40, 0x10}}, 0, 0, 1,
                        3, kRetriedOnce}),
-        ::testing::Bool()),
+        ::testing::Bool(), ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "_Crc" : "_Checksum");
+               (std::get<1>(info.param) ? "_Crc" : "_Checksum") + (std::get<2>(info.param) ? "_Prompt" : "");
     });
 
 TEST_F(ReceiveTest, FileThatCannotBeCreated) {

@@ -49,6 +49,21 @@ int16_t XmodemTest::receive(int16_t handle, const std::string& path) {
     return result;
 }
 
+int16_t XmodemTest::send(int16_t handle, const std::vector<std::string>& paths,
+                         const SerialTransferOptions& options) {
+    std::vector<const char*> texts;
+    for (const std::string& p : paths) texts.push_back(p.c_str());
+    const int16_t result = SERIALTRANSFERSEND(handle, texts.data(), static_cast<int16_t>(texts.size()), &options);
+    expectIdleAfterTransfer(handle);
+    return result;
+}
+
+int16_t XmodemTest::take(int16_t handle, const std::string& path, const SerialTransferOptions& options) {
+    const int16_t result = SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
+    expectIdleAfterTransfer(handle);
+    return result;
+}
+
 void XmodemTest::expectIdleAfterTransfer(int16_t handle) {
     COMSTAT status{};
     GetCommError(handle, &status);
@@ -83,13 +98,24 @@ std::vector<uint8_t> sampleData(size_t size, uint32_t seed) {
     return data;
 }
 
-std::vector<uint8_t> inLibraryBlocks(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> inLibraryBlocks(const std::vector<uint8_t>& data, size_t blockSize) {
+    size_t end = 0;
+    while (end < data.size()) end += blockSize == 1024 && data.size() - end > 896 ? 1024 : 128;
     std::vector<uint8_t> blocks = data;
-    if (data.size() % 128 != 0) {
+    if (end > data.size()) {
         blocks.push_back(0x1A);
-        blocks.resize((data.size() / 128 + 1) * 128, 0);
+        blocks.resize(end, 0);
     }
     return blocks;
+}
+
+SerialTransferOptions transferOptions(int16_t protocol, int16_t check, int16_t wait) {
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = protocol;
+    options.check = check;
+    options.answerWait = wait;
+    return options;
 }
 
 size_t countOf(const std::vector<uint8_t>& bytes, uint8_t byte) {

@@ -1,10 +1,12 @@
-// The system clock (real or virtual) and the wake sources that fall due on it.
+// The system clock (real or virtual), the wake sources that fall due on it and the ready
+// sources whose descriptors the real clock's waits sleep on.
 #include "platform/scheduler.h"
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -12,65 +14,128 @@ namespace brisk::platform {
 
 namespace {
 
-constexpr uint64_t kIdleStepMicros = 1000;  // an idle step never waits longer than 1 ms
-constexpr int kMaxDuePasses = 16;           // bound on sources that re-arm at the same time
+// SystemIdle with nothing due sooner: the virtual clock steps 1 ms, the tick's own size;
+// the real clock sleeps at most 10 ms, the library's shortest pause, so that a program
+// that idles with no timer still looks at its own state that often.
+constexpr uint64_t kVirtualIdleStep = 1000;
+constexpr uint64_t kRealIdleCeiling = 10000;
+constexpr int kMaxDuePasses = 16;  // bound on sources that re-arm at the same time
+// Readings of one tick in a row, with no wait between them, before a reading waits for the
+// next tick: a few are what a wait's own bookkeeping takes, more are a loop that only polls.
+constexpr int kSpinReads = 8;
+
+// What a pass over the sources leaves: the earliest time after it at which a source is
+// due, and whether a source is still due at the pass's time (one that waits for the pump
+// without progress).
+struct PassResult {
+    std::optional<uint64_t> next;
+    bool stillDue = false;
+};
 
 struct Clock {
     bool isVirtual = false;
     uint32_t startTick = 0;
     uint64_t virtualMicros = 0;
-    std::chrono::steady_clock::time_point realOrigin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point realOrigin{};  // set when the system starts
     bool advancing = false;  // a source runs inside an advance: clock reads cost nothing
     std::vector<WakeSource*> sources;
+    std::vector<ReadySource*> readySources;
+    std::vector<pollfd> fds;                // the descriptors of the wait in progress
+    std::vector<ReadySource*> fdOwners;     // and whose they are
+    uint64_t waits = 0;
+    uint32_t lastTick = 0;
+    int sameTickReads = 0;
+    // What the last pass found, and whether it still holds: entries counts the calls into
+    // the platform, pollEntry is the one of the last tick reading or status query. A poll
+    // that follows another with nothing between them sees the sources as the last pass left
+    // them, unless a source changed outside a pass since (lastPassStale).
+    PassResult lastPass;
+    bool lastPassStale = true;
+    uint64_t entries = 0;
+    uint64_t pollEntry = 0;
 };
 
-Clock& clock() {
-    static Clock theClock;
-    return theClock;
+// Constant-initialized, so that it is there before any other file's static objects and
+// costs no guard at each use.
+constinit Clock theClock;
+
+Clock& clock() { return theClock; }
+
+bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
+    return std::find(list.begin(), list.end(), source) != list.end();
 }
 
-// Earliest due time among the sources, optionally only those due after `after`.
-std::optional<uint64_t> earliestDue(std::optional<uint64_t> after) {
-    std::optional<uint64_t> best;
-    for (WakeSource* source : clock().sources) {
-        const std::optional<uint64_t> due = source->nextDue();
-        if (!due || (after && *due <= *after)) continue;
-        if (!best || *due < *best) best = due;
-    }
-    return best;
-}
-
-void runSourcesDueAt(uint64_t now) {
+// Runs every source due at or before `now`, again while running one makes another due.
+PassResult runSourcesDueAt(uint64_t now) {
     Clock& c = clock();
     const bool wasAdvancing = c.advancing;
     c.advancing = true;
+    PassResult result;
     for (int pass = 0; pass < kMaxDuePasses; ++pass) {
-        // A snapshot: a source may add or remove sources while it runs.
-        const std::vector<WakeSource*> snapshot = c.sources;
         bool ran = false;
-        for (WakeSource* source : snapshot) {
-            if (std::find(c.sources.begin(), c.sources.end(), source) == c.sources.end()) continue;
-            const std::optional<uint64_t> due = source->nextDue();
+        result = PassResult{};
+        // By index: a source may add or remove sources while it runs, and a removed one
+        // is never called again.
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            WakeSource* source = c.sources[i];
+            std::optional<uint64_t> due = source->nextDue();
             if (due && *due <= now) {
                 source->runDue(now);
                 // A source that stays due without progress (a timer waiting for the pump)
                 // must not hold the clock: it is run once per pass at most.
-                const std::optional<uint64_t> after = source->nextDue();
+                const std::optional<uint64_t> after =
+                    i < c.sources.size() && c.sources[i] == source ? source->nextDue() : due;
                 ran = ran || !after || *after != *due;
+                due = after;
+            }
+            if (!due) continue;
+            if (*due <= now) {
+                result.stillDue = true;
+            } else if (!result.next || *due < *result.next) {
+                result.next = due;
             }
         }
         if (!ran) break;
+        result.stillDue = true;  // sources that go on making each other due: ask again
     }
     c.advancing = wasAdvancing;
+    c.lastPass = result;
+    c.lastPassStale = false;
+    return result;
 }
 
-void realIdleWait(uint64_t now) {
-    std::vector<pollfd> fds;
-    for (WakeSource* source : clock().sources) source->pollFds(fds);
-    uint64_t wait = kIdleStepMicros;
-    if (const std::optional<uint64_t> due = earliestDue(now)) wait = std::min(wait, *due - now);
-    timespec timeout{0, static_cast<long>(wait * 1000)};
-    ppoll(fds.data(), fds.size(), &timeout, nullptr);
+// One ppoll over every watched descriptor, then each ready one is handed its events.
+void realWait(uint64_t untilMicros) {
+    Clock& c = clock();
+    const uint64_t now = nowMicros();
+    uint64_t until = std::min(untilMicros, now + kRealIdleCeiling);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
+    c.fds.clear();
+    c.fdOwners.clear();
+    for (ReadySource* source : c.readySources) {
+        const pollfd watched = source->watched();
+        if (watched.events == 0 || watched.fd < 0) continue;
+        c.fds.push_back(watched);
+        c.fdOwners.push_back(source);
+    }
+    const uint64_t wait = until > now ? until - now : 0;
+    const timespec timeout{static_cast<time_t>(wait / 1'000'000),
+                           static_cast<long>(wait % 1'000'000 * 1000)};
+    ++c.waits;
+    const int ready = ppoll(c.fds.data(), c.fds.size(), &timeout, nullptr);
+    if (ready > 0) {
+        // Copies: a source's work may start another wait that reuses the lists.
+        const std::vector<pollfd> fds = c.fds;
+        const std::vector<ReadySource*> owners = c.fdOwners;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].revents != 0 && registered(c.readySources, owners[i])) {
+                owners[i]->ready(fds[i].revents);
+            }
+        }
+    }
+    runDueSources();
 }
 
 }  // namespace
@@ -80,10 +145,22 @@ void addWakeSource(WakeSource* source) {
     if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
         sources.push_back(source);
     }
+    sourceChanged();
 }
 
 void removeWakeSource(WakeSource* source) {
     auto& sources = clock().sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+    sourceChanged();
+}
+
+void addReadySource(ReadySource* source) {
+    auto& sources = clock().readySources;
+    if (!registered(sources, source)) sources.push_back(source);
+}
+
+void removeReadySource(ReadySource* source) {
+    auto& sources = clock().readySources;
     sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
 }
 
@@ -101,17 +178,24 @@ uint32_t tickAt(uint64_t micros) {
     return static_cast<uint32_t>(clock().startTick + micros / 1000);
 }
 
+uint64_t nextTickMicros() { return (nowMicros() / 1000 + 1) * 1000; }
+
 void advanceMicros(uint64_t micros) {
     Clock& c = clock();
     if (!c.isVirtual) return;
     const uint64_t target = c.virtualMicros + micros;
-    while (const std::optional<uint64_t> due = earliestDue(c.virtualMicros)) {
-        if (*due > target) break;
-        c.virtualMicros = *due;
-        runSourcesDueAt(c.virtualMicros);
+    for (;;) {
+        const PassResult pass = runSourcesDueAt(c.virtualMicros);
+        if (pass.next && *pass.next <= target) {
+            c.virtualMicros = *pass.next;
+            continue;
+        }
+        if (c.virtualMicros == target) return;
+        c.virtualMicros = target;
+        // Nothing falls due up to the target; only a source still due waits to run there.
+        if (pass.stillDue) runSourcesDueAt(target);
+        return;
     }
-    c.virtualMicros = target;
-    runSourcesDueAt(target);
 }
 
 void chargeQuantum() {
@@ -122,18 +206,70 @@ void runDueSources() {
     if (!clock().advancing) runSourcesDueAt(nowMicros());
 }
 
-void idleStep() {
+void waitUntil(uint64_t untilMicros) {
     Clock& c = clock();
-    const uint64_t now = nowMicros();
-    if (c.isVirtual) {
-        uint64_t step = kIdleStepMicros;
-        if (const std::optional<uint64_t> due = earliestDue(now)) step = std::min(step, *due - now);
-        advanceMicros(step);
-    } else {
-        realIdleWait(now);
-        runDueSources();
+    c.sameTickReads = 0;
+    if (!c.isVirtual) {
+        realWait(untilMicros);
+        return;
     }
+    const uint64_t now = c.virtualMicros;
+    uint64_t until = std::max(untilMicros, now);
+    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
+        until = std::min(until, *next);
+    }
+    ++c.waits;
+    if (until > now) advanceMicros(until - now);
 }
+
+void idleStep() {
+    const uint64_t now = nowMicros();
+    waitUntil(now + (clock().isVirtual ? kVirtualIdleStep : kRealIdleCeiling));
+}
+
+void idleStepUntilTick(uint32_t deadline) {
+    const uint64_t now = nowMicros();
+    const uint32_t ahead = deadline - tickAt(now);
+    // A deadline reached already (or a moment ago, read as far ahead) waits for nothing.
+    const uint64_t ticks = ahead == 0 || ahead > 0x7FFFFFFFu ? 0 : ahead;
+    waitUntil(ticks == 0 ? now : (now / 1000 + ticks) * 1000);
+}
+
+void enteredPlatform() { ++clock().entries; }
+
+void sourceChanged() { clock().lastPassStale = true; }
+
+// A poll right after another costs its quantum without a pass while the earliest due source
+// the last pass found is further away than that.
+void chargePoll() {
+    Clock& c = clock();
+    const bool onlyPolls = c.entries == c.pollEntry + 1;
+    c.pollEntry = c.entries;
+    if (c.isVirtual && !c.advancing && onlyPolls && !c.lastPassStale && !c.lastPass.stillDue &&
+        (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + kQuantumMicros)) {
+        c.virtualMicros += kQuantumMicros;
+        return;
+    }
+    chargeQuantum();
+}
+
+uint32_t readTick() {
+    Clock& c = clock();
+    chargePoll();
+    const uint32_t tick = tickAt(nowMicros());
+    if (tick != c.lastTick) {
+        c.lastTick = tick;
+        c.sameTickReads = 1;
+        return tick;
+    }
+    if (++c.sameTickReads <= kSpinReads) return tick;
+    waitUntil(nextTickMicros());
+    c.lastTick = tickAt(nowMicros());
+    c.sameTickReads = 1;
+    return c.lastTick;
+}
+
+uint64_t waitCount() { return clock().waits; }
 
 void resetClock(const PlatformConfig& config) {
     Clock& c = clock();
@@ -142,6 +278,10 @@ void resetClock(const PlatformConfig& config) {
     c.realOrigin = std::chrono::steady_clock::now();
     c.advancing = false;
     c.sources.clear();
+    c.readySources.clear();
+    c.waits = 0;
+    c.sameTickReads = 0;
+    c.lastPassStale = true;
     if (c.isVirtual) {
         c.startTick = config.virtualStart;
     } else {
@@ -152,19 +292,25 @@ void resetClock(const PlatformConfig& config) {
         c.startTick = static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000 +
                                             static_cast<uint64_t>(ts.tv_nsec) / 1'000'000);
     }
+    c.lastTick = c.startTick - 1;
 }
 
 }  // namespace brisk::platform
 
 DWORD GetTickCount() {
     brisk::platform::ensureStarted();
-    brisk::platform::chargeQuantum();
-    return brisk::platform::tickAt(brisk::platform::nowMicros());
+    return brisk::platform::readTick();
 }
 
 void SystemIdle() {
     brisk::platform::ensureStarted();
     brisk::platform::idleStep();
+    brisk::platform::desktop().idle();
+}
+
+void SystemIdleUntil(DWORD deadline) {
+    brisk::platform::ensureStarted();
+    brisk::platform::idleStepUntilTick(deadline);
     brisk::platform::desktop().idle();
 }
 

@@ -17,6 +17,12 @@ public:
     virtual int16_t apply(const DCB& dcb) = 0;
     // Moves what can move now: called at every driver call and whenever the queues change.
     virtual void service() = 0;
+    // Bytes were added to the transmit queue. A backend that hands bytes over in bulk may
+    // leave them for its next service or idle wait.
+    virtual void queued() { service(); }
+    // A read found the receive queue empty: a backend that reads only when told the device
+    // is readable looks once more.
+    virtual void inputWanted() {}
     virtual void setDtr(bool high) = 0;
     virtual void setRts(bool high) = 0;
     virtual void setBreak(bool on) = 0;

@@ -56,6 +56,52 @@ OpenPort* openPort(int16_t handle) {
     return port;
 }
 
+// Identical answers to status queries of a port within one tick before the next such query
+// waits: a few are a wait's own bookkeeping or waits that follow each other, more are a
+// loop that polls.
+constexpr int kRepeatsBeforeWait = 2;
+
+// The last status answer of each port and how often it was given in its tick.
+struct Answer {
+    uint32_t tick = 0;
+    COMSTAT status{};
+    int repeats = 0;
+};
+
+std::array<Answer, kPorts>& answers() {
+    static std::array<Answer, kPorts> theAnswers;
+    return theAnswers;
+}
+
+bool sameStatus(const COMSTAT& a, const COMSTAT& b) {
+    return a.status == b.status && a.cbInQue == b.cbInQue && a.cbOutQue == b.cbOutQue;
+}
+
+// The port's status. A query that would repeat the answer given several times already in
+// this tick (and collects no fresh error) first waits until something can change: a byte
+// can arrive or leave, a line event falls due, or the next tick. A loop that polls the
+// counts back to back thus sleeps in the kernel and still sees every change within a tick.
+COMSTAT answerQuery(int16_t handle, OpenPort& port) {
+    Answer& last = answers()[static_cast<size_t>(handle)];
+    COMSTAT status = port.status();
+    const bool fresh = port.errorsPending() && !port.lost();
+    const bool repeat = last.repeats > 0 && !fresh && last.tick == tickAt(nowMicros()) &&
+                        sameStatus(last.status, status);
+    if (repeat && last.repeats >= kRepeatsBeforeWait) {
+        waitUntil(nextTickMicros());
+        port.service();
+        status = port.status();
+        last.repeats = 0;
+    }
+    const uint32_t tick = tickAt(nowMicros());
+    if (last.repeats > 0 && last.tick == tick && sameStatus(last.status, status)) {
+        ++last.repeats;
+    } else {
+        last = Answer{tick, status, 1};
+    }
+    return status;
+}
+
 // The count a read or write reports: negated while a line error is pending.
 int16_t reported(const OpenPort& port, size_t moved) {
     const auto n = static_cast<int16_t>(moved);
@@ -107,6 +153,7 @@ int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue) {
     if (!device) return code;
     if (const int16_t refused = opened->start(std::move(device))) return refused;
     slot = std::move(opened);
+    answers()[static_cast<size_t>(handle)] = Answer{};
     return handle;
 }
 
@@ -139,7 +186,8 @@ int16_t ReadComm(int16_t handle, void* buffer, int16_t count) {
 
 int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
     enterDriver();
-    OpenPort* port = openPort(handle);
+    // No service first: bytes written one by one then reach the device together.
+    OpenPort* port = lookup(handle).port;
     if (port == nullptr || buffer == nullptr || count <= 0) return 0;
     if (const UINT errors = injectedWriteErrors(handle + 1)) port->raise(errors);
     const size_t n = port->write(static_cast<const uint8_t*>(buffer), static_cast<size_t>(count));
@@ -148,14 +196,18 @@ int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {
 
 int16_t GetCommError(int16_t handle, COMSTAT* status) {
     ensureStarted();
-    if (status != nullptr) chargeQuantum();
-    enterDriver();
+    // A status query costs its quantum, which brings every source up to the new time.
+    if (status != nullptr && virtualClock()) {
+        chargePoll();
+    } else {
+        enterDriver();
+    }
     OpenPort* port = openPort(handle);
     if (port == nullptr) {
         if (status != nullptr) *status = COMSTAT{};
         return 0;
     }
-    if (status != nullptr) *status = port->status();
+    if (status != nullptr) *status = answerQuery(handle, *port);
     return static_cast<int16_t>(port->collectErrors());
 }
 

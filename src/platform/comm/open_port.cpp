@@ -74,6 +74,7 @@ void OpenPort::applyModemOutputs() {
 }
 
 size_t OpenPort::read(uint8_t* out, size_t count) {
+    if (rx_.empty() && !lost_) device_->inputWanted();
     const size_t n = rx_.pop(out, count);
     checkThrottleOnRemoval();
     return n;
@@ -83,7 +84,7 @@ size_t OpenPort::write(const uint8_t* bytes, size_t count) {
     if (lost_) return 0;
     const size_t n = tx_.push(bytes, count);
     if (n < count) raise(CE_TXFULL);
-    if (n > 0) device_->service();
+    if (n > 0) device_->queued();
     return n;
 }
 

@@ -43,6 +43,10 @@ public:
     void received(uint8_t byte, UINT errors);
     void raise(UINT errors);
     void signal(UINT events) { events_ |= events & eventMask_; }
+    // The events the client chose to be told of.
+    UINT eventMask() const { return eventMask_; }
+    // Room left in the receive queue, for a backend that can hold its far end off.
+    size_t receiveSpace() const { return rx_.space(); }
     // The transmit queue as the backend drains it.
     size_t transmitCount() const { return tx_.size(); }
     size_t peekTransmit(uint8_t* out, size_t count) const { return tx_.peek(out, count); }

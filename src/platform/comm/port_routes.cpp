@@ -41,6 +41,8 @@ struct RouteKind {
 // The kinds of route, tried in order; the last, with no prefix, takes every other text.
 const RouteKind kRouteKinds[] = {
     {"sim:", readSimulatedRoute},
+    {"rfc2217://", readRfc2217Route},
+    {"tcp://", readTcpRoute},
     {"", readDevicePath},
 };
 

@@ -59,7 +59,20 @@ void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
     forgetNextEvents();
+    platform::sourceChanged();
+    updateRegistration();
     settle();
+}
+
+void Line::updateRegistration() {
+    const bool wanted = owned_ != nullptr || nextEvent().ns != kNever;
+    if (wanted == registered_) return;
+    registered_ = wanted;
+    if (wanted) {
+        platform::addWakeSource(this);
+    } else {
+        platform::removeWakeSource(this);
+    }
 }
 
 void Line::settle() {
@@ -76,6 +89,7 @@ void Line::forgetNextEvents() {
 
 void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
     forgetNextEvents();
+    platform::sourceChanged();
     Way& way = wayFrom(from);
     way.breakHeld = on;
     if (on) {
@@ -90,6 +104,7 @@ void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
         way.pacer = Pacer{markEnd, markEnd, 0, 0};
         way.earliestNs = markEnd;
     }
+    updateRegistration();
     settle();
 }
 
@@ -176,6 +191,7 @@ void Line::runDue(uint64_t now) {
                 break;
         }
     }
+    updateRegistration();
 }
 
 void Line::start(Way& way, uint64_t ns) {

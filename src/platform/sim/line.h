@@ -78,6 +78,9 @@ private:
     void start(Way& way, uint64_t ns);
     void arrive(Way& way, uint64_t ns);
     void deliver(Way& way, Reading byte, uint64_t ns);
+    // A line with nothing to do and no peer to ask leaves the clock's sources until a kick
+    // or a break gives it an event again, so that an idle line costs the clock nothing.
+    void updateRegistration();
 
     Way ways_[2];
     std::unique_ptr<LineEnd> owned_;
@@ -85,6 +88,7 @@ private:
     // make a start or an arrival earlier; an event put off (a hold, a flush) is found out
     // when it is handled.
     uint64_t positionNs_;  // events are handled in time order from here on
+    bool registered_ = true;
 };
 
 }  // namespace brisk::sim

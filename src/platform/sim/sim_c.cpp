@@ -74,3 +74,5 @@ BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way) {
 }
 
 void BriskStallTransmit(int port, BOOL stalled) { stallTransmit(port, stalled != FALSE); }
+
+void BriskPullCable(int port, uint64_t atMicros) { pullCable(port, atMicros); }

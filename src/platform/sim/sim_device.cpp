@@ -16,7 +16,17 @@ public:
         uart_.setFraming(Framing::of(dcb));
         return 0;
     }
-    void service() override { uart_.kick(); }
+    // The line learns of what it did not make itself: a change of the transmit queue or of
+    // its hold. A service that finds neither changed has nothing to tell it.
+    void service() override {
+        const size_t count = port_.transmitCount();
+        const bool held = port_.transmitHeld();
+        if (count == kickedCount_ && held == kickedHeld_) return;
+        uart_.kick();
+        // As the kick left them: the line may have started a byte at once.
+        kickedCount_ = port_.transmitCount();
+        kickedHeld_ = port_.transmitHeld();
+    }
     void setDtr(bool high) override { uart_.setDtr(high); }
     void setRts(bool high) override { uart_.setRts(high); }
     void setBreak(bool on) override { uart_.setBreak(on); }
@@ -45,6 +55,8 @@ public:
 private:
     SimUart& uart_;
     platform::OpenPort& port_;
+    size_t kickedCount_ = 0;
+    bool kickedHeld_ = false;
 };
 
 }  // namespace

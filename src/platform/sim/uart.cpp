@@ -119,13 +119,21 @@ void SimUart::started(uint64_t startNs) {
         port_->peekTransmit(&byte, 1);
         port_->takeTransmit(1);
     }
-    if (recordingLines()) record_.push_back({dueMicros(startNs), byte, Direction::Sent, 0});
+    if (recordingLines()) remember({dueMicros(startNs), byte, Direction::Sent, 0});
+}
+
+// The record keeps the latest kRecordLimit bytes: once it holds twice that, the older half
+// goes, so that a long run stays within a bounded size at a constant cost per byte.
+void SimUart::remember(const LineByte& entry) {
+    if (record_.size() >= 2 * kRecordLimit) {
+        record_.erase(record_.begin(), record_.end() - kRecordLimit);
+    }
+    record_.push_back(entry);
 }
 
 void SimUart::arrived(uint8_t byte, UINT errors, uint64_t ns) {
     if (recordingLines()) {
-        record_.push_back(
-            {dueMicros(ns), byte, Direction::Received, static_cast<uint16_t>(errors)});
+        remember({dueMicros(ns), byte, Direction::Received, static_cast<uint16_t>(errors)});
     }
     if (port_ != nullptr) port_->received(byte, errors);
 }

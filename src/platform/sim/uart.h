@@ -50,7 +50,9 @@ public:
 
     LineNoise& incomingNoise() { return incoming_; }
     LineNoise& outgoingNoise() { return outgoing_; }
+    // The latest bytes that crossed the line, at least kRecordLimit of them when there were.
     std::vector<LineByte>& record() { return record_; }
+    static constexpr size_t kRecordLimit = size_t{1} << 18;
     const std::vector<SignalChange>& history() const { return history_; }
 
     bool outgoing(Outgoing& next) const override;
@@ -78,6 +80,7 @@ private:
     ModemInputs seen_;  // the inputs as last reported to the port
     LineNoise incoming_;
     LineNoise outgoing_;
+    void remember(const LineByte& entry);
     std::vector<LineByte> record_;
     std::vector<SignalChange> history_;
 };

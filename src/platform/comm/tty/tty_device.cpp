@@ -19,6 +19,8 @@ namespace brisk::platform {
 namespace {
 
 constexpr size_t kChunk = 4096;
+// The events a client asks for that only the modem-status lines can tell.
+constexpr UINT kModemEvents = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 // A device may run its rate a little off the one asked for, as a UART's divisor does.
 constexpr uint32_t kRateTolerancePercent = 2;
 
@@ -52,7 +54,13 @@ bool rateClose(uint32_t wanted, uint32_t actual) {
     return diff * 100 <= uint64_t{wanted} * kRateTolerancePercent;
 }
 
-class TtyDevice final : public Device, public WakeSource {
+// Every system call here is made because something asked for it: the device is read when
+// the kernel said it is readable (or a read found the receive queue empty), written once per
+// service while bytes wait, asked for its error counts only with a batch of input on a
+// device that keeps them, for its output queue only while bytes are in flight and for its
+// modem lines only when a hold, a status or the client's event mask needs them. A device that is gone (hung up, its far end
+// closed, EIO or ENXIO) marks the port lost and leaves the wait's descriptors.
+class TtyDevice final : public Device, public ReadySource {
 public:
     TtyDevice(int fd, OpenPort& port, const SavedTermios& saved)
         : fd_(fd),
@@ -60,12 +68,16 @@ public:
           saved_(saved),
           counts_(lineErrorCounts(fd)),
           framingFixed_(pseudoTerminal(fd)) {
-        addWakeSource(this);
+        readModemInputs();
+        addReadySource(this);
     }
 
     // The device gets back the state it had before the open; the lock goes with the file.
+    // Bytes still queued go to the kernel first, as they would have at the next service.
     ~TtyDevice() override {
-        removeWakeSource(this);
+        removeReadySource(this);
+        while (!gone_ && port_.transmitCount() > 0 && writeOutput()) {
+        }
         setDtr(false);
         setRts(false);
         restoreTermios(fd_, saved_);
@@ -99,12 +111,15 @@ public:
     }
 
     void service() override {
-        if (hungUp_) return;
-        readInput();
-        collectLineErrors();
-        collectModemInputs();
+        if (gone_) return;
+        if (readable_) readInput();
+        if (port_.eventMask() & kModemEvents) readModemInputs();
         writeOutput();
     }
+
+    // Queued bytes wait for the next service or the next wait, so that bytes written one by
+    // one reach the kernel together.
+    void queued() override {}
 
     // On a device without modem lines (a pseudo-terminal) these do nothing.
     void setDtr(bool high) override { modemLine(TIOCM_DTR, high); }
@@ -118,91 +133,125 @@ public:
         if (port_.state().fDtrflow) setDtr(!stop);
     }
 
-    void flushTransmit() override { flushTty(fd_, false); }
+    void flushTransmit() override {
+        flushTty(fd_, false);
+        inFlight_ = false;
+    }
     void flushReceive() override {
         flushTty(fd_, true);
         decoder_.reset();
     }
 
+    void inputWanted() override {
+        if (!gone_ && !readable_) readInput();
+    }
+
+    // What the kernel holds is asked for only after a write put bytes there, until it is 0.
     size_t unsent() const override {
+        if (!inFlight_ || gone_) return 0;
         int queued = 0;
-        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) {
+            inFlight_ = false;
+            return 0;
+        }
         return static_cast<size_t>(queued);
     }
 
     BYTE holds() const override {
-        if (modemBits_ < 0) return 0;
         const DCB& dcb = port_.state();
+        if (!dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow) return 0;
+        if (!gone_) readModemInputs();
+        if (modemBits_ < 0) return 0;
         BYTE flags = 0;
         if (dcb.fOutxCtsFlow && !(modemBits_ & TIOCM_CTS)) flags |= CSTF_CTSHOLD;
         if (dcb.fOutxDsrFlow && !(modemBits_ & TIOCM_DSR)) flags |= CSTF_DSRHOLD;
         return flags;
     }
 
-    // Due now when the device has bytes to give or room for bytes that wait.
-    std::optional<uint64_t> nextDue() const override {
-        pollfd p{fd_, events(), 0};
-        if (p.events == 0 || ::poll(&p, 1, 0) <= 0) return std::nullopt;
-        if ((p.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) == 0) return std::nullopt;
-        return nowMicros();
+    pollfd watched() const override {
+        short wanted = 0;
+        if (!gone_) {
+            if (!throttled_) wanted |= POLLIN;
+            if (port_.transmitCount() > 0 && !outputHeld()) wanted |= POLLOUT;
+        }
+        return pollfd{fd_, wanted, 0};
     }
-    void runDue(uint64_t /*now*/) override { service(); }
-    void pollFds(std::vector<pollfd>& fds) const override {
-        if (const short wanted = events()) fds.push_back({fd_, wanted, 0});
+
+    void ready(short revents) override {
+        if (revents & (POLLIN | POLLPRI)) readable_ = true;
+        if (revents & POLLNVAL) {
+            markGone();
+            return;
+        }
+        // A hang-up may leave bytes to read; they are taken before the port is lost.
+        if (revents & (POLLHUP | POLLERR)) {
+            readInput();
+            markGone();
+            return;
+        }
+        service();
     }
 
 private:
-    short events() const {
-        if (hungUp_) return 0;
-        short wanted = 0;
-        if (!throttled_) wanted |= POLLIN;
-        if (port_.transmitCount() > 0 && !outputHeld()) wanted |= POLLOUT;
-        return wanted;
-    }
-
     bool outputHeld() const {
         if (port_.transmitHeld()) return true;
-        return port_.state().fOutxDsrFlow && modemBits_ >= 0 && !(modemBits_ & TIOCM_DSR);
+        const DCB& dcb = port_.state();
+        if (!dcb.fOutxDsrFlow) return false;
+        readModemInputs();
+        return modemBits_ >= 0 && !(modemBits_ & TIOCM_DSR);
     }
 
+    void markGone() {
+        gone_ = true;
+        readable_ = false;
+        inFlight_ = false;
+        port_.markLost();
+    }
+
+    // Read until the kernel has nothing more; `readable_` says whether it may have more.
     void readInput() {
         uint8_t raw[kChunk];
-        while (!throttled_) {
+        while (!throttled_ && !gone_) {
             const ssize_t n = ::read(fd_, raw, sizeof raw);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                if (n < 0 && errno == EIO) hungUp_ = true;  // the far end of a pty is gone
+                readable_ = false;
+                if (n < 0 && (errno == EIO || errno == ENXIO)) markGone();
                 return;
             }
             decoded_.clear();
             decoder_.feed(raw, static_cast<size_t>(n), decoded_);
-            for (const MarkDecoder::Byte& b : decoded_) {
-                port_.received(b.value, b.marked ? markError(b.value) : 0);
+            deliver();
+            if (static_cast<size_t>(n) < sizeof raw) {
+                readable_ = false;
+                return;
             }
         }
     }
 
-    // What a marked byte stands for; the counters, where the device keeps them, say which.
-    UINT markError(uint8_t byte) {
-        const std::optional<LineErrorCounts> now = lineErrorCounts(fd_);
+    // Hands the decoded bytes to the port. Where the device keeps error counters, a batch
+    // of input is when they may have moved: a marked byte says which error it was, and an
+    // overrun, which marks no byte, is raised on its own.
+    void deliver() {
+        std::optional<LineErrorCounts> now;
+        if (counts_) now = lineErrorCounts(fd_);
+        for (const MarkDecoder::Byte& b : decoded_) {
+            port_.received(b.value, b.marked ? markError(b.value, now) : 0);
+        }
+        if (!now) return;
+        if (now->overrun > counts_->overrun) port_.raise(CE_OVERRUN);
+        counts_ = now;
+    }
+
+    // What a marked byte stands for, by the counters where the device keeps them.
+    UINT markError(uint8_t byte, const std::optional<LineErrorCounts>& now) const {
         if (!now || !counts_) return byte == 0 ? CE_BREAK : CE_FRAME;
         if (byte == 0 && now->breaks > counts_->breaks) return CE_BREAK;
         return now->parity > counts_->parity ? CE_RXPARITY : CE_FRAME;
     }
 
-    void collectLineErrors() {
-        if (!counts_) return;
-        const std::optional<LineErrorCounts> now = lineErrorCounts(fd_);
-        if (!now) return;
-        UINT errors = 0;
-        if (now->overrun > counts_->overrun) errors |= CE_OVERRUN;
-        if (now->frame > counts_->frame) errors |= CE_FRAME;
-        if (now->parity > counts_->parity) errors |= CE_RXPARITY;
-        if (now->breaks > counts_->breaks) errors |= CE_BREAK;
-        counts_ = now;
-        if (errors) port_.raise(errors);
-    }
-
-    void collectModemInputs() {
+    // The modem inputs as the device has them now; a change is signalled to the port.
+    void readModemInputs() const {
         int bits = 0;
         if (ioctl(fd_, TIOCMGET, &bits) != 0) return;
         if (modemBits_ >= 0) {
@@ -212,26 +261,30 @@ private:
             if (changed & TIOCM_DSR) events |= EV_DSR;
             if (changed & TIOCM_CAR) events |= EV_RLSD;
             if (changed & bits & TIOCM_RNG) events |= EV_RING;
-            port_.signal(events);
+            if (events) port_.signal(events);
         }
         modemBits_ = bits;
     }
 
-    void writeOutput() {
+    // One write of what waits (as much as one chunk holds), unless the kernel is full;
+    // true when the kernel took all of it.
+    bool writeOutput() {
+        if (port_.transmitCount() == 0 || outputHeld()) return false;
         uint8_t chunk[kChunk];
-        while (!outputHeld()) {
-            const size_t n = port_.peekTransmit(chunk, sizeof chunk);
-            if (n == 0) return;
-            const ssize_t written = ::write(fd_, chunk, n);
-            if (written <= 0) {
-                if (written < 0 && errno == EIO) hungUp_ = true;
-                return;
-            }
-            port_.takeTransmit(static_cast<size_t>(written));
+        const size_t n = port_.peekTransmit(chunk, sizeof chunk);
+        const ssize_t written = ::write(fd_, chunk, n);
+        if (written < 0) {
+            if (errno == EIO || errno == ENXIO) markGone();
+            return false;
         }
+        if (written > 0) inFlight_ = true;
+        port_.takeTransmit(static_cast<size_t>(written));
+        return static_cast<size_t>(written) == n;
     }
 
-    void modemLine(int line, bool high) { ioctl(fd_, high ? TIOCMBIS : TIOCMBIC, &line); }
+    void modemLine(int line, bool high) {
+        if (!gone_) ioctl(fd_, high ? TIOCMBIS : TIOCMBIC, &line);
+    }
 
     int fd_;
     OpenPort& port_;
@@ -240,9 +293,11 @@ private:
     std::vector<MarkDecoder::Byte> decoded_;
     std::optional<LineErrorCounts> counts_;
     bool framingFixed_;
-    int modemBits_ = -1;  // the modem-status bits last read; -1: the device has none
+    mutable int modemBits_ = -1;  // the modem-status bits last read; -1: the device has none
+    mutable bool inFlight_ = false;  // a write put bytes in the kernel that may not be sent yet
+    bool readable_ = true;  // the kernel may have bytes for us
     bool throttled_ = false;
-    bool hungUp_ = false;
+    bool gone_ = false;
 };
 
 int16_t openFailure(int error) {

@@ -1,5 +1,10 @@
-// The receiving XMODEM peer: invites, collects frames, answers each one.
+// The receiving XMODEM peer: invites, collects frames of either size, answers each one;
+// for YMODEM takes each file's block 0 and keeps the file to its declared size.
 #include <brisklane/sim_xmodem.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "platform/sim/peers/xmodem_wire.h"
 
@@ -16,13 +21,16 @@ XmodemReceiverPeer::XmodemReceiverPeer(XmodemReceiverOptions options) : options_
 void XmodemReceiverPeer::attached(PeerLink& link) {
     link_ = &link;
     silent_ = options_.silentAfter && *options_.silentAfter == 0;
+    awaitingHeader_ = options_.ymodem;
     phase_ = Phase::Inviting;
     deadline_ = link.now();  // the first invitation goes out at once
 }
 
 void XmodemReceiverPeer::detached() { link_ = nullptr; }
 
-size_t XmodemReceiverPeer::frameLength() const { return xmodem_wire::frameLength(options_.crc); }
+size_t XmodemReceiverPeer::frameLength() const {
+    return xmodem_wire::frameLength(frame_.front() == kStx ? kLongDataLength : kDataLength, options_.crc);
+}
 
 void XmodemReceiverPeer::say(uint8_t byte) {
     sent_.push_back(byte);
@@ -106,14 +114,21 @@ void XmodemReceiverPeer::byteReceived(uint8_t byte, uint64_t micros) {
         return;
     }
     cansInRow_ = 0;
-    if (byte == kSoh) {
-        frame_.assign(1, kSoh);
+    if (byte == kSoh || byte == kStx) {
+        frame_.assign(1, byte);
         phase_ = Phase::InBlock;
         deadline_ = micros + options_.byteTimeoutMs * kMicrosPerMs;
     } else if (byte == kEot) {
         if (++eotsSeen_ <= options_.nakEots) {
             say(options_.eotRefusal);
             awaitNext(micros);
+        } else if (options_.ymodem) {
+            // The file is done; its invitation asks for the next block 0.
+            say(kAck);
+            awaitingHeader_ = true;
+            invitations_ = 0;
+            phase_ = Phase::Inviting;
+            deadline_ = micros;
         } else {
             say(kAck);
             finish(XmodemOutcome::Completed);
@@ -122,16 +137,47 @@ void XmodemReceiverPeer::byteReceived(uint8_t byte, uint64_t micros) {
     // Anything else between frames is noise and is ignored.
 }
 
+void XmodemReceiverPeer::keep(const std::vector<uint8_t>& data) {
+    received_.insert(received_.end(), data.begin(), data.end());
+    if (files_.empty()) return;
+    XmodemFile& file = files_.back();
+    const size_t room = file.size ? *file.size - std::min(*file.size, file.data.size()) : data.size();
+    file.data.insert(file.data.end(), data.begin(),
+                     data.begin() + static_cast<std::ptrdiff_t>(std::min(room, data.size())));
+}
+
+// Block 0: a name and a size, or, empty, the end of the batch.
+void XmodemReceiverPeer::takeHeader(const XmodemFrame& frame, uint64_t micros) {
+    const auto* text = reinterpret_cast<const char*>(frame.data.data());
+    const std::string name(text, strnlen(text, frame.data.size()));
+    say(kAck);
+    if (name.empty()) {
+        finish(XmodemOutcome::Completed);
+        return;
+    }
+    XmodemFile file{.name = name};
+    const size_t sizeAt = name.size() + 1;
+    if (sizeAt < frame.data.size() && frame.data[sizeAt] >= '0' && frame.data[sizeAt] <= '9') {
+        file.size = std::stoull(std::string(text + sizeAt, strnlen(text + sizeAt, frame.data.size() - sizeAt)));
+    }
+    files_.push_back(file);
+    awaitingHeader_ = false;
+    accepted_ = 0;
+    say(kCrcRequest);  // the file's data, please
+    awaitNext(micros);
+}
+
 void XmodemReceiverPeer::blockComplete(uint64_t micros) {
     const bool crc = options_.crc;
+    const size_t length = frame_.size() - 3 - (crc ? 2 : 1);
     XmodemFrame frame;
     frame.number = frame_[1];
     frame.complement = frame_[2];
-    frame.data.assign(frame_.begin() + 3, frame_.begin() + 3 + kDataLength);
-    frame.check = crc ? static_cast<uint16_t>(frame_[3 + kDataLength] << 8 | frame_[4 + kDataLength])
-                      : frame_[3 + kDataLength];
-    frame.checkMatches = frame.check == (crc ? crc16(frame.data.data(), kDataLength)
-                                             : sum8(frame.data.data(), kDataLength));
+    frame.data.assign(frame_.begin() + 3, frame_.begin() + 3 + static_cast<std::ptrdiff_t>(length));
+    frame.check = crc ? static_cast<uint16_t>(frame_[3 + length] << 8 | frame_[4 + length])
+                      : frame_[3 + length];
+    frame.checkMatches = frame.check == (crc ? crc16(frame.data.data(), length)
+                                             : sum8(frame.data.data(), length));
     frames_.push_back(frame);
     phase_ = Phase::AwaitingBlock;
 
@@ -139,24 +185,34 @@ void XmodemReceiverPeer::blockComplete(uint64_t micros) {
         reject(micros);
         return;
     }
+    if (awaitingHeader_) {
+        if (frame.number == 0) {
+            takeHeader(frame, micros);
+        } else {
+            cancel();  // a batch begins with block 0
+        }
+        return;
+    }
+    // The switches act on the first file of a batch only.
+    const bool switches = files_.size() <= 1;
     const uint32_t expected = accepted_ + 1;
     if (frame.number == static_cast<uint8_t>(expected)) {
-        if (expected == options_.nakBlock && naksOfBlock_ < options_.nakTimes) {
+        if (switches && expected == options_.nakBlock && naksOfBlock_ < options_.nakTimes) {
             ++naksOfBlock_;
             say(kNak);
             awaitNext(micros);
             return;
         }
-        if (expected == options_.cancelAt) {
+        if (switches && expected == options_.cancelAt) {
             cancel();
             return;
         }
-        received_.insert(received_.end(), frame.data.begin(), frame.data.end());
+        keep(frame.data);
         accepted_ = expected;
         errors_ = 0;
-        if (expected == options_.dropAckOf && !dropUsed_) {
+        if (switches && expected == options_.dropAckOf && !dropUsed_) {
             dropUsed_ = true;
-        } else if (expected == options_.garbleAckOf && !garbleUsed_) {
+        } else if (switches && expected == options_.garbleAckOf && !garbleUsed_) {
             garbleUsed_ = true;
             say(options_.garbleByte);
         } else {
@@ -167,6 +223,11 @@ void XmodemReceiverPeer::blockComplete(uint64_t micros) {
     } else if (accepted_ > 0 && frame.number == static_cast<uint8_t>(accepted_)) {
         // The sender missed the answer to the block taken last and sent it again.
         say(kAck);
+        awaitNext(micros);
+    } else if (options_.ymodem && accepted_ == 0 && frame.number == 0) {
+        // Block 0 again: its answer went missing.
+        say(kAck);
+        say(kCrcRequest);
         awaitNext(micros);
     } else {
         cancel();  // out of step with the sender: nothing sound can follow

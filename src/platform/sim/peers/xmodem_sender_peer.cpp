@@ -1,7 +1,8 @@
-// The sending XMODEM peer: answers an invitation with the data in frames, one at a time.
-#include <array>
-
+// The sending XMODEM peer: answers an invitation with the data in frames, one at a time;
+// for YMODEM each file behind its block 0, and an empty block 0 at the end.
 #include <brisklane/sim_xmodem.hpp>
+
+#include <string>
 
 #include "platform/sim/peers/xmodem_wire.h"
 
@@ -17,6 +18,11 @@ constexpr uint64_t kBitsPerByte = 10;  // start, 8 data bits, stop
 XmodemSenderPeer::XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options)
     : data_(std::move(data)), options_(options) {}
 
+XmodemSenderPeer::XmodemSenderPeer(std::vector<XmodemFile> batch, XmodemSenderOptions options)
+    : batch_(std::move(batch)), ymodem_(true), options_(options) {
+    if (!batch_.empty()) data_ = batch_.front().data;
+}
+
 void XmodemSenderPeer::attached(PeerLink& link) {
     link_ = &link;
     silent_ = options_.silentAfter && *options_.silentAfter == 0;
@@ -25,13 +31,26 @@ void XmodemSenderPeer::attached(PeerLink& link) {
 
 void XmodemSenderPeer::detached() { link_ = nullptr; }
 
+// 1K: long blocks first, while a whole 1024 bytes remain; the rest in 128-byte blocks.
 uint32_t XmodemSenderPeer::blockCount() const {
-    return static_cast<uint32_t>((data_.size() + kDataLength - 1) / kDataLength);
+    const size_t longBlocks = options_.blockSize == kLongDataLength ? data_.size() / kLongDataLength : 0;
+    const size_t rest = data_.size() - longBlocks * kLongDataLength;
+    return static_cast<uint32_t>(longBlocks + (rest + kDataLength - 1) / kDataLength);
+}
+
+size_t XmodemSenderPeer::blockOffset(uint32_t index) const {
+    const size_t longBlocks = options_.blockSize == kLongDataLength ? data_.size() / kLongDataLength : 0;
+    if (index <= longBlocks) return (index - 1) * kLongDataLength;
+    return longBlocks * kLongDataLength + (index - 1 - longBlocks) * kDataLength;
+}
+
+size_t XmodemSenderPeer::blockLength(uint32_t index) const {
+    return blockOffset(index + 1) - blockOffset(index);
 }
 
 std::vector<uint8_t> XmodemSenderPeer::paddedData() const {
     std::vector<uint8_t> padded = data_;
-    padded.resize(blockCount() * kDataLength, options_.fillByte);
+    padded.resize(blockOffset(blockCount() + 1), options_.fillByte);
     return padded;
 }
 
@@ -56,22 +75,39 @@ void XmodemSenderPeer::cancel() {
     finish(XmodemOutcome::Aborted);
 }
 
+bool XmodemSenderPeer::switchesApply() const { return fileIndex_ == 0; }
+
 void XmodemSenderPeer::sendBlock(uint32_t index) {
-    std::array<uint8_t, kDataLength> block;
-    block.fill(options_.fillByte);
-    const size_t offset = static_cast<size_t>(index - 1) * kDataLength;
-    for (size_t i = 0; i < kDataLength && offset + i < data_.size(); ++i) block[i] = data_[offset + i];
+    const size_t length = blockLength(index);
+    std::vector<uint8_t> block(length, options_.fillByte);
+    const size_t offset = blockOffset(index);
+    for (size_t i = 0; i < length && offset + i < data_.size(); ++i) block[i] = data_[offset + i];
 
     uint32_t number = options_.startAtZero ? index - 1 : index;
-    if (index == options_.wrongNumberAt) ++number;
-    std::vector<uint8_t> frame = buildFrame(static_cast<uint8_t>(number), block.data(), crc_);
-    if (index == options_.corruptBlock && !corruptUsed_) {
+    if (index == options_.wrongNumberAt && switchesApply()) ++number;
+    std::vector<uint8_t> frame = buildFrame(static_cast<uint8_t>(number), block.data(), crc_, length);
+    if (index == options_.corruptBlock && !corruptUsed_ && switchesApply()) {
         corruptUsed_ = true;
-        frame[3 + kDataLength / 2] ^= 0x5A;  // a damaged data byte; the check stays
+        frame[3 + length / 2] ^= 0x5A;  // a damaged data byte; the check stays
     }
     say(frame.data(), frame.size());
     ++tries_;
     phase_ = Phase::AwaitingAnswer;
+}
+
+// Block 0: the name, NUL, the size in decimal, zeros; the empty block 0 after the last file.
+void XmodemSenderPeer::sendHeader() {
+    std::string text;
+    if (fileIndex_ < batch_.size()) {
+        const XmodemFile& file = batch_[fileIndex_];
+        text = file.name + '\0' + std::to_string(file.data.size());
+    }
+    std::vector<uint8_t> block(text.size() < kDataLength ? kDataLength : kLongDataLength, 0);
+    std::copy(text.begin(), text.end(), block.begin());
+    const std::vector<uint8_t> frame = buildFrame(0, block.data(), crc_, block.size());
+    say(frame.data(), frame.size());
+    ++tries_;
+    phase_ = Phase::AwaitingHeaderAnswer;
 }
 
 void XmodemSenderPeer::sendEot() {
@@ -84,11 +120,18 @@ void XmodemSenderPeer::sendEot() {
 void XmodemSenderPeer::sendCurrent() {
     if (current_ > blockCount()) {
         sendEot();
-    } else if (current_ == options_.cancelAt) {
+    } else if (current_ == options_.cancelAt && switchesApply()) {
         cancel();
     } else {
         sendBlock(current_);
     }
+}
+
+void XmodemSenderPeer::startFile() {
+    current_ = 1;
+    acked_ = 0;
+    tries_ = 0;
+    sendCurrent();
 }
 
 void XmodemSenderPeer::retry() {
@@ -96,6 +139,8 @@ void XmodemSenderPeer::retry() {
         cancel();
     } else if (phase_ == Phase::AwaitingEotAnswer) {
         sendEot();
+    } else if (phase_ == Phase::AwaitingHeaderAnswer) {
+        sendHeader();
     } else {
         sendBlock(current_);
     }
@@ -103,7 +148,7 @@ void XmodemSenderPeer::retry() {
 
 void XmodemSenderPeer::advance() {
     acked_ = current_;
-    if (acked_ == options_.repeatBlock && !repeatUsed_) {
+    if (acked_ == options_.repeatBlock && !repeatUsed_ && switchesApply()) {
         // As if the acknowledgement had been lost: the same block once more.
         repeatUsed_ = true;
         tries_ = 0;
@@ -116,8 +161,22 @@ void XmodemSenderPeer::advance() {
     sendCurrent();
 }
 
+// YMODEM: the next file's block 0 follows its invitation.
+void XmodemSenderPeer::fileDone() {
+    if (!ymodem_) {
+        finish(XmodemOutcome::Completed);
+        return;
+    }
+    ++fileIndex_;
+    data_ = fileIndex_ < batch_.size() ? batch_[fileIndex_].data : std::vector<uint8_t>{};
+    phase_ = Phase::AwaitingInvitation;
+}
+
 std::optional<uint64_t> XmodemSenderPeer::nextWake() const {
-    if (phase_ == Phase::AwaitingAnswer || phase_ == Phase::AwaitingEotAnswer) return deadline_;
+    if (phase_ == Phase::AwaitingAnswer || phase_ == Phase::AwaitingEotAnswer ||
+        phase_ == Phase::AwaitingHeaderAnswer) {
+        return deadline_;
+    }
     return std::nullopt;
 }
 
@@ -133,16 +192,33 @@ void XmodemSenderPeer::byteReceived(uint8_t byte, uint64_t /*micros*/) {
         return;
     }
     cansInRow_ = 0;
+    const bool invitation = byte == kNak || (byte == kCrcRequest && options_.acceptCrc);
     switch (phase_) {
-    case Phase::AwaitingInvitation: {
-        const bool invitation = byte == kNak || (byte == kCrcRequest && options_.acceptCrc);
+    case Phase::AwaitingInvitation:
         if (!invitation || invitationsSeen_++ < options_.ignoreInvitations) return;
         crc_ = byte == kCrcRequest;
-        current_ = 1;
         tries_ = 0;
-        sendCurrent();
+        if (ymodem_) {
+            sendHeader();
+        } else {
+            startFile();
+        }
         return;
-    }
+    case Phase::AwaitingHeaderAnswer:
+        if (byte == kAck) {
+            tries_ = 0;
+            if (fileIndex_ >= batch_.size()) {
+                finish(XmodemOutcome::Completed);
+            } else {
+                phase_ = Phase::AwaitingDataInvitation;
+            }
+        } else if (byte == kNak) {
+            retry();
+        }
+        return;
+    case Phase::AwaitingDataInvitation:
+        if (invitation) startFile();
+        return;
     case Phase::AwaitingAnswer:
         if (byte == kAck) {
             advance();
@@ -152,7 +228,7 @@ void XmodemSenderPeer::byteReceived(uint8_t byte, uint64_t /*micros*/) {
         return;
     case Phase::AwaitingEotAnswer:
         if (byte == kAck) {
-            finish(XmodemOutcome::Completed);
+            fileDone();
         } else if (byte == kNak) {
             retry();
         }

@@ -35,19 +35,19 @@ uint16_t crc16(const uint8_t* data, size_t count) {
     return crc;
 }
 
-std::vector<uint8_t> buildFrame(uint8_t number, const uint8_t* data, bool crc) {
+std::vector<uint8_t> buildFrame(uint8_t number, const uint8_t* data, bool crc, size_t length) {
     std::vector<uint8_t> frame;
-    frame.reserve(frameLength(crc));
-    frame.push_back(kSoh);
+    frame.reserve(frameLength(length, crc));
+    frame.push_back(length == kLongDataLength ? kStx : kSoh);
     frame.push_back(number);
     frame.push_back(static_cast<uint8_t>(~number));
-    frame.insert(frame.end(), data, data + kDataLength);
+    frame.insert(frame.end(), data, data + length);
     if (crc) {
-        const uint16_t value = crc16(data, kDataLength);
+        const uint16_t value = crc16(data, length);
         frame.push_back(static_cast<uint8_t>(value >> 8));
         frame.push_back(static_cast<uint8_t>(value));
     } else {
-        frame.push_back(sum8(data, kDataLength));
+        frame.push_back(sum8(data, length));
     }
     return frame;
 }

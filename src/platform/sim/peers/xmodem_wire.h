@@ -9,6 +9,7 @@
 namespace brisk::sim::xmodem_wire {
 
 constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kEot = 0x04;
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
@@ -16,14 +17,17 @@ constexpr uint8_t kCan = 0x18;
 constexpr uint8_t kCrcRequest = 'C';
 
 constexpr size_t kDataLength = 128;
-// SOH, number, complement, data, then one check byte or two CRC bytes.
-constexpr size_t frameLength(bool crc) { return 3 + kDataLength + (crc ? 2 : 1); }
+constexpr size_t kLongDataLength = 1024;
+// SOH (or STX), number, complement, data, then one check byte or two CRC bytes.
+constexpr size_t frameLength(size_t data, bool crc) { return 3 + data + (crc ? 2 : 1); }
+constexpr size_t frameLength(bool crc) { return frameLength(kDataLength, crc); }
 
 uint8_t sum8(const uint8_t* data, size_t count);
 // CRC-16/XMODEM (polynomial 0x1021, start 0, no reflection, no final XOR).
 uint16_t crc16(const uint8_t* data, size_t count);
 
-// A whole frame for 128 data bytes.
-std::vector<uint8_t> buildFrame(uint8_t number, const uint8_t* data, bool crc);
+// A whole frame for `length` data bytes (128 behind SOH, 1024 behind STX).
+std::vector<uint8_t> buildFrame(uint8_t number, const uint8_t* data, bool crc,
+                                size_t length = kDataLength);
 
 }  // namespace brisk::sim::xmodem_wire

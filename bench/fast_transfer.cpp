@@ -1,0 +1,224 @@
+// The fast transfers: 1 MB over a pseudo-terminal with brisk send and brisk receive for
+// each protocol, next to lrzsz doing the same side of the same transfer in the same run
+// (sx -> rx for XMODEM, sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM), with wall time and
+// the measured side's CPU time; then 1K blocks on a simulated 115200 bit/s line (virtual
+// time) against the line rate.
+//
+// Targets: wall time within 1.5 times lrzsz's, CPU time at most twice lrzsz's, and at least
+// 90 % of the line rate on the simulated line.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <brisklane/platform_control.hpp>
+#include <brisklane/serial.h>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
+#include <brisklane/transfer.h>
+
+#include "support/socat_peer.h"
+
+namespace {
+
+constexpr size_t kFileSize = 1024 * 1024;
+
+std::vector<uint8_t> fileData(size_t size) {
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + i / 251);
+    return data;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Scratch {
+    Scratch() {
+        folder = std::filesystem::temp_directory_path() / ("brisk_fast_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::vector<uint8_t> data = fileData(kFileSize);
+        std::ofstream(folder / "image.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    ~Scratch() { std::filesystem::remove_all(folder); }
+    std::filesystem::path folder;
+};
+
+struct Run {
+    bool ok = false;
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds, user and system, of the measured side
+};
+
+double childCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `measured` (a shell command; LINK in it is the pseudo-terminal) against `peer`,
+// started at the far end by socat in `peerFolder`; both must end well, and `check` must
+// hold afterwards.
+template <typename Check>
+Run timed(const Scratch& scratch, const std::string& peer, const std::filesystem::path& peerFolder,
+          std::string measured, Check check) {
+    const std::string link = (scratch.folder / "line").string();
+    brisk::test::SocatPeer far(link, peer, peerFolder.string());
+    if (!far.started()) return {};
+    for (size_t at; (at = measured.find("LINK")) != std::string::npos;) measured.replace(at, 4, "'" + link + "'");
+    const double cpuBefore = childCpu();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(measured.c_str());
+    Run run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = childCpu() - cpuBefore;
+    const brisk::test::ChildEnd end = far.finish(std::chrono::seconds(10));
+    run.ok = status == 0 && end.exited && end.status == 0 && check();
+    if (!run.ok) {
+        std::fprintf(stderr, "failed: %s (status %d; peer %s, status %d; file %s)\n", measured.c_str(),
+                     status, end.exited ? "ended" : "did not end", end.status, check() ? "whole" : "not whole");
+    }
+    return run;
+}
+
+struct Side {
+    const char* protocol;     // brisk's --protocol
+    const char* lrzszSends;   // the lrzsz sender's command (file image.bin in the folder)
+    const char* lrzszTakes;   // the lrzsz receiver's command (writes into its folder)
+    const char* receivedAs;   // the name the receiver writes
+};
+
+const Side kSides[] = {
+    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin"},
+    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin"},
+    {"ymodem", "sb image.bin", "rb", "image.bin"},
+};
+
+void printRow(const char* what, const Run& brisk, double lrzszWall, double lrzszCpu, bool lrzszOk) {
+    std::printf("%-24s %8.2f s %8.2f s %6.2fx   %7.3f s %7.3f s %6.2fx  %s\n", what, brisk.wall,
+                lrzszWall, brisk.wall / lrzszWall, brisk.cpu, lrzszCpu,
+                lrzszCpu > 0 ? brisk.cpu / lrzszCpu : 0.0, brisk.ok && lrzszOk ? "" : "FAILED");
+}
+
+// The CPU time of the peer's program, which wrote the shell's `times` into `file`: the
+// second line, the children's user and system time ("0m0.04s 0m0.01s").
+double peerCpu(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    double total = 0;
+    for (size_t at = 0; (at = line.find('m', at)) != std::string::npos; ++at) {
+        const size_t minutesAt = line.rfind(' ', at) == std::string::npos ? 0 : line.rfind(' ', at) + 1;
+        total += std::stod(line.substr(minutesAt, at - minutesAt)) * 60 + std::stod(line.substr(at + 1));
+    }
+    return total;
+}
+
+void pseudoTerminal(const std::string& brisk) {
+    const Scratch scratch;
+    const std::filesystem::path in = scratch.folder / "in";
+    const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
+    const std::string original = readFile(scratch.folder / "image.bin");
+    const std::string folder = scratch.folder.string();
+    std::printf("1 MB over a pseudo-terminal     brisk      lrzsz    wall       brisk     lrzsz     cpu\n");
+    for (const Side& side : kSides) {
+        const bool batch = std::string(side.protocol) == "ymodem";
+        const auto receivedWhole = [&] {
+            const std::string got = readFile(in / side.receivedAs);
+            // XMODEM keeps the last block's fill; YMODEM cuts it to the exact size.
+            return got.compare(0, original.size(), original) == 0 && (!batch || got.size() == original.size());
+        };
+        const auto fresh = [&] {
+            std::filesystem::remove_all(in);
+            std::filesystem::create_directories(in);
+        };
+        // The lrzsz receiver at the far end tells its CPU time through the shell's `times`.
+        const std::string timedReceiver =
+            std::string(side.lrzszTakes) + "; s=$?; times > '" + cpuFile.string() + "'; exit $s";
+        const std::string image = "'" + folder + "/image.bin'";
+        const std::string target = batch ? "'" + in.string() + "'" : "'" + in.string() + "/" + side.receivedAs + "'";
+
+        // lrzsz to lrzsz: the sender on the pseudo-terminal, the receiver at the far end.
+        fresh();
+        const Run lrzsz = timed(scratch, timedReceiver, in,
+                                "stty -F LINK raw -echo && cd '" + folder + "' && " + side.lrzszSends +
+                                    " <LINK >LINK 2>/dev/null",
+                                receivedWhole);
+        const double lrzszReceiverCpu = peerCpu(cpuFile);
+
+        fresh();
+        const Run briskSend = timed(scratch, side.lrzszTakes, in,
+                                    brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
+                                    receivedWhole);
+        std::string what = std::string("send ") + side.protocol;
+        printRow(what.c_str(), briskSend, lrzsz.wall, lrzsz.cpu, lrzsz.ok);
+
+        fresh();
+        const Run briskTake = timed(scratch, side.lrzszSends, scratch.folder,
+                                    brisk + " receive --protocol " + side.protocol + " LINK " + target + " >/dev/null 2>&1",
+                                    receivedWhole);
+        what = std::string("receive ") + side.protocol;
+        printRow(what.c_str(), briskTake, lrzsz.wall, lrzszReceiverCpu, lrzsz.ok);
+    }
+    std::printf("(lrzsz: %s, %s and %s; its CPU that of the side brisk plays)\n", "sx -> rx -c", "sx -k -> rx -c", "sb -> rb");
+}
+
+// 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.
+void simulatedLine() {
+    const Scratch scratch;
+    constexpr int32_t kBaud = 115200;
+    constexpr double kLineRate = kBaud / 10.0;  // bytes per second, 8N1
+    const std::vector<uint8_t> data = fileData(kFileSize);
+    for (const bool transmit : {true, false}) {
+        brisk::PlatformConfig config;
+        config.clock = brisk::ClockKind::Virtual;
+        brisk::platformStart(config);
+        brisk::sim::setLineRecording(false);
+        SERIALSTARTUPHWND(0, 0, 0);
+        std::shared_ptr<brisk::sim::XmodemReceiverPeer> receiver;
+        if (transmit) {
+            receiver = std::make_shared<brisk::sim::XmodemReceiverPeer>();
+            brisk::sim::attachPeer(1, receiver);
+        } else {
+            brisk::sim::attachPeer(1, std::make_shared<brisk::sim::XmodemSenderPeer>(
+                                          data, brisk::sim::XmodemSenderOptions{.blockSize = 1024}));
+        }
+        const int16_t handle = SERIALOPENPORT(1, 0, 0, kBaud, 8, 1, "N", "");
+        SerialTransferOptions options;
+        SERIALTRANSFERDEFAULTS(&options);
+        options.protocol = SERIAL_PROTOCOL_XMODEM_1K;
+        const std::string image = (scratch.folder / "image.bin").string();
+        const std::string got = (scratch.folder / "got.bin").string();
+        const char* paths[] = {image.c_str()};
+        const uint64_t start = brisk::platformMicros();
+        const int16_t result = transmit ? SERIALTRANSFERSEND(handle, paths, 1, &options)
+                                        : SERIALTRANSFERRECEIVE(handle, got.c_str(), &options);
+        const double seconds = static_cast<double>(brisk::platformMicros() - start) / 1e6;
+        SERIALSHUTDOWN();
+        brisk::platformStop();
+        std::printf("%-34s %8.2f s  %8.0f B/s  %5.1f %% of the line rate%s\n",
+                    transmit ? "simulated 115200, 1K send" : "simulated 115200, 1K receive", seconds,
+                    kFileSize / seconds, 100.0 * kFileSize / seconds / kLineRate, result == 1 ? "" : "  FAILED");
+    }
+}
+
+}  // namespace
+
+int main() {
+    pseudoTerminal(BRISK_PROGRAM);
+    simulatedLine();
+    return 0;
+}

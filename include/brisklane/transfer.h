@@ -1,0 +1,96 @@
+/* Brisklane: the extended file transfer, beside the exported XMODEM calls of serial.h.
+ *
+ * SERIALXMODEMTRANSMIT and SERIALXMODEMRECEIVE keep their own behaviour and timing: 128-byte
+ * blocks, an answer looked for every 50 ms, so that a block costs at least 50 ms on any
+ * line. The calls here run the same engine with options:
+ *
+ *   protocol     XMODEM (128-byte blocks), XMODEM-1K (1024-byte STX blocks, 128-byte blocks
+ *                for a short tail) or YMODEM batch (a block 0 with each file's name and
+ *                exact size, several files, an empty block 0 to close the batch)
+ *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
+ *                for CRC first, then for the checksum; the sender takes what it is asked)
+ *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
+ *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes
+ *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
+ *                the thread sleeping on the device meanwhile, and whole blocks move per
+ *                device call; PACED: the exported calls' steps, polling every 50 ms
+ *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
+ *
+ * Everything else is as for the exported calls (serial.h): the transfer runs inside the
+ * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
+ * Cancel button, like SERIALCANCELTRANSFER, stops it; the line is switched to 8 data bits,
+ * no parity, one stop bit, no XON/XOFF for the transfer and put back after it; both queues
+ * are empty afterwards. The other side's CAN in place of a block or an answer ends the
+ * transfer, and with the prompt wait two CANs in a row end its start as well (the paced
+ * wait takes a CAN there as noise, as the exported calls do); a cancel from this side sends
+ * CAN CAN. A device found lost (CE_IOE, see comm.h) ends the transfer at once with -6.
+ *
+ * A YMODEM receive writes each file under the name the sender gives, inside the folder
+ * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a
+ * file that exists unless SERIAL_TRANSFER_REPLACE is set; the files received before stay.
+ * Each file has exactly the size the sender declares (no fill); a sender that declares
+ * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
+ * block.
+ *
+ * Results, as for the exported calls:
+ *    1 every file sent / received
+ *    0 (receive) a sound block out of sequence
+ *   -1 not started, or the progress dialog could not be made
+ *   -2 another transfer is running
+ *   -3 a file could not be opened, created or written (or, YMODEM receive, exists)
+ *   -4 cancelled by the user or the client
+ *   -5 the other side cancelled
+ *   -6 no start, too many errors, time-out, or the device was lost
+ *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
+ *      YMODEM with the checksum, or a send of XMODEM with other than one file
+ *   -8 (YMODEM receive) a file name that would leave the folder
+ */
+#ifndef BRISKLANE_TRANSFER_H
+#define BRISKLANE_TRANSFER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SERIAL_PROTOCOL_XMODEM 0
+#define SERIAL_PROTOCOL_XMODEM_1K 1
+#define SERIAL_PROTOCOL_YMODEM 2
+
+#define SERIAL_CHECK_RECEIVER_CHOICE 0
+#define SERIAL_CHECK_CRC 1
+#define SERIAL_CHECK_CHECKSUM 2
+
+#define SERIAL_WAIT_PROMPT 0
+#define SERIAL_WAIT_PACED 1
+
+#define SERIAL_TRANSFER_REPLACE 0x0001
+
+typedef struct SerialTransferOptions {
+    int16_t protocol;   /* SERIAL_PROTOCOL_ */
+    int16_t check;      /* SERIAL_CHECK_ */
+    int16_t blockSize;  /* 128, 1024, or 0 for the protocol's */
+    int16_t answerWait; /* SERIAL_WAIT_ */
+    uint16_t flags;     /* SERIAL_TRANSFER_ */
+} SerialTransferOptions;
+
+/* Fills `options` with the defaults: XMODEM, the receiver's choice, the protocol's block,
+ * the prompt wait, no flags. Nothing for a null pointer. */
+void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
+
+/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM, which
+ * sends each under its last path part). A null `options` means the defaults. */
+int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
+                           const SerialTransferOptions* options);
+
+/* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
+ * when it exists), the folder to write the batch into for YMODEM. */
+int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
+                              const SerialTransferOptions* options);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BRISKLANE_TRANSFER_H */

@@ -1,0 +1,143 @@
+// brisk's fast transfers against real peers over socat pseudo-terminals, in real time:
+// XMODEM-1K with lrzsz sx -k / rx and python3-xmodem's XMODEM1k, YMODEM batches with lrzsz
+// sb / rb (names and exact sizes), and one paced run of the exported calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/brisk_program.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
+#include "support/socat_peer.h"
+
+namespace brisk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string pattern(size_t size, unsigned seed = 1) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251 + seed * 7) & 0xFF);
+    return data;
+}
+
+// The library's blocks: 1024 bytes while more than 896 remain, then 128; SUB and zeros.
+std::string inLibraryBlocks(const std::string& data) {
+    size_t end = 0;
+    while (end < data.size()) end += data.size() - end > 896 ? 1024 : 128;
+    std::string out = data;
+    if (end > data.size()) out += '\x1A' + std::string(end - data.size() - 1, '\0');
+    return out;
+}
+
+ChildRun brisk(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {briskProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(argv, {}, 60s);
+}
+
+const std::string kPython =
+    "/usr/bin/python3 '" +
+    (std::filesystem::path(__FILE__).parent_path() / "xmodem_python_peer.py").string() + "'";
+
+void expectDone(const ChildRun& run, SocatPeer& peer) {
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    const ChildEnd end = peer.finish(20s);
+    EXPECT_TRUE(end.exited && end.status == 0) << "the peer did not end well";
+}
+
+// lrzsz and python3-xmodem fill the last block with SUB.
+void expectSenderFill(const std::string& got, const std::string& data) {
+    ASSERT_GE(got.size(), data.size());
+    EXPECT_EQ(got.substr(0, data.size()), data);
+    EXPECT_EQ(got.size() % 128, 0u);
+    EXPECT_EQ(got.substr(data.size()), std::string(got.size() - data.size(), '\x1A'));
+}
+
+class OneK : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(OneK, SendToRx) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam());
+    SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
+    ASSERT_TRUE(rx.started());
+    expectDone(brisk({"send", "--protocol", "xmodem-1k", rx.line(), dir.write("in.bin", data)}), rx);
+    EXPECT_EQ(dir.read("out.bin"), inLibraryBlocks(data));
+}
+
+TEST_P(OneK, ReceiveFromSx) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam());
+    dir.write("in.bin", data);
+    SocatPeer sx(dir.file("line"), "sx -k in.bin", dir.file(""));
+    ASSERT_TRUE(sx.started());
+    expectDone(brisk({"receive", "--protocol", "xmodem-1k", sx.line(), dir.file("out.bin")}), sx);
+    expectSenderFill(dir.read("out.bin"), data);
+}
+
+TEST_P(OneK, SendToPython) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam());
+    SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " recv peer.bin crc", dir.file(""));
+    ASSERT_TRUE(python.started());
+    expectDone(brisk({"send", "--protocol", "xmodem-1k", python.line(), dir.write("in.bin", data)}), python);
+    EXPECT_EQ(dir.read("peer.bin"), inLibraryBlocks(data));
+}
+
+TEST_P(OneK, ReceiveFromPython) {
+    ScratchDir dir;
+    const std::string data = pattern(GetParam());
+    dir.write("peer.bin", data);
+    SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " send peer.bin crc 1k", dir.file(""));
+    ASSERT_TRUE(python.started());
+    expectDone(brisk({"receive", "--protocol", "xmodem-1k", python.line(), dir.file("out.bin")}), python);
+    expectSenderFill(dir.read("out.bin"), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OneK, ::testing::Values(1025, 100000),
+                         [](const auto& info) { return std::to_string(info.param); });
+
+const std::vector<std::pair<std::string, std::string>> kBatch = {
+    {"one.bin", pattern(1, 1)}, {"tail.bin", pattern(1025, 2)}, {"big.bin", pattern(100000, 3)}};
+
+TEST(Ymodem, SendToRb) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("peer"));
+    std::vector<std::string> args = {"send", "--protocol", "ymodem"};
+    SocatPeer rb(dir.file("line"), "rb", dir.file("peer"));
+    ASSERT_TRUE(rb.started());
+    args.push_back(rb.line());
+    for (const auto& [name, data] : kBatch) args.push_back(dir.write(name, data));
+    expectDone(brisk(args), rb);
+    for (const auto& [name, data] : kBatch) EXPECT_EQ(dir.read("peer/" + name), data) << name;
+}
+
+TEST(Ymodem, ReceiveFromSb) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("in"));
+    std::string command = "sb";
+    for (const auto& [name, data] : kBatch) {
+        dir.write(name, data);
+        command += " " + name;
+    }
+    SocatPeer sb(dir.file("line"), command, dir.file(""));
+    ASSERT_TRUE(sb.started());
+    expectDone(brisk({"receive", "--protocol", "ymodem", sb.line(), dir.file("in")}), sb);
+    for (const auto& [name, data] : kBatch) EXPECT_EQ(dir.read("in/" + name), data) << name;
+}
+
+// --paced runs the exported call: the classic timing, one answer poll per 50 ms.
+TEST(Paced, SendToRxIsTheExportedCall) {
+    ScratchDir dir;
+    const std::string data = pattern(1000);
+    SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
+    ASSERT_TRUE(rx.started());
+    const auto started = std::chrono::steady_clock::now();
+    expectDone(brisk({"send", "--paced", rx.line(), dir.write("in.bin", data)}), rx);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 8 * 50ms);  // 8 blocks and EOT
+    EXPECT_EQ(dir.read("out.bin"), data + '\x1A' + std::string(23, '\0'));
+}
+
+}  // namespace
+}  // namespace brisk::test

@@ -1,0 +1,291 @@
+// The extended transfer against the simulated peers: XMODEM with prompt answers,
+// XMODEM-1K and YMODEM, every size edge in both directions and both checks, the peers'
+// misbehaviour, cancelling, and the options refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "xmodem_fixture.h"
+
+namespace brisk::test {
+namespace {
+
+using sim::XmodemFile;
+using sim::XmodemOutcome;
+using sim::XmodemReceiverOptions;
+using sim::XmodemReceiverPeer;
+using sim::XmodemSenderOptions;
+using sim::XmodemSenderPeer;
+
+constexpr uint8_t kCan = 0x18;
+const LineSettings kFastLine{.baud = 115200};
+
+struct Way {
+    const char* name;
+    int16_t protocol;
+    bool crc;
+};
+
+void PrintTo(const Way& w, std::ostream* out) { *out << w.name; }
+
+const Way kWays[] = {
+    {"Xmodem_Crc", SERIAL_PROTOCOL_XMODEM, true},
+    {"Xmodem_Checksum", SERIAL_PROTOCOL_XMODEM, false},
+    {"Xmodem1k_Crc", SERIAL_PROTOCOL_XMODEM_1K, true},
+    {"Xmodem1k_Checksum", SERIAL_PROTOCOL_XMODEM_1K, false},
+    {"Ymodem", SERIAL_PROTOCOL_YMODEM, true},
+};
+
+class ExtendedSizes : public XmodemTest,
+                      public ::testing::WithParamInterface<std::tuple<Way, size_t>> {
+protected:
+    const Way& way() const { return std::get<0>(GetParam()); }
+    size_t size() const { return std::get<1>(GetParam()); }
+    bool ymodem() const { return way().protocol == SERIAL_PROTOCOL_YMODEM; }
+    size_t blockSize() const { return way().protocol == SERIAL_PROTOCOL_XMODEM ? 128 : 1024; }
+    SerialTransferOptions options() const {
+        return transferOptions(way().protocol, way().crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM);
+    }
+};
+
+TEST_P(ExtendedSizes, SendArrivesWhole) {
+    const std::vector<uint8_t> data = sampleData(size(), 21);
+    writeFile(path("image.bin"), data);
+    auto peer = std::make_shared<XmodemReceiverPeer>(
+        XmodemReceiverOptions{.crc = way().crc, .ymodem = ymodem()});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    sim::setLineRecording(false);
+    ASSERT_EQ(send(handle, {path("image.bin")}, options()), 1);
+    EXPECT_EQ(peer->outcome(), XmodemOutcome::Completed);
+    if (ymodem()) {
+        ASSERT_EQ(peer->files().size(), 1u);
+        EXPECT_EQ(peer->files()[0].name, "image.bin");
+        EXPECT_EQ(peer->files()[0].size, size());
+        EXPECT_EQ(peer->files()[0].data, data);
+    } else {
+        EXPECT_EQ(peer->received(), inLibraryBlocks(data, blockSize()));
+    }
+    // 1024-byte blocks while more than 896 bytes remain, 128-byte blocks for the tail.
+    for (const sim::XmodemFrame& frame : peer->frames()) {
+        EXPECT_TRUE(frame.data.size() == 128 || frame.data.size() == blockSize());
+    }
+}
+
+TEST_P(ExtendedSizes, ReceiveKeepsWhatWasSent) {
+    const std::vector<uint8_t> data = sampleData(size(), 22);
+    XmodemSenderOptions sender{.acceptCrc = way().crc, .blockSize = blockSize()};
+    auto peer = ymodem() ? std::make_shared<XmodemSenderPeer>(std::vector<XmodemFile>{{"image.bin", data}}, sender)
+                         : std::make_shared<XmodemSenderPeer>(data, sender);
+    const int16_t handle = startWith(peer, false, kFastLine);
+    sim::setLineRecording(false);
+    const std::string target = ymodem() ? folder() : path("in.bin");
+    ASSERT_EQ(take(handle, target, options()), 1);
+    EXPECT_EQ(peer->outcome(), XmodemOutcome::Completed);
+    // YMODEM: exactly the declared size; XMODEM: whole blocks with the sender's fill.
+    EXPECT_EQ(readFile(ymodem() ? path("image.bin") : target), ymodem() ? data : peer->paddedData());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ExtendedSizes,
+    ::testing::Combine(::testing::ValuesIn(kWays),
+                       ::testing::Values(0, 1, 127, 128, 129, 1023, 1024, 1025, 100 * 1024)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param));
+    });
+
+// Prompt answers: the next block follows an ACK in the time the line takes, not after a
+// poll period. The paced wait of the exported calls leaves up to 50 ms.
+TEST_F(XmodemTest, PromptWaitAnswersTheMomentTheByteArrives) {
+    for (const int16_t wait : {SERIAL_WAIT_PROMPT, SERIAL_WAIT_PACED}) {
+        SCOPED_TRACE(wait);
+        writeFile(path("out.bin"), sampleData(4096, 2));
+        auto peer = std::make_shared<XmodemReceiverPeer>();
+        const int16_t handle = startWith(peer, false, kFastLine);
+        sim::clearLineRecord(1);
+        ASSERT_EQ(send(handle, {path("out.bin")}, transferOptions(SERIAL_PROTOCOL_XMODEM_1K, SERIAL_CHECK_CRC, wait)), 1);
+        uint64_t answeredAt = 0;
+        uint64_t longest = 0;
+        for (const sim::LineByte& b : sim::lineRecord(1)) {
+            if (b.direction == sim::Direction::Received) answeredAt = b.micros;
+            if (b.direction == sim::Direction::Sent && answeredAt != 0) {
+                longest = std::max(longest, b.micros - answeredAt);
+                answeredAt = 0;
+            }
+        }
+        if (wait == SERIAL_WAIT_PROMPT) {
+            EXPECT_LT(longest, 1000u);
+        } else {
+            EXPECT_GT(longest, 20'000u);
+        }
+        SERIALSHUTDOWN();
+    }
+}
+
+struct Misbehaviour {
+    const char* name;
+    bool transmit;
+    XmodemReceiverOptions receiver;  // the peer when the library sends
+    XmodemSenderOptions sender;      // the peer when it receives
+    int16_t result;
+    XmodemOutcome outcome;
+};
+
+void PrintTo(const Misbehaviour& c, std::ostream* out) { *out << c.name; }
+
+class ExtendedMisbehaviour : public XmodemTest, public ::testing::WithParamInterface<std::tuple<Misbehaviour, int16_t>> {};
+
+TEST_P(ExtendedMisbehaviour, ResultAndFile) {
+    const auto& [c, protocol] = GetParam();
+    const bool ymodem = protocol == SERIAL_PROTOCOL_YMODEM;
+    const std::vector<uint8_t> data = sampleData(5000, 9);
+    std::shared_ptr<XmodemReceiverPeer> receiver;
+    std::shared_ptr<XmodemSenderPeer> sender;
+    int16_t result = 0;
+    XmodemReceiverOptions receiverOptions = c.receiver;
+    receiverOptions.ymodem = ymodem;
+    XmodemSenderOptions senderOptions = c.sender;
+    senderOptions.blockSize = 1024;
+    const SerialTransferOptions options = transferOptions(protocol);
+    if (c.transmit) {
+        writeFile(path("out.bin"), data);
+        receiver = std::make_shared<XmodemReceiverPeer>(receiverOptions);
+        result = send(startWith(receiver, false, kFastLine), {path("out.bin")}, options);
+        EXPECT_EQ(receiver->outcome(), c.outcome);
+        const std::vector<uint8_t> got = ymodem && !receiver->files().empty() ? receiver->files()[0].data : receiver->received();
+        const std::vector<uint8_t> whole = ymodem ? data : inLibraryBlocks(data, 1024);
+        if (result == 1) {
+            EXPECT_EQ(got, whole);
+        } else {
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+        }
+    } else {
+        sender = ymodem ? std::make_shared<XmodemSenderPeer>(std::vector<XmodemFile>{{"in.bin", data}}, senderOptions)
+                        : std::make_shared<XmodemSenderPeer>(data, senderOptions);
+        result = take(startWith(sender, false, kFastLine), ymodem ? folder() : path("in.bin"), options);
+        EXPECT_EQ(sender->outcome(), c.outcome);
+        const std::vector<uint8_t> got = readFile(path("in.bin"));
+        const std::vector<uint8_t> whole = ymodem ? data : sender->paddedData();
+        if (result == 1) {
+            EXPECT_EQ(got, whole);
+        } else {
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin()));
+        }
+    }
+    EXPECT_EQ(result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ExtendedMisbehaviour,
+    ::testing::Combine(
+        ::testing::Values(
+            Misbehaviour{"PeerRejectsABlockTwice", true, {.nakBlock = 2, .nakTimes = 2}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"PeerAnswerLost", true, {.dropAckOf = 2}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"PeerAnswerGarbled", true, {.garbleAckOf = 3}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"PeerRefusesTheFirstEot", true, {.nakEots = 1}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"PeerCancels", true, {.cancelAt = 3}, {}, -5, XmodemOutcome::Aborted},
+            Misbehaviour{"PeerFallsSilent", true, {.silentAfter = 2}, {}, -6, XmodemOutcome::Running},
+            Misbehaviour{"DamagedBlock", false, {}, {.corruptBlock = 2}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"RepeatedBlock", false, {}, {.repeatBlock = 2}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"BlockOutOfSequence", false, {}, {.wrongNumberAt = 3}, 0, XmodemOutcome::Cancelled},
+            Misbehaviour{"SenderCancels", false, {}, {.cancelAt = 3}, -5, XmodemOutcome::Aborted},
+            Misbehaviour{"SenderFallsSilent", false, {}, {.silentAfter = 2}, -6, XmodemOutcome::Aborted},
+            Misbehaviour{"LateStart", false, {}, {.ignoreInvitations = 3}, 1, XmodemOutcome::Completed}),
+        ::testing::Values(SERIAL_PROTOCOL_XMODEM_1K, SERIAL_PROTOCOL_YMODEM)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == SERIAL_PROTOCOL_YMODEM ? "_Ymodem" : "_Xmodem1k");
+    });
+
+// Cancel as for the exported calls: CAN CAN to the peer, -4, during the blocks.
+TEST_F(XmodemTest, CancelStopsAnExtendedTransferEitherWay) {
+    for (const bool transmit : {true, false}) {
+        SCOPED_TRACE(transmit);
+        const std::vector<uint8_t> data = sampleData(50000, 4);
+        std::shared_ptr<sim::Peer> peer;
+        if (transmit) {
+            writeFile(path("out.bin"), data);
+            peer = std::make_shared<XmodemReceiverPeer>();
+        } else {
+            peer = std::make_shared<XmodemSenderPeer>(data, XmodemSenderOptions{.blockSize = 1024});
+        }
+        const int16_t handle = startWith(peer);  // 9600 bit/s: about 50 s
+        TimedActions actions;
+        actions.then(5000, [] { SERIALCANCELTRANSFER(); });
+        const SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_XMODEM_1K);
+        EXPECT_EQ(transmit ? send(handle, {path("out.bin")}, options) : take(handle, path("in.bin"), options), -4);
+        const std::vector<uint8_t> said = transmit ? std::static_pointer_cast<XmodemReceiverPeer>(peer)->heard()
+                                                   : std::static_pointer_cast<XmodemSenderPeer>(peer)->heard();
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_EQ(said[said.size() - 1], kCan);
+        EXPECT_EQ(said[said.size() - 2], kCan);
+        SERIALSHUTDOWN();
+    }
+}
+
+TEST_F(XmodemTest, DialogNamesTheProtocolAndTheFileInHand) {
+    std::vector<std::string> seen;
+    TimedActions actions;
+    for (int i = 0; i < 40; ++i) {
+        actions.then(250, [&seen] {
+            if (const HWND dialog = findDialog("XMODEM")) {
+                char file[256] = {};
+                GetDlgItemText(dialog, 101, file, sizeof file);
+                const std::string view = windowInfo(dialog)->text + " " + file;
+                if (seen.empty() || seen.back() != view) seen.push_back(view);
+            }
+        });
+    }
+    auto peer = std::make_shared<XmodemSenderPeer>(
+        std::vector<XmodemFile>{{"one.bin", sampleData(3000, 1)}, {"two.bin", sampleData(3000, 2)}},
+        XmodemSenderOptions{.blockSize = 1024});
+    ASSERT_EQ(take(startWith(peer), folder(), transferOptions(SERIAL_PROTOCOL_YMODEM)), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"YMODEM Receive " + path("one.bin"),
+                                              "YMODEM Receive " + path("two.bin")}));
+}
+
+struct Refused {
+    const char* name;
+    SerialTransferOptions options;
+};
+
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.name; }
+
+class RefusedOptions : public XmodemTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedOptions, GiveMinusSevenAndTouchNothing) {
+    const Refused& c = GetParam();
+    const int16_t handle = startWith(std::make_shared<sim::RecorderPeer>());
+    writeFile(path("out.bin"), sampleData(10));
+    const std::string out = path("out.bin");
+    const char* paths[] = {out.c_str()};
+    EXPECT_EQ(SERIALTRANSFERSEND(handle, paths, 1, &c.options), -7);
+    EXPECT_EQ(SERIALTRANSFERRECEIVE(handle, path("in.bin").c_str(), &c.options), -7);
+    EXPECT_TRUE(sim::sentBytes(1).empty());
+    EXPECT_FALSE(fileExists(path("in.bin")));
+}
+
+SerialTransferOptions with(SerialTransferOptions o, int16_t SerialTransferOptions::*field, int16_t value) {
+    o.*field = value;
+    return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOptions,
+    ::testing::Values(
+        Refused{"UnknownProtocol", with(transferOptions(0), &SerialTransferOptions::protocol, 3)},
+        Refused{"UnknownCheck", with(transferOptions(0), &SerialTransferOptions::check, 7)},
+        Refused{"OddBlockSize", with(transferOptions(0), &SerialTransferOptions::blockSize, 512)},
+        Refused{"UnknownWait", with(transferOptions(0), &SerialTransferOptions::answerWait, 2)},
+        Refused{"YmodemWithTheChecksum", transferOptions(SERIAL_PROTOCOL_YMODEM, SERIAL_CHECK_CHECKSUM)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(XmodemTest, XmodemSendsExactlyOneFile) {
+    const int16_t handle = startWith(std::make_shared<sim::RecorderPeer>());
+    writeFile(path("out.bin"), sampleData(10));
+    EXPECT_EQ(send(handle, {}, transferOptions(SERIAL_PROTOCOL_XMODEM_1K)), -7);
+    EXPECT_EQ(send(handle, {path("out.bin"), path("out.bin")}, transferOptions(SERIAL_PROTOCOL_XMODEM)), -7);
+    EXPECT_TRUE(sim::sentBytes(1).empty());
+}
+
+}  // namespace
+}  // namespace brisk::test

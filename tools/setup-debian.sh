@@ -2,7 +2,12 @@
 # Installs what Brisklane needs to build, test and talk to real peers on Debian.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev lrzsz socat ser2net python3 python3-xmodem)
+          libbenchmark-dev libcli11-dev lrzsz socat ser2net python3 python3-xmodem
+          # the X11 desktop (XCB, cairo, pango) and its tests (Xvfb, XTest, a font)
+          libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libcairo2-dev libpango1.0-dev
+          xvfb fonts-dejavu-core
+          # the fuzz harnesses (libFuzzer)
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
 #include <brisklane/serial.h>
+#include <brisklane/x11_desktop.hpp>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,6 +47,12 @@ void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("--virtual-clock", choices.virtualClock,
                      "simulated lines only: time passes only while the program waits, so a "
                      "run takes as long as the machine needs, not as long as the line");
+    command
+        .add_option("--desktop", choices.desktop,
+                    "where the library's windows appear: console (lines on the terminal), or "
+                    "x11 (windows on the X display of DISPLAY, the console lines as well)")
+        ->check(CLI::IsMember({"console", "x11"}))
+        ->capture_default_str();
 }
 
 Session::Session(const ConsoleChoices& choices, bool showMonitor) {
@@ -65,6 +72,10 @@ Session::Session(const ConsoleChoices& choices, bool showMonitor) {
     PlatformConfig config;
     config.clock = choices.virtualClock ? ClockKind::Virtual : ClockKind::Real;
     config.desktop = desktop_;
+    std::string error;
+    if (choices.desktop == "x11" && !useX11Desktop(config, error, desktop_)) {
+        note(error + "; the console shows what there is to see");
+    }
     platformStart(config);
 }
 

@@ -21,6 +21,7 @@ struct ConsoleChoices {
     std::string monitorLog;  // the monitor's lines go to this file ("" for none)
     std::string answer = "yes";  // to questions when there is no terminal to ask
     bool virtualClock = false;
+    std::string desktop = "console";  // "x11": the windows on the X display as well
 };
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices);
 

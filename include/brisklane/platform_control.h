@@ -3,7 +3,8 @@
  * a user would see.
  *
  * A program that never starts the platform gets, at its first platform call, the real
- * clock, the headless desktop and COM1..COM4 on the routes the environment names
+ * clock, the desktop BRISK_DESKTOP names ("headless", the default, "console" or "x11") and
+ * COM1..COM4 on the routes the environment names
  * (BRISK_COM1..BRISK_COM4, else /dev/ttyS0..3). C++ programs find the same services, with
  * richer types (desktops of their own, inspection records), in <brisklane/platform_control.hpp>.
  *
@@ -37,7 +38,8 @@ typedef enum BriskClock {
 
 typedef enum BriskDesktopKind {
     BRISK_DESKTOP_HEADLESS = 0, /* records message boxes and answers them from a script */
-    BRISK_DESKTOP_CONSOLE = 1   /* monitor lines, boxes and dialogs on standard error */
+    BRISK_DESKTOP_CONSOLE = 1,  /* monitor lines, boxes and dialogs on standard error */
+    BRISK_DESKTOP_X11 = 2       /* windows, dialogs and boxes on the X display of DISPLAY */
 } BriskDesktopKind;
 
 typedef struct BriskPlatformConfig {
@@ -51,7 +53,9 @@ typedef struct BriskPlatformConfig {
 /* Starts a fresh system: every window, timer, atom, block, file, device and script of an
  * earlier one is gone, and every registered library is loaded again. A null config gives
  * the real clock and the headless desktop. 0, or -1 for a config it cannot take (an
- * unknown clock or desktop, a negative screen size), with nothing started or changed. */
+ * unknown clock or desktop, a negative screen size, an X11 desktop with no display to show
+ * on, which is said on standard error), with nothing started or changed. The X11 desktop's
+ * screen size is the display's unless the config gives one. */
 int BriskPlatformStart(const BriskPlatformConfig* config);
 /* Ends the system: unloads libraries (WEP), closes devices and files. */
 void BriskPlatformStop(void);

@@ -5,7 +5,8 @@
 // subclass), the headless desktop's records, and inspection that returns containers.
 //
 // A program that never calls platformStart gets, at its first platform call, the real
-// clock, the headless desktop and COM1..COM4 on POSIX tty devices (/dev/ttyS0..3, or
+// clock, the desktop BRISK_DESKTOP names (headless when it names none: "headless",
+// "console" or "x11") and COM1..COM4 on POSIX tty devices (/dev/ttyS0..3, or
 // BRISK_COM1..BRISK_COM4 from the environment).
 #pragma once
 
@@ -48,7 +49,8 @@ uint64_t platformMicros();
 
 // ---------------------------------------------------------------------------------------
 // Desktop: what a user sees and answers. The headless desktop records and answers from a
-// script; a console desktop prints and asks. The platform calls these hooks.
+// script; a console desktop prints and asks; the X11 desktop (x11_desktop.hpp) draws the
+// windows on an X display. The platform calls these hooks.
 // ---------------------------------------------------------------------------------------
 struct MessageBoxRecord {
     HWND owner;

@@ -82,6 +82,27 @@ typedef enum BriskWay {
     BRISK_WAY_OUTGOING = 1  /* the bytes it sends, before the far end has them */
 } BriskWay;
 void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault);
+/* Random faults at a rate per byte, drawn from a generator seeded with `seed`: the same seed
+ * and the same traffic meet the same faults, on any machine. Each kind is decided on its own
+ * for every byte that passes: a flip changes one data bit chosen at random and raises no
+ * error bit (a UART cannot see a flipped data bit); a dropped byte never arrives; a
+ * duplicated byte arrives twice. A rate of 0 never chooses. Setting random noise again
+ * replaces the earlier one at that port and way, counts included; all rates 0 take it away. */
+typedef struct BriskRandomNoise {
+    uint32_t flipOneIn;      /* 1 in this many bytes has a bit flipped */
+    uint32_t dropOneIn;      /* 1 in this many bytes is dropped */
+    uint32_t duplicateOneIn; /* 1 in this many bytes arrives twice */
+    uint64_t seed;
+} BriskRandomNoise;
+void BriskInjectRandomNoise(int port, BriskWay way, const BriskRandomNoise* noise);
+/* What the random noise at the port and way has done since it was set. */
+typedef struct BriskRandomNoiseCounts {
+    uint64_t bytes; /* bytes that passed it */
+    uint64_t flips;
+    uint64_t drops;
+    uint64_t duplicates;
+} BriskRandomNoiseCounts;
+BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way);
 /* While stalled the port's transmitter starts no byte. */
 void BriskStallTransmit(int port, BOOL stalled);
 /* The cable comes out at the port at `atMicros` (system microseconds; now when that time has

@@ -8,8 +8,8 @@
 //   setModemInputs                       CTS, DSR, RLSD and RI of a port with no cable
 //   dtr, rts, signalHistory              the port's own modem outputs and their changes
 //   lineRecord, sentBytes, receivedBytes every byte that crossed a port's line, with times
-//   failComm, injectReadError, injectWriteError, injectLineFault, stallTransmit,
-//   pullCable                            faults
+//   failComm, injectReadError, injectWriteError, injectLineFault, injectRandomNoise,
+//   stallTransmit, pullCable             faults
 //   EchoPeer, RecorderPeer               two simple peers
 //
 // Ports are named by number, 1 for COM1 to 4 for COM4; a call with another number does
@@ -179,6 +179,12 @@ struct LineFault {
 // them. A peer gets corrupted bytes without error bits. Simulated lines only.
 enum class Way { Incoming = BRISK_WAY_INCOMING, Outgoing = BRISK_WAY_OUTGOING };
 void injectLineFault(int port, Way way, LineFault fault);
+// Random bit flips, drops and doubled bytes at a rate per byte, seeded (see sim.h).
+// Simulated lines only.
+using RandomNoise = BriskRandomNoise;
+using RandomNoiseCounts = BriskRandomNoiseCounts;
+void injectRandomNoise(int port, Way way, RandomNoise noise);
+RandomNoiseCounts randomNoiseCounts(int port, Way way);
 // While stalled the port's transmitter starts no byte: the transmit queue stops draining
 // (no hold flag shows it). Simulated lines only.
 void stallTransmit(int port, bool stalled);

@@ -104,11 +104,16 @@ void ddeAckReceived(WPARAM sender, LPARAM lParam) {
 
 void ddeTerminateReceived(HWND mainWindow) {
     LibraryState& s = state();
-    // The partner ended first: answer once. The partner is kept.
+    // The partner ended first: answer once. The partner is kept. The answer is itself a
+    // termination that a server may answer, as it answers any it did not start: that reply
+    // is taken as the end. Otherwise a stray termination, or a partner that terminates
+    // twice, would have the two windows answer each other without end.
     if (!s.ddeTerminateSent && s.ddePartner != 0) {
         PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
+        s.ddeTerminateSent = 1;
+    } else {
+        s.ddeTerminateSent = 0;
     }
-    s.ddeTerminateSent = 0;
 }
 
 void endConversation(HWND mainWindow) {

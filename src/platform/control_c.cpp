@@ -2,10 +2,12 @@
 #include <brisklane/console_desktop.hpp>
 #include <brisklane/platform_control.h>
 #include <brisklane/platform_control.hpp>
+#include <brisklane/x11_desktop.hpp>
 
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,6 +44,16 @@ int BriskPlatformStart(const BriskPlatformConfig* config) {
         case BRISK_DESKTOP_CONSOLE:
             cxx.desktop = std::make_shared<ConsoleDesktop>();
             break;
+        case BRISK_DESKTOP_X11: {
+            std::string error;
+            if (!useX11Desktop(cxx, error)) {
+                std::fprintf(stderr, "brisk: %s\n", error.c_str());
+                return -1;
+            }
+            if (config->screenWidth > 0) cxx.screenWidth = config->screenWidth;
+            if (config->screenHeight > 0) cxx.screenHeight = config->screenHeight;
+            break;
+        }
         default:
             return -1;
     }

@@ -2,6 +2,7 @@
 // modules are loaded again.
 #include "platform/system.h"
 
+#include "platform/desktop/desktop_in_force.h"
 #include "platform/scheduler.h"
 
 namespace brisk {
@@ -58,7 +59,10 @@ namespace platform {
 void ensureStarted() {
     enteredPlatform();
     const SystemState& s = systemState();
-    if (!s.started && !s.starting) platformStart(PlatformConfig{});
+    if (s.started || s.starting) return;
+    PlatformConfig config;
+    desktopFromEnvironment(config);
+    platformStart(config);
 }
 
 }  // namespace platform

@@ -7,7 +7,11 @@
 namespace brisk::test {
 namespace {
 
-class FaultSwitchTest : public CommTest {};
+class FaultSwitchTest : public CommTest {
+public:
+    using CommTest::open;
+    using CommTest::writeAll;
+};
 
 TEST_F(FaultSwitchTest, AnOpenFailsAsOftenAsAskedWithTheCodeGiven) {
     sim::failComm(sim::CommCall::Open, 2, IE_NOACCESS);
@@ -100,6 +104,105 @@ TEST_F(FaultSwitchTest, NoiseOnTheWayOutReachesAPeerAsCorruptedBytes) {
     writeAll(h, bytesOf("aaaaaa"));
     advanceVirtualTime(10);
     EXPECT_EQ(peer->bytes(), bytesOf("a`a`aa"));
+}
+
+// Sends `count` bytes from COM1 through random noise on its way out to a recorder and
+// returns what reached it. No two neighbouring bytes of the data are equal, so a doubled
+// byte shows as a repeat.
+std::vector<uint8_t> throughRandomNoise(FaultSwitchTest& test, const std::vector<uint8_t>& data,
+                                        sim::RandomNoise noise);
+
+TEST_F(FaultSwitchTest, RandomNoiseFlipsDropsAndDoublesAtItsRateAndCountsWhatItDid) {
+    struct Case {
+        const char* kind;
+        sim::RandomNoise noise;
+    };
+    const Case cases[] = {
+        {"flip", {.flipOneIn = 100, .dropOneIn = 0, .duplicateOneIn = 0, .seed = 7}},
+        {"drop", {.flipOneIn = 0, .dropOneIn = 100, .duplicateOneIn = 0, .seed = 7}},
+        {"duplicate", {.flipOneIn = 0, .dropOneIn = 0, .duplicateOneIn = 100, .seed = 7}},
+    };
+    std::vector<uint8_t> data(20000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        platformStart(platformConfig());
+        const std::vector<uint8_t> got = throughRandomNoise(*this, data, c.noise);
+        const sim::RandomNoiseCounts counts = sim::randomNoiseCounts(1, sim::Way::Outgoing);
+        EXPECT_EQ(counts.bytes, data.size());
+        const uint64_t hits = counts.flips + counts.drops + counts.duplicates;
+        EXPECT_GT(hits, 140u);  // 200 expected
+        EXPECT_LT(hits, 260u);
+        // Each kind alone, and exactly as many changes as counted.
+        size_t changes = 0;
+        if (c.noise.flipOneIn != 0) {
+            ASSERT_EQ(got.size(), data.size());
+            for (size_t i = 0; i < data.size(); ++i) {
+                const unsigned diff = got[i] ^ data[i];
+                if (diff == 0) continue;
+                EXPECT_EQ(diff & (diff - 1), 0u) << "more than one bit at " << i;
+                ++changes;
+            }
+            EXPECT_EQ(changes, counts.flips);
+        } else {
+            // Walk both: a missing byte is a drop, a byte seen twice in a row a duplicate.
+            size_t at = 0;
+            for (size_t i = 0; i < data.size(); ++i) {
+                if (at < got.size() && got[at] == data[i]) {
+                    ++at;
+                    while (at < got.size() && got[at] == data[i]) ++at, ++changes;
+                } else {
+                    ++changes;
+                }
+            }
+            EXPECT_EQ(at, got.size());
+            EXPECT_EQ(changes, c.noise.dropOneIn != 0 ? counts.drops : counts.duplicates);
+            EXPECT_EQ(got.size(), data.size() - counts.drops + counts.duplicates);
+        }
+    }
+}
+
+TEST_F(FaultSwitchTest, RandomNoiseRepeatsForItsSeedAndGoesWhenItsRatesAreZero) {
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+    const sim::RandomNoise noise{.flipOneIn = 50, .dropOneIn = 50, .duplicateOneIn = 50, .seed = 3};
+    const std::vector<uint8_t> first = throughRandomNoise(*this, data, noise);
+    platformStart(platformConfig());
+    EXPECT_EQ(throughRandomNoise(*this, data, noise), first);
+    platformStart(platformConfig());
+    sim::RandomNoise other = noise;
+    other.seed = 4;
+    EXPECT_NE(throughRandomNoise(*this, data, other), first);
+    platformStart(platformConfig());
+    sim::injectRandomNoise(1, sim::Way::Outgoing, noise);
+    EXPECT_EQ(throughRandomNoise(*this, data, {}), data);
+    EXPECT_EQ(sim::randomNoiseCounts(1, sim::Way::Outgoing).bytes, 0u);
+}
+
+TEST_F(FaultSwitchTest, RandomNoiseOnTheWayInReachesTheReadingPortWithoutErrorBits) {
+    sim::connectPorts(1, 2);
+    const int16_t a = open(1);
+    const int16_t b = open(2);
+    sim::injectRandomNoise(2, sim::Way::Incoming, {.flipOneIn = 1, .dropOneIn = 0, .duplicateOneIn = 0, .seed = 9});
+    std::vector<uint8_t> sent(64, 0x00);
+    writeAll(a, sent);
+    const std::vector<uint8_t> got = readFor(b, sent.size());
+    ASSERT_EQ(got.size(), sent.size());
+    for (uint8_t byte : got) EXPECT_EQ(byte & (byte - 1), 0) << int(byte);  // one bit set
+    EXPECT_EQ(GetCommError(b, nullptr), 0);
+    EXPECT_EQ(sim::receivedBytes(2), got);
+    EXPECT_EQ(sim::randomNoiseCounts(2, sim::Way::Incoming).flips, sent.size());
+}
+
+std::vector<uint8_t> throughRandomNoise(FaultSwitchTest& test, const std::vector<uint8_t>& data,
+                                        sim::RandomNoise noise) {
+    auto peer = std::make_shared<sim::RecorderPeer>();
+    sim::attachPeer(1, peer);
+    const int16_t h = test.open(1, 4096, 4096, {"115200,n,8,1"});
+    sim::injectRandomNoise(1, sim::Way::Outgoing, noise);
+    test.writeAll(h, data);
+    advanceVirtualTime(static_cast<uint32_t>(data.size() / 10 + 10));
+    return peer->bytes();
 }
 
 TEST_F(FaultSwitchTest, AStalledTransmitterStopsTheQueueFromDraining) {

@@ -169,6 +169,31 @@ TEST_F(DdeLinkTest, APartnerThatTerminatesFirstIsAnsweredOnceAndKept) {
     EXPECT_EQ(server.terminatesFrom, (std::vector<WPARAM>{main, main}));
 }
 
+// The library's answer is itself a termination, which a server that did not start one
+// answers in turn; that reply is taken as the end, so the exchange stops.
+TEST_F(DdeLinkTest, AStrayOrRepeatedTerminationEndsAfterOneAnswer) {
+    for (const bool stray : {true, false}) {
+        SCOPED_TRACE(stray ? "from another window" : "the partner twice");
+        DdeServer server(kApplication, kTopic);
+        DdeServer other("Other", "Other");
+        ASSERT_EQ(start(0), 1);
+        const HWND main = lib().mainWindow;
+        if (stray) {
+            PostMessage(main, WM_DDE_TERMINATE, other.window(), 0);
+        } else {
+            server.terminate();
+            server.terminate();
+        }
+        runMessageLoop(50);
+        EXPECT_EQ(server.terminatesFrom, std::vector<WPARAM>{main});
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, 0, WM_DDE_TERMINATE, WM_DDE_TERMINATE, PM_NOREMOVE));
+        EXPECT_EQ(lib().ddePartner, server.window());
+        SERIALSHUTDOWN();
+        runMessageLoop(20);
+    }
+}
+
 TEST_F(DdeLinkTest, ShutdownEndsTheConversationWithOneTermination) {
     DdeServer server(kApplication, kTopic);
     ASSERT_EQ(start(0), 1);

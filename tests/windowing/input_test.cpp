@@ -1,6 +1,8 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 
+#include "platform/windowing/focus.h"
+#include "platform/windowing/user_input.h"
 #include "windowing/windowing_fixture.h"
 
 namespace brisk::test {
@@ -80,6 +82,31 @@ TEST_F(InputTest, ActivationPassesToTheOwnerWhenAWindowGoes) {
     injectKey('X');  // no window to take it: dropped
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
+// A drawing desktop's own input: the user picks a window (a click on it, the window
+// manager's focus), which becomes active when the queue is next looked at, ahead of the
+// keys typed after it; a window that is disabled or hidden by then stays as it is.
+TEST_F(InputTest, AQueuedActivationActivatesAShownEnabledWindowBeforeLaterKeys) {
+    const HWND first = makeWindow(WS_VISIBLE);
+    const HWND second = makeWindow(WS_VISIBLE);
+    ASSERT_EQ(platform::windowing::activeWindow(), second);
+    platform::windowing::queueActivation(first);
+    platform::windowing::queueKeyToFocus('A', true, false);
+    pumpFor(5);
+    EXPECT_EQ(platform::windowing::activeWindow(), first);
+    ASSERT_EQ(received(first, WM_KEYDOWN).size(), 1u);
+    EXPECT_TRUE(received(second, WM_KEYDOWN).empty());
+
+    EnableWindow(second, FALSE);
+    platform::windowing::queueActivation(second);
+    pumpFor(5);
+    EXPECT_EQ(platform::windowing::activeWindow(), first);
+    EnableWindow(second, TRUE);
+    ShowWindow(second, SW_HIDE);
+    platform::windowing::queueActivation(second);
+    pumpFor(5);
+    EXPECT_EQ(platform::windowing::activeWindow(), first);
 }
 
 TEST_F(InputTest, TheRightButtonGoesToTheWindowUnderThePointer) {

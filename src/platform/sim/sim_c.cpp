@@ -66,6 +66,13 @@ void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault) {
     injectLineFault(port, static_cast<Way>(way), cxx);
 }
 
+void BriskInjectRandomNoise(int port, BriskWay way, const BriskRandomNoise* noise) {
+    if (noise != nullptr) injectRandomNoise(port, static_cast<Way>(way), *noise);
+}
+BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way) {
+    return randomNoiseCounts(port, static_cast<Way>(way));
+}
+
 void BriskStallTransmit(int port, BOOL stalled) { stallTransmit(port, stalled != FALSE); }
 
 void BriskPullCable(int port, uint64_t atMicros) { pullCable(port, atMicros); }

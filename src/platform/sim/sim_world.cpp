@@ -186,6 +186,20 @@ void injectLineFault(int port, Way way, LineFault fault) {
     (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).add(fault);
 }
 
+void injectRandomNoise(int port, Way way, RandomNoise noise) {
+    platform::enterDriver();
+    if (!validPort(port)) return;
+    SimUart& uart = uartOf(port);
+    (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).setRandom(noise);
+}
+
+RandomNoiseCounts randomNoiseCounts(int port, Way way) {
+    platform::enterDriver();
+    if (!validPort(port)) return {};
+    SimUart& uart = uartOf(port);
+    return (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).randomCounts();
+}
+
 void pullCable(int port, std::optional<uint64_t> atMicros) {
     platform::enterDriver();
     if (!validPort(port)) return;

@@ -30,6 +30,12 @@ DeviceContexts& dcs() {
 
 }  // namespace
 
+int16_t stockObjectOf(HGDIOBJ object) {
+    const int32_t index = static_cast<int32_t>(object) - kFirstStockObject;
+    if (object < kFirstStockObject || index > kLastStockObject || index == kNoStockObject) return -1;
+    return static_cast<int16_t>(index);
+}
+
 void resetGdi() { dcs() = DeviceContexts{}; }
 
 }  // namespace brisk::platform::windowing

@@ -1,7 +1,12 @@
 // Device contexts and the cursor in force.
 #pragma once
 
+#include <brisklane/platform.h>
+
 namespace brisk::platform::windowing {
+
+// The stock object a handle names (WHITE_BRUSH, LTGRAY_BRUSH, ...), -1 for none.
+int16_t stockObjectOf(HGDIOBJ object);
 
 void resetGdi();
 void resetCursor();

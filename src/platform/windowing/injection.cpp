@@ -2,6 +2,7 @@
 #include "platform/system.h"
 #include "platform/windowing/controls.h"
 #include "platform/windowing/input_queue.h"
+#include "platform/windowing/user_input.h"
 #include "platform/windowing/window_table.h"
 
 using namespace brisk::platform::windowing;
@@ -12,29 +13,51 @@ namespace {
 constexpr LPARAM kKeyDownBits = 0x00000001;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001);
 constexpr LPARAM kAltBit = 0x20000000;
-// Mouse wParam: the buttons held.
-constexpr WPARAM kLeftButtonHeld = 0x0001;
-constexpr WPARAM kRightButtonHeld = 0x0002;
 
-void queueKey(InputEvent::Target target, HWND window, WPARAM virtualKey, bool alt) {
-    const UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
-    const UINT up = alt ? WM_SYSKEYUP : WM_KEYUP;
-    const LPARAM altBit = alt ? kAltBit : 0;
-    queueInput({target, window, down, virtualKey, kKeyDownBits | altBit, POINT{0, 0}});
-    queueInput({target, window, up, virtualKey, kKeyUpBits | altBit, POINT{0, 0}});
+void queueKey(InputEvent::Target target, HWND window, WPARAM virtualKey, bool down, bool alt) {
+    const UINT message =
+        alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    const LPARAM bits = (down ? kKeyDownBits : kKeyUpBits) | (alt ? kAltBit : 0);
+    queueInput({target, window, message, virtualKey, bits, POINT{0, 0}});
+}
+
+void queueStroke(InputEvent::Target target, HWND window, WPARAM virtualKey, bool alt) {
+    queueKey(target, window, virtualKey, true, alt);
+    queueKey(target, window, virtualKey, false, alt);
+}
+
+}  // namespace
+
+namespace brisk::platform::windowing {
+
+void queueKeyToFocus(WPARAM virtualKey, bool down, bool alt) {
+    queueKey(InputEvent::Target::Focus, 0, virtualKey, down, alt);
+}
+
+void queueKeyToWindow(HWND window, WPARAM virtualKey, bool down, bool alt) {
+    queueKey(InputEvent::Target::Window, window, virtualKey, down, alt);
 }
 
 void queueMouse(HWND window, UINT message, WPARAM buttons, POINT point) {
     queueInput({InputEvent::Target::Point, window, message, buttons, 0, point});
 }
 
-}  // namespace
+void queueMove(HWND window, int16_t x, int16_t y) {
+    queueInput({InputEvent::Target::Window, window, WM_SYSCOMMAND, SC_MOVE,
+                MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), POINT{0, 0}});
+}
+
+void queueActivation(HWND topLevel) {
+    queueInput({InputEvent::Target::Activation, topLevel, 0, 0, 0, POINT{0, 0}});
+}
+
+}  // namespace brisk::platform::windowing
 
 namespace brisk {
 
 void injectKey(WPARAM virtualKey, bool alt) {
     platform::ensureStarted();
-    queueKey(InputEvent::Target::Focus, 0, virtualKey, alt);
+    queueStroke(InputEvent::Target::Focus, 0, virtualKey, alt);
 }
 
 void injectClick(HWND button) {
@@ -73,13 +96,12 @@ void injectRightButton(HWND window, int16_t x, int16_t y) {
 void injectMove(HWND window, int16_t x, int16_t y) {
     platform::ensureStarted();
     // Dragging by the caption is the system's move command, which the window can refuse.
-    queueInput({InputEvent::Target::Window, window, WM_SYSCOMMAND, SC_MOVE,
-                MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)), POINT{0, 0}});
+    queueMove(window, x, y);
 }
 
 void injectListKey(HWND list, WPARAM virtualKey) {
     platform::ensureStarted();
-    queueKey(InputEvent::Target::Window, list, virtualKey, false);
+    queueStroke(InputEvent::Target::Window, list, virtualKey, false);
 }
 
 }  // namespace brisk

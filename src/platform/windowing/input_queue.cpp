@@ -52,6 +52,7 @@ HWND address(const InputEvent& event, LPARAM& lParam) {
             return isEnabledChain(target) ? target : 0;
         }
         case InputEvent::Target::Window:
+        case InputEvent::Target::Activation:
             return isEnabledChain(event.window) ? event.window : 0;
         case InputEvent::Target::Point: {
             if (findWindow(event.window) == nullptr) return 0;
@@ -86,6 +87,16 @@ bool takeInput(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remov
         const HWND target = address(*it, lParam);
         if (target == 0) {
             it = queue.erase(it);
+            continue;
+        }
+        if (it->target == InputEvent::Target::Activation) {
+            // Taken by whatever looks at the queue first, as the system activates a window
+            // the user picks before any message of it is read.
+            // Activation sends messages, which may change the queue: look again from the start.
+            const HWND topLevel = it->window;
+            queue.erase(it);
+            if (isShown(topLevel) && topLevel != activeWindow()) activate(topLevel);
+            it = queue.begin();
             continue;
         }
         if (!passesFilter(target, it->message, window, filterMin, filterMax)) {

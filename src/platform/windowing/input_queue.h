@@ -13,6 +13,7 @@ struct InputEvent {
         Focus,   // the focus window, else the active window
         Window,  // `window` itself
         Point,   // the window under `point` (client coordinates of `window`), or the capture
+        Activation,  // no message: `window` is activated when the event is taken
     };
     Target target;
     HWND window;

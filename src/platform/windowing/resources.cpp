@@ -53,6 +53,12 @@ std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* 
     return FoundTemplate{entry->dialog, entry->name};
 }
 
+const IconResource* iconResource(HICON icon) {
+    if (icon < kFirstModuleIcon) return nullptr;
+    const size_t index = icon - kFirstModuleIcon;
+    return index < entries().size() ? entries()[index].icon : nullptr;
+}
+
 void resetResources() { entries().clear(); }
 
 }  // namespace brisk::platform::windowing

@@ -14,6 +14,8 @@ struct FoundTemplate {
 };
 // The template of that name, without regard to case; nullopt when there is none.
 std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* name);
+// The picture of an icon a module registered; nullptr for a system icon or no icon.
+const IconResource* iconResource(HICON icon);
 void resetResources();
 
 }  // namespace brisk::platform::windowing

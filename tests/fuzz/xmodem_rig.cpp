@@ -1,0 +1,168 @@
+#include "xmodem_rig.h"
+
+#include <brisklane/comm.h>
+#include <brisklane/platform.h>
+#include <brisklane/platform_control.hpp>
+#include <brisklane/serial.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "platform/sim/peers/xmodem_wire.h"
+
+namespace brisk::fuzz {
+namespace wire = sim::xmodem_wire;
+
+// Just past the library's waits: an invitation's answer (4 s), the sender's start (5 s),
+// a header or an answer (10 s), and longer.
+constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
+
+std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
+    std::vector<ScriptPeer::Piece> pieces;
+    while (!in.empty()) {
+        ScriptPeer::Piece piece;
+        const uint8_t head = in.byte();
+        const uint8_t gap = head & 0x7F;
+        piece.afterAnswer = (head & 0x80) != 0;
+        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+        const uint8_t kind = in.byte();
+        if (kind < 0xC0) {
+            piece.bytes = in.bytes(kind + 1u);
+        } else {
+            const bool crc = (kind & 1) != 0;
+            const uint8_t number = in.byte();
+            const std::vector<uint8_t> data = seededData(in.byte());
+            piece.bytes = wire::buildFrame(number, data.data(), crc);
+            if ((kind & 2) != 0) piece.bytes.resize(in.byte() % piece.bytes.size());
+            if ((kind & 4) != 0 && !piece.bytes.empty()) {
+                const uint8_t at = in.byte();
+                piece.bytes[at % piece.bytes.size()] ^= in.byte();
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+std::vector<uint8_t> seededData(uint8_t seed) {
+    std::vector<uint8_t> data(wire::kDataLength);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint8_t& byte : data) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    return data;
+}
+
+bool frameAt(const std::vector<uint8_t>& bytes, size_t offset, Frame& frame) {
+    if (offset + wire::frameLength(false) > bytes.size() || bytes[offset] != wire::kSoh ||
+        bytes[offset + 2] != static_cast<uint8_t>(~bytes[offset + 1])) {
+        return false;
+    }
+    const uint8_t* data = bytes.data() + offset + 3;
+    const uint8_t* check = data + wire::kDataLength;
+    const uint16_t crc = wire::crc16(data, wire::kDataLength);
+    if (offset + wire::frameLength(true) <= bytes.size() && check[0] == crc >> 8 &&
+        check[1] == (crc & 0xFF)) {
+        frame.crc = true;
+    } else if (check[0] == wire::sum8(data, wire::kDataLength)) {
+        frame.crc = false;
+    } else {
+        return false;
+    }
+    frame.offset = offset;
+    frame.number = bytes[offset + 1];
+    frame.data.assign(data, data + wire::kDataLength);
+    return true;
+}
+
+std::vector<Frame> soundFrames(const std::vector<uint8_t>& bytes) {
+    std::vector<Frame> frames;
+    Frame frame;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (frameAt(bytes, i, frame)) frames.push_back(frame);
+    }
+    return frames;
+}
+
+namespace {
+
+// Cancels the transfer when the peer has ended its script: a wait for an answer to an
+// invitation is not ended by bytes that are no answer, but it pumps, so a timer reaches it.
+struct Watch {
+    std::shared_ptr<ScriptPeer> peer;
+    bool cancelled = false;
+};
+Watch watch;
+
+void watchTick(HWND, UINT, UINT, DWORD) {
+    if (watch.cancelled || !watch.peer) return;
+    if (watch.peer->ended()) {
+        watch.cancelled = true;
+        SERIALCANCELTRANSFER();
+    }
+}
+
+HWND watchWindow = 0;
+
+}  // namespace
+
+XmodemRig& XmodemRig::instance() {
+    static XmodemRig rig;
+    return rig;
+}
+
+XmodemRig::XmodemRig() : fresh_(std::getenv("BRISK_FUZZ_FRESH") != nullptr) {
+    const auto folder = std::filesystem::temp_directory_path() / ("brisk_fuzz_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    path_ = (folder / "file.bin").string();
+    startSystem();
+}
+
+XmodemRig::~XmodemRig() { std::filesystem::remove_all(std::filesystem::path(path_).parent_path()); }
+
+void XmodemRig::startSystem() {
+    PlatformConfig config;
+    config.clock = ClockKind::Virtual;
+    config.virtualStart = 1'000'000;
+    platformStart(config);
+    sim::setLineRecording(false);
+    SERIALSTARTUPHWND(0, 0, 0);
+    handle_ = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
+    if (handle_ < 0) broken("COM1 could not be opened");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "FuzzWatch";
+    RegisterClass(&wc);
+    watchWindow = CreateWindow("FuzzWatch", "", 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
+                       const std::function<int16_t(int16_t)>& transfer) {
+    if (fresh_) startSystem();
+    FlushComm(handle_, 0);
+    FlushComm(handle_, 1);
+    GetCommError(handle_, nullptr);
+    sim::attachPeer(1, peer);
+    watch = {peer, false};
+    SetTimer(watchWindow, 1, 50, watchTick);
+    const int16_t result = transfer(handle_);
+    KillTimer(watchWindow, 1);
+    advanceVirtualTime(20);  // the last bytes reach the peer
+    sim::unwire(1);
+    watch.peer.reset();
+    return result;
+}
+
+void XmodemRig::writeFile(const std::vector<uint8_t>& data) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> XmodemRig::readFile() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace brisk::fuzz

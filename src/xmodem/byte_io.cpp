@@ -145,6 +145,15 @@ void sendCancel(int16_t handle) {
     writeByte(handle, CAN);
 }
 
+void dropUntilQuiet(int16_t handle, AnswerWait wait) {
+    LibraryState& s = state();
+    const uint32_t start = GetTickCount();
+    while (readByteWithin(handle, kQuietLine, wait) != -1 && !s.transferLost &&
+           !timeElapsed(start, kPurgeLimit)) {
+    }
+    s.readTimedOut = 0;  // the quiet that ended the purge is no missing header
+}
+
 void replyError(uint8_t code, AnswerWait wait) {
     LibraryState& s = state();
     ++s.retryCount;
@@ -153,11 +162,7 @@ void replyError(uint8_t code, AnswerWait wait) {
     if (wait == AnswerWait::Prompt) {
         // What is still on its way belongs to the bad block: let it in and drop it, so that
         // the answer finds the sender listening and no stray byte is read as a header.
-        const uint32_t start = GetTickCount();
-        while (readByteWithin(s.transferPort, kQuietLine, wait) != -1 && !s.transferLost &&
-               !timeElapsed(start, kPurgeLimit)) {
-        }
-        s.readTimedOut = 0;  // the quiet that ended the purge is no missing header
+        dropUntilQuiet(s.transferPort, wait);
         writeByte(s.transferPort, code);
         return;
     }

@@ -36,6 +36,9 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count);
 // Reads `count` bytes into `out` as they arrive, until `gapMs` pass without a byte, a
 // cancel is requested or the device is lost. The count read.
 int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs);
+// Reads and drops what arrives until the line has been quiet a moment (at most 5 s, less
+// when the device is lost): the rest of a bad block that is still on its way.
+void dropUntilQuiet(int16_t handle, AnswerWait wait);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws

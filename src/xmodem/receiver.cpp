@@ -25,6 +25,10 @@ constexpr uint32_t kInvitationWait = 4000;
 constexpr uint32_t kHeaderWait = 10000;
 // Prompt wait: a block whose bytes stop coming for this long is cut short.
 constexpr uint32_t kBlockGap = 5000;
+// A sender that has sent EOT waits for the answer; a byte within this time shows that the
+// "EOT" was the number byte of a block whose header was lost on the line (block 4's number
+// is EOT's code), so it is a bad block, not the end of the file.
+constexpr uint32_t kEotQuiet = 100;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
 constexpr int16_t kFileFailed = -3;
@@ -264,6 +268,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
             if (header_ == -1) continue;
             if (header_ == CAN) break;
             if (header_ == EOT) {
+                if (readByteWithin(handle_, kEotQuiet, options_.wait) != -1) {
+                    dropUntilQuiet(handle_, options_.wait);
+                    reject(NAK);
+                    continue;
+                }
+                s.readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
                 writeByte(handle_, ACK);
                 break;
             }

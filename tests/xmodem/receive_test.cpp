@@ -229,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
             LineDamage{"HeaderOnly", {}, 3, 1000, 1, 3, kRetriedOnce},
             // The tail of the data and the check are lost.
             LineDamage{"CutShort", {}, 110, 1000, 1, 3, kRetriedOnce},
+            // The SOH is lost and the number 02 arrives as 04, EOT's code, with the rest of
+            // the block behind it: a bad block, not the end of a file cut to one block.
+            LineDamage{"HeaderLostNumberReadAsEot", {{1, 0x06}}, 0, 1, 1, 3, kRetriedOnce},
             // Number 2 arrives as 6 beside its complement FD: a bad block, not out of sequence.
             LineDamage{"NumberDamaged", {{1, 0x04}}, 0, 0, 1, 3, kRetriedOnce},
             // Number and complement both damaged into 6 and F9: a sound block out of

@@ -141,6 +141,7 @@ private:
     uint8_t invitation(int16_t count) const;
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
+    bool eotStandsAlone();
     void reject(uint8_t code) { replyError(code, options_.wait); }
 
     int16_t handle_;
@@ -193,18 +194,27 @@ Invited Receiver::invite(bool oneEotEnds) {
             header_ = answer;
             return Invited::Block;
         }
-        if (answer == EOT && (eotAnswered || oneEotEnds)) return Invited::EmptyFile;
+        // An EOT with bytes right behind it is no sender's answer: it is noise.
+        const bool eot = answer == EOT && eotStandsAlone();
+        if (eot && (eotAnswered || oneEotEnds)) return Invited::EmptyFile;
         if (options_.prompt() && answer == CAN && previous == CAN) {
             header_ = CAN;
             return Invited::Cancelled;
         }
         if (answer != -1) {
-            eotAnswered = answer == EOT;
+            eotAnswered = eot;
             pauseAndPump(1000);
         }
         previous = answer;
     }
     return Invited::Nothing;
+}
+
+// A sender waits for the answer to its EOT: the line stays quiet behind it.
+bool Receiver::eotStandsAlone() {
+    const bool alone = readByteWithin(handle_, kEotQuiet, options_.wait) == -1;
+    state().readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
+    return alone;
 }
 
 // Reads what follows a header: number, complement, the data and the check. A block whose
@@ -268,12 +278,11 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
             if (header_ == -1) continue;
             if (header_ == CAN) break;
             if (header_ == EOT) {
-                if (readByteWithin(handle_, kEotQuiet, options_.wait) != -1) {
+                if (!eotStandsAlone()) {
                     dropUntilQuiet(handle_, options_.wait);
                     reject(NAK);
                     continue;
                 }
-                s.readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
                 writeByte(handle_, ACK);
                 break;
             }

@@ -133,6 +133,18 @@ TEST_F(ReceiveTest, InvitationAnsweredByAnotherBytePausesASecond) {
     EXPECT_EQ(sim::sentBytes(1), invitations(12));
 }
 
+TEST_F(ReceiveTest, EotsWithBytesBehindThemAreNoEmptyFile) {
+    // Two EOT codes in a row answer two invitations, but bytes follow each at once: noise,
+    // not a sender of an empty file (which waits for the answer after each EOT).
+    auto recorder = std::make_shared<sim::RecorderPeer>();
+    const int16_t handle = startWith(recorder);
+    recorder->send({0x04, 0x04, 0x80});
+    runMessageLoop(10);
+    EXPECT_EQ(receive(handle, file()), -6);
+    EXPECT_EQ(sim::sentBytes(1), invitations(12));
+    EXPECT_TRUE(readFile(file()).empty());
+}
+
 struct InvitationCancel {
     const char* name;
     uint32_t atMs;  // after the first invitation

@@ -26,7 +26,14 @@ void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
         const bool lost = queryStatusLost(handle);
         if (s.comStat.cbInQue >= count || lost) return;
         if (timeElapsed(start, limit)) return;
-        pauseWhileBusy(kInputPollPause);
+        // Without busy the wait pumps nothing; it sleeps until a byte can have arrived (a
+        // line event, the device readable) or the limit, and asks again: the same answers
+        // at the same ticks as asking back to back, without waking every tick.
+        if (s.busy) {
+            pauseWhileBusy(kInputPollPause);
+        } else {
+            yieldIdle(start + limit);
+        }
     }
 }
 

@@ -58,6 +58,10 @@ namespace platform {
 
 void ensureStarted() {
     enteredPlatform();
+    ensureStartedUncounted();
+}
+
+void ensureStartedUncounted() {
     const SystemState& s = systemState();
     if (s.started || s.starting) return;
     PlatformConfig config;

@@ -9,6 +9,10 @@ namespace brisk::platform {
 // Starts the default system (real clock, headless desktop, tty devices) when no system has
 // been started yet. Every public entry point of the platform calls it first.
 void ensureStarted();
+// The same without counting a call into the platform for the clock (see chargePoll): for
+// the platform's own accessors, and for the calls that take, translate and dispatch
+// messages, which change no wake source (what a procedure calls counts for itself).
+void ensureStartedUncounted();
 
 // The desktop in force; never null once started.
 Desktop& desktop();

@@ -46,9 +46,9 @@ struct Clock {
     uint32_t lastTick = 0;
     int sameTickReads = 0;
     // What the last pass found, and whether it still holds: entries counts the calls into
-    // the platform, pollEntry is the one of the last tick reading or status query. A poll
-    // that follows another with nothing between them sees the sources as the last pass left
-    // them, unless a source changed outside a pass since (lastPassStale).
+    // the platform, pollEntry is the one of the last tick reading, status query or wait. A
+    // poll that follows another, or a wait, with nothing between them sees the sources as
+    // the last pass left them, unless a source changed outside a pass since (lastPassStale).
     PassResult lastPass;
     bool lastPassStale = true;
     uint64_t entries = 0;
@@ -63,6 +63,14 @@ Clock& clock() { return theClock; }
 
 bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
     return std::find(list.begin(), list.end(), source) != list.end();
+}
+
+// What the last pass found still holds: no call into the platform but the present one since
+// the last poll or wait, no source changed outside a pass, and nothing due within `ahead`.
+bool lastPassHolds(uint64_t ahead = 0) {
+    const Clock& c = clock();
+    return !c.advancing && c.entries - c.pollEntry <= 1 && !c.lastPassStale && !c.lastPass.stillDue &&
+           (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + ahead);
 }
 
 // Runs every source due at or before `now`, again while running one makes another due.
@@ -180,22 +188,29 @@ uint32_t tickAt(uint64_t micros) {
 
 uint64_t nextTickMicros() { return (nowMicros() / 1000 + 1) * 1000; }
 
+namespace {
+
+// Steps the virtual clock to `target` through every time at which a source falls due, and
+// runs the sources there; `pass` is the pass just made at the present time.
+void advanceAfter(PassResult pass, uint64_t target) {
+    Clock& c = clock();
+    while (pass.next && *pass.next <= target) {
+        c.virtualMicros = *pass.next;
+        pass = runSourcesDueAt(c.virtualMicros);
+    }
+    if (c.virtualMicros == target) return;
+    c.virtualMicros = target;
+    // Nothing falls due up to the target; only a source still due waits to run there.
+    if (pass.stillDue) runSourcesDueAt(target);
+}
+
+}  // namespace
+
 void advanceMicros(uint64_t micros) {
     Clock& c = clock();
     if (!c.isVirtual) return;
     const uint64_t target = c.virtualMicros + micros;
-    for (;;) {
-        const PassResult pass = runSourcesDueAt(c.virtualMicros);
-        if (pass.next && *pass.next <= target) {
-            c.virtualMicros = *pass.next;
-            continue;
-        }
-        if (c.virtualMicros == target) return;
-        c.virtualMicros = target;
-        // Nothing falls due up to the target; only a source still due waits to run there.
-        if (pass.stillDue) runSourcesDueAt(target);
-        return;
-    }
+    advanceAfter(runSourcesDueAt(c.virtualMicros), target);
 }
 
 void chargeQuantum() {
@@ -215,11 +230,11 @@ void waitUntil(uint64_t untilMicros) {
     }
     const uint64_t now = c.virtualMicros;
     uint64_t until = std::max(untilMicros, now);
-    if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
-        until = std::min(until, *next);
-    }
+    const PassResult pass = lastPassHolds() ? c.lastPass : runSourcesDueAt(now);
+    if (pass.next) until = std::min(until, *pass.next);
     ++c.waits;
-    if (until > now) advanceMicros(until - now);
+    if (until > now) advanceAfter(pass, until);
+    c.pollEntry = c.entries;  // a wait ends with a pass, as a poll does
 }
 
 void idleStep() {
@@ -239,14 +254,13 @@ void enteredPlatform() { ++clock().entries; }
 
 void sourceChanged() { clock().lastPassStale = true; }
 
-// A poll right after another costs its quantum without a pass while the earliest due source
-// the last pass found is further away than that.
+// A poll right after another, or after a wait, costs its quantum without a pass while the
+// earliest due source the last pass found is further away than that.
 void chargePoll() {
     Clock& c = clock();
-    const bool onlyPolls = c.entries == c.pollEntry + 1;
+    const bool holds = lastPassHolds(kQuantumMicros);
     c.pollEntry = c.entries;
-    if (c.isVirtual && !c.advancing && onlyPolls && !c.lastPassStale && !c.lastPass.stillDue &&
-        (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + kQuantumMicros)) {
+    if (c.isVirtual && !c.advancing && holds) {
         c.virtualMicros += kQuantumMicros;
         return;
     }

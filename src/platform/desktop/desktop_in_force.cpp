@@ -17,7 +17,7 @@ void installDesktop(const PlatformConfig& config) {
 }
 
 Desktop& desktop() {
-    ensureStarted();
+    ensureStartedUncounted();
     return *inForce();
 }
 

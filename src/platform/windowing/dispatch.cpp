@@ -47,7 +47,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-    brisk::platform::ensureStarted();
+    brisk::platform::ensureStartedUncounted();
     if (msg == nullptr || findWindow(msg->hwnd) == nullptr) return 0;
     if (msg->message == WM_TIMER) {
         if (const TIMERPROC proc = timerProcOf(msg->hwnd, msg->wParam)) {
@@ -59,7 +59,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-    brisk::platform::ensureStarted();
+    brisk::platform::ensureStartedUncounted();
     if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) {
         return FALSE;
     }

@@ -84,7 +84,7 @@ void PostQuitMessage(int16_t exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
-    brisk::platform::ensureStarted();
+    brisk::platform::ensureStartedUncounted();
     if (msg == nullptr) return FALSE;
     const bool take = (remove & PM_REMOVE) != 0;
     if (takePosted(*msg, window, filterMin, filterMax, take)) return TRUE;

@@ -5,6 +5,7 @@ namespace brisk::fuzz {
 void ScriptPeer::attached(sim::PeerLink& link) {
     link_ = &link;
     lastActivity_ = link.now();
+    scriptEnd_ = link.now() + kScriptMicros;
     arm(link.now());
 }
 
@@ -13,10 +14,21 @@ void ScriptPeer::arm(uint64_t micros) {
     awaitingAnswer_ = false;
     if (done()) return;
     if (pieces_[next_].afterAnswer) {
-        awaitingAnswer_ = true;
+        awaitingAnswer_ = micros < scriptEnd_;
+        if (!awaitingAnswer_) next_ = pieces_.size();
     } else {
-        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+        schedule(micros);
     }
+}
+
+void ScriptPeer::schedule(uint64_t from) {
+    const uint64_t due = from + uint64_t{pieces_[next_].gapMs} * 1000;
+    if (due > scriptEnd_) {
+        next_ = pieces_.size();  // the rest of the script is left unsaid
+        due_.reset();
+        return;
+    }
+    due_ = due;
 }
 
 void ScriptPeer::byteReceived(uint8_t byte, uint64_t micros) {
@@ -24,7 +36,7 @@ void ScriptPeer::byteReceived(uint8_t byte, uint64_t micros) {
     lastActivity_ = micros;
     if (awaitingAnswer_) {
         awaitingAnswer_ = false;
-        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+        schedule(micros);
     }
 }
 
@@ -47,12 +59,13 @@ void ScriptPeer::tick(uint64_t micros) {
         said_.insert(said_.end(), cancels.begin(), cancels.end());
         pieceEnds_.push_back(said_.size());
         ended_ = true;
+        if (onEnd_) onEnd_();
         return;
     }
     if (awaitingAnswer_) {
         if (micros < lastActivity_ + kAnswerQuietMicros) return;
         awaitingAnswer_ = false;  // no answer came: the gap starts now
-        due_ = micros + uint64_t{pieces_[next_].gapMs} * 1000;
+        schedule(micros);
     }
     if (!due_ || micros < *due_) return;
     const Piece& piece = pieces_[next_++];

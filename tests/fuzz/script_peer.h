@@ -2,13 +2,17 @@
 // either from the piece before or from the next byte the port sends after it (or from
 // 1.1 s of quiet, when the port says nothing), and keeps what it heard and said. Once the
 // script is said and the line has been quiet for 50 ms the peer ends the conversation with
-// a block's worth of CAN bytes, so that whatever the port waits for ends at once. Only the
-// script's own gaps make a run long.
+// a block's worth of CAN bytes, so that whatever the port waits for ends at once, and calls
+// its end handler. Only the script's own gaps make a run long, and no longer than
+// kScriptMicros: a piece not yet due by then is left unsaid. That leaves room for any one
+// of the library's waits to run out (the longest is 10 s) and keeps an input cheap; long
+// chains of time-outs are the scenario tests' ground.
 #pragma once
 
 #include <brisklane/sim.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,11 +28,14 @@ public:
         std::vector<uint8_t> bytes;
     };
     explicit ScriptPeer(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {}
+    // Called once the closing CAN bytes have been sent.
+    void whenEnded(std::function<void()> handler) { onEnd_ = std::move(handler); }
 
     // Longer than the library's pauses (1 s after a wrong answer to an invitation), so that
     // a piece meant as an answer waits for the port's byte.
     static constexpr uint64_t kAnswerQuietMicros = 1'100'000;
     static constexpr uint64_t kEndQuietMicros = 50'000;
+    static constexpr uint64_t kScriptMicros = 15'000'000;
 
     // All pieces have been handed to the line.
     bool done() const { return next_ == pieces_.size(); }
@@ -47,9 +54,13 @@ public:
 
 private:
     void arm(uint64_t micros);
+    // The next piece falls due its gap after `from`, unless that is past the script's end.
+    void schedule(uint64_t from);
 
     std::vector<Piece> pieces_;
+    std::function<void()> onEnd_;
     size_t next_ = 0;
+    uint64_t scriptEnd_ = 0;  // pieces not due by then are dropped
     sim::PeerLink* link_ = nullptr;
     std::optional<uint64_t> due_;
     bool awaitingAnswer_ = false;

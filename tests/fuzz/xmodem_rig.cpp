@@ -86,28 +86,6 @@ std::vector<Frame> soundFrames(const std::vector<uint8_t>& bytes) {
     return frames;
 }
 
-namespace {
-
-// Cancels the transfer when the peer has ended its script: a wait for an answer to an
-// invitation is not ended by bytes that are no answer, but it pumps, so a timer reaches it.
-struct Watch {
-    std::shared_ptr<ScriptPeer> peer;
-    bool cancelled = false;
-};
-Watch watch;
-
-void watchTick(HWND, UINT, UINT, DWORD) {
-    if (watch.cancelled || !watch.peer) return;
-    if (watch.peer->ended()) {
-        watch.cancelled = true;
-        SERIALCANCELTRANSFER();
-    }
-}
-
-HWND watchWindow = 0;
-
-}  // namespace
-
 XmodemRig& XmodemRig::instance() {
     static XmodemRig rig;
     return rig;
@@ -131,11 +109,6 @@ void XmodemRig::startSystem() {
     SERIALSTARTUPHWND(0, 0, 0);
     handle_ = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
     if (handle_ < 0) broken("COM1 could not be opened");
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "FuzzWatch";
-    RegisterClass(&wc);
-    watchWindow = CreateWindow("FuzzWatch", "", 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
@@ -144,14 +117,13 @@ int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
     FlushComm(handle_, 0);
     FlushComm(handle_, 1);
     GetCommError(handle_, nullptr);
+    // Whatever the transfer waits for, the cancel ends it: a wait for an answer to an
+    // invitation is not ended by bytes that are no answer.
+    peer->whenEnded([] { SERIALCANCELTRANSFER(); });
     sim::attachPeer(1, peer);
-    watch = {peer, false};
-    SetTimer(watchWindow, 1, 50, watchTick);
     const int16_t result = transfer(handle_);
-    KillTimer(watchWindow, 1);
     advanceVirtualTime(20);  // the last bytes reach the peer
     sim::unwire(1);
-    watch.peer.reset();
     return result;
 }
 

@@ -97,7 +97,15 @@ uint64_t UartReceiver::nextDoneNs(const Waveform& wave, const Framing& framing) 
 
 std::optional<Reading> UartReceiver::read(const Waveform& wave, const Framing& framing) {
     const uint64_t edge = this->edge(wave);
+    // A frame that begins at the edge, at this rate and as long as this framing's frame,
+    // holds every sample: its bits are read off as they were sent.
+    const Frame* whole = !wave.empty() && wave.front().startNs == edge && !wave.front().isBreak &&
+                                 wave.front().baud == framing.baud &&
+                                 wave.front().activeBits == framing.activeBits()
+                             ? &wave.front()
+                             : nullptr;
     auto sample = [&](uint32_t bit) {
+        if (whole != nullptr) return bit >= whole->activeBits || ((whole->levels >> bit) & 1u) != 0;
         return wave.levelAt(edge + halfBitsNs(2 * bit + 1, framing.baud));
     };
     if (sample(0)) {  // high again in the middle of the start bit: a glitch

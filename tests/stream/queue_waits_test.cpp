@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/scheduler.h"
 #include "stream/waits.h"
 #include "support/library_fixture.h"
 
@@ -105,6 +106,26 @@ TEST_F(QueueWaitTest, TheInputWaitsEndAtTheirLimits) {
     waitInputCount(com2_, 10);
     EXPECT_GE(elapsed(start), 10000u);
     EXPECT_LT(elapsed(start), 10030u);
+}
+
+TEST_F(QueueWaitTest, WithoutBusyTheInputWaitSleepsUntilAByteOrItsLimit) {
+    // Polling every tick would be about 10000 waits; the wait idles to its limit instead and
+    // still ends with the byte that completes the count.
+    uint64_t waits = platform::waitCount();
+    uint32_t start = GetTickCount();
+    waitInputCount(com2_, 1);
+    EXPECT_GE(elapsed(start), 10000u);
+    EXPECT_LT(elapsed(start), 10002u);
+    EXPECT_LE(platform::waitCount() - waits, 5u);
+
+    peerSends(1, 200'000);  // arrives about 201 ms from now
+    waits = platform::waitCount();
+    start = GetTickCount();
+    waitInputCount(com2_, 1);
+    EXPECT_GE(elapsed(start), 201u);
+    EXPECT_LT(elapsed(start), 203u);
+    EXPECT_EQ(lib().comStat.cbInQue, 1);
+    EXPECT_LE(platform::waitCount() - waits, 5u);
 }
 
 TEST_F(QueueWaitTest, TheThresholdWaitPumpsOnlyWhileBusy) {

@@ -99,11 +99,15 @@ std::optional<Reading> UartReceiver::read(const Waveform& wave, const Framing& f
     const uint64_t edge = this->edge(wave);
     // A frame that begins at the edge, at this rate and as long as this framing's frame,
     // holds every sample: its bits are read off as they were sent.
-    const Frame* whole = !wave.empty() && wave.front().startNs == edge && !wave.front().isBreak &&
-                                 wave.front().baud == framing.baud &&
-                                 wave.front().activeBits == framing.activeBits()
-                             ? &wave.front()
-                             : nullptr;
+    // (The frame read last may still be known: it ends after the middle of its stop bit.)
+    const Frame* whole = nullptr;
+    for (size_t i = 0; i < wave.size() && i < 2 && whole == nullptr; ++i) {
+        const Frame& f = wave.at(i);
+        if (f.startNs == edge && !f.isBreak && f.baud == framing.baud &&
+            f.activeBits == framing.activeBits()) {
+            whole = &f;
+        }
+    }
     auto sample = [&](uint32_t bit) {
         if (whole != nullptr) return bit >= whole->activeBits || ((whole->levels >> bit) & 1u) != 0;
         return wave.levelAt(edge + halfBitsNs(2 * bit + 1, framing.baud));

@@ -217,8 +217,13 @@ void chargeQuantum() {
     if (clock().isVirtual && !clock().advancing) advanceMicros(kQuantumMicros);
 }
 
+// A device call right after a poll, a wait or another device call, with nothing due and no
+// source changed since, finds what the last pass found; so do the calls after it.
 void runDueSources() {
-    if (!clock().advancing) runSourcesDueAt(nowMicros());
+    Clock& c = clock();
+    if (c.advancing) return;
+    if (!c.isVirtual || !lastPassHolds()) runSourcesDueAt(nowMicros());
+    c.pollEntry = c.entries;
 }
 
 void waitUntil(uint64_t untilMicros) {

@@ -51,6 +51,7 @@ struct Clock {
     // the last pass left them, unless a source changed outside a pass since (lastPassStale).
     PassResult lastPass;
     bool lastPassStale = true;
+    uint64_t changes = 0;  // changes the sources told of (sourceChanged), counted
     uint64_t entries = 0;
     uint64_t pollEntry = 0;
 };
@@ -81,6 +82,7 @@ PassResult runSourcesDueAt(uint64_t now) {
     PassResult result;
     for (int pass = 0; pass < kMaxDuePasses; ++pass) {
         bool ran = false;
+        const uint64_t changesBefore = c.changes;
         result = PassResult{};
         // By index: a source may add or remove sources while it runs, and a removed one
         // is never called again.
@@ -104,6 +106,10 @@ PassResult runSourcesDueAt(uint64_t now) {
             }
         }
         if (!ran) break;
+        // A run can have moved another source's time only by telling the clock of a change
+        // (a kicked line does, and so does adding or removing a source); without one the
+        // times this pass read stand, and a source that ran was asked again after its run.
+        if (c.changes == changesBefore && !result.stillDue) break;
         result.stillDue = true;  // sources that go on making each other due: ask again
     }
     c.advancing = wasAdvancing;
@@ -257,7 +263,11 @@ void idleStepUntilTick(uint32_t deadline) {
 
 void enteredPlatform() { ++clock().entries; }
 
-void sourceChanged() { clock().lastPassStale = true; }
+void sourceChanged() {
+    Clock& c = clock();
+    c.lastPassStale = true;
+    ++c.changes;
+}
 
 // A poll right after another, or after a wait, costs its quantum without a pass while the
 // earliest due source the last pass found is further away than that.

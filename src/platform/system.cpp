@@ -15,10 +15,11 @@ struct SystemState {
     PlatformConfig config;
 };
 
-SystemState& systemState() {
-    static SystemState theState;
-    return theState;
-}
+// Constant-initialized, like the clock: every call into the platform asks for it, at no
+// guard's cost, and it is there before any other file's static objects.
+constinit SystemState theState;
+
+SystemState& systemState() { return theState; }
 
 }  // namespace
 

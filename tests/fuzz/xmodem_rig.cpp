@@ -92,7 +92,13 @@ XmodemRig& XmodemRig::instance() {
 }
 
 XmodemRig::XmodemRig() : fresh_(std::getenv("BRISK_FUZZ_FRESH") != nullptr) {
-    const auto folder = std::filesystem::temp_directory_path() / ("brisk_fuzz_" + std::to_string(getpid()));
+    // The file is written and read for every input: in memory (/dev/shm) where there is one.
+    std::error_code error;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
+            ? std::filesystem::path("/dev/shm")
+            : std::filesystem::temp_directory_path();
+    const auto folder = base / ("brisk_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     path_ = (folder / "file.bin").string();
     startSystem();

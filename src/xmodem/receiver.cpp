@@ -4,6 +4,7 @@
 // YMODEM each file's block 0 names the file and its size, and an empty one ends the batch.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
@@ -29,6 +30,8 @@ constexpr uint32_t kBlockGap = 5000;
 // "EOT" was the number byte of a block whose header was lost on the line (block 4's number
 // is EOT's code), so it is a bad block, not the end of the file.
 constexpr uint32_t kEotQuiet = 100;
+// What the prompt receive gathers before it writes to the file.
+constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
 constexpr int16_t kFileFailed = -3;
@@ -61,32 +64,62 @@ public:
     };
     virtual ~BlockSink() = default;
     virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
+    // Everything stored is where it belongs (before the EOT is acknowledged).
+    virtual bool finish() { return true; }
 };
 
 // The file being received: each block written whole, or, when the sender declared the
-// size, only up to it. A repeat goes over the block written last.
+// size, only up to it. A repeat goes over the block written last. With a buffer the blocks
+// are written a buffer's worth at a time (a transfer that ends early still writes what was
+// acknowledged); without one, as the classic receive does, each block at once, so that a
+// block the file cannot take is the one that cancels.
 class FileSink final : public BlockSink {
 public:
-    FileSink(HFILE file, LONG size) : file_(file), left_(size) {}
+    FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
+    ~FileSink() override { flush(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
 
     Stored store(const uint8_t* data, int size, bool repeat) override {
         const bool sized = left_ != BatchHeader::kSizeUnknown;
         if (repeat) {
-            if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) return Stored::Failed;
+            if (lastPending_) {
+                pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
+            } else if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) {
+                return Stored::Failed;
+            }
             if (sized) left_ += lastWritten_;
         }
         const LONG count = sized ? std::min<LONG>(size, left_) : size;
-        if (count > 0 && _lwrite(file_, data, static_cast<UINT>(count)) != static_cast<UINT>(count)) {
-            return Stored::Failed;
-        }
         lastWritten_ = count;
         if (sized) left_ -= count;
-        return Stored::Kept;
+        if (buffer_ == 0) {
+            lastPending_ = false;
+            const bool written = count <= 0 || _lwrite(file_, data, static_cast<UINT>(count)) == static_cast<UINT>(count);
+            return written ? Stored::Kept : Stored::Failed;
+        }
+        pending_.insert(pending_.end(), data, data + count);
+        lastPending_ = true;
+        return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
     }
 
+    bool finish() override { return flush(); }
+
 private:
+    bool flush() {
+        if (pending_.empty()) return true;
+        const auto count = static_cast<UINT>(pending_.size());
+        const bool written = _lwrite(file_, pending_.data(), count) == count;
+        pending_.clear();
+        lastPending_ = false;
+        return written;
+    }
+
     HFILE file_;
     LONG left_;
+    size_t buffer_;
+    std::vector<uint8_t> pending_;
+    bool lastPending_ = false;  // the block stored last is still in pending_
     LONG lastWritten_ = 0;
 };
 
@@ -136,6 +169,7 @@ public:
     int16_t receiveBlocks(BlockSink& sink, int16_t firstNumber);
     bool crcMode() const { return crcMode_; }
     int16_t handle() const { return handle_; }
+    const EngineOptions& options() const { return options_; }
 
 private:
     uint8_t invitation(int16_t count) const;
@@ -283,6 +317,10 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
                     reject(NAK);
                     continue;
                 }
+                if (!sink.finish()) {
+                    sendCancel(handle_);
+                    return kFileFailed;
+                }
                 writeByte(handle_, ACK);
                 break;
             }
@@ -353,7 +391,7 @@ int16_t receiveData(Receiver& receiver, HFILE file, LONG size) {
         return EOT;
     }
     // After a cancel the first cycle sends CAN CAN before anything is read.
-    FileSink sink(file, size);
+    FileSink sink(file, size, receiver.options().prompt() ? kFileBuffer : 0);
     return receiver.receiveBlocks(sink, 1);
 }
 

@@ -196,6 +196,32 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(info.param) == SERIAL_PROTOCOL_YMODEM ? "_Ymodem" : "_Xmodem1k");
     });
 
+// The prompt receive writes the file a buffer (32 KB) at a time: a repeat of the block
+// written last just before a write still goes over it, and a write the file refuses
+// cancels with -3 and keeps what was written before.
+TEST_F(XmodemTest, PromptReceiveWritesInBuffersAndStillKeepsTheRules) {
+    const std::vector<uint8_t> data = sampleData(40 * 1024, 23);
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        auto peer = std::make_shared<XmodemSenderPeer>(data, XmodemSenderOptions{.blockSize = 1024, .repeatBlock = 32});
+        const int16_t handle = startWith(peer, false, kFastLine);
+        sim::setLineRecording(false);
+        if (failing) injectFaultAfter(Fault::FileWrite, 1);
+        const int16_t result = take(handle, path("in.bin"), transferOptions(SERIAL_PROTOCOL_XMODEM_1K));
+        if (failing) {
+            EXPECT_EQ(result, -3);
+            EXPECT_EQ(peer->outcome(), XmodemOutcome::Cancelled);
+            // The first 32 KB went in one write; the second write, at EOT, was refused.
+            const std::vector<uint8_t> got = readFile(path("in.bin"));
+            EXPECT_EQ(got, std::vector<uint8_t>(data.begin(), data.begin() + 32 * 1024));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(readFile(path("in.bin")), peer->paddedData());
+        }
+        SERIALSHUTDOWN();
+    }
+}
+
 // Cancel as for the exported calls: CAN CAN to the peer, -4, during the blocks.
 TEST_F(XmodemTest, CancelStopsAnExtendedTransferEitherWay) {
     for (const bool transmit : {true, false}) {

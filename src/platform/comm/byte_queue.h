@@ -20,7 +20,12 @@ public:
     // Appends as many of the bytes as fit; returns how many.
     size_t push(const uint8_t* bytes, size_t count) {
         const size_t n = std::min(count, space());
-        for (size_t i = 0; i < n; ++i) ring_[(head_ + count_ + i) % ring_.size()] = bytes[i];
+        if (n == 0) return 0;
+        // In at most two pieces: up to the end of the ring, then from its start.
+        const size_t tail = (head_ + count_) % ring_.size();
+        const size_t first = std::min(n, ring_.size() - tail);
+        std::copy_n(bytes, first, ring_.begin() + static_cast<std::ptrdiff_t>(tail));
+        std::copy_n(bytes + first, n - first, ring_.begin());
         count_ += n;
         return n;
     }
@@ -33,7 +38,9 @@ public:
     // Copies up to `count` bytes from the front without taking them.
     size_t peek(uint8_t* out, size_t count) const {
         const size_t n = std::min(count, count_);
-        for (size_t i = 0; i < n; ++i) out[i] = ring_[(head_ + i) % ring_.size()];
+        const size_t first = std::min(n, ring_.size() - head_);
+        std::copy_n(ring_.begin() + static_cast<std::ptrdiff_t>(head_), first, out);
+        std::copy_n(ring_.begin(), n - first, out + first);
         return n;
     }
     void drop(size_t count) {

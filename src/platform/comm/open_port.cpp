@@ -1,6 +1,7 @@
 #include "platform/comm/open_port.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace brisk::platform {
@@ -190,6 +191,23 @@ void OpenPort::received(uint8_t byte, UINT errors) {
     rx_.push(&byte, 1);
     signal(EV_RXCHAR);
     if (dcb_.fChEvt && byte == static_cast<uint8_t>(dcb_.EvtChar)) signal(EV_RXFLAG);
+    checkThrottleOnArrival();
+}
+
+void OpenPort::receivedRun(const uint8_t* bytes, size_t count) {
+    // XON and XOFF are acted on, and NUL dropped, where they stand in the run.
+    if (dcb_.fOutX || dcb_.fNull) {
+        for (size_t i = 0; i < count; ++i) received(bytes[i], 0);
+        return;
+    }
+    if (lost_ || count == 0) return;
+    const size_t taken = rx_.push(bytes, count);
+    if (taken < count) raise(CE_RXOVER);
+    if (taken == 0) return;
+    signal(EV_RXCHAR);
+    if (dcb_.fChEvt && std::memchr(bytes, static_cast<uint8_t>(dcb_.EvtChar), taken) != nullptr) {
+        signal(EV_RXFLAG);
+    }
     checkThrottleOnArrival();
 }
 

@@ -41,6 +41,8 @@ public:
 
     // What the backend reports.
     void received(uint8_t byte, UINT errors);
+    // Bytes that came without errors, taken as received() takes them one by one.
+    void receivedRun(const uint8_t* bytes, size_t count);
     void raise(UINT errors);
     void signal(UINT events) { events_ |= events & eventMask_; }
     // The events the client chose to be told of.

@@ -17,6 +17,8 @@ public:
     };
     void feed(const uint8_t* bytes, size_t count, std::vector<Byte>& out);
     void reset() { state_ = State::Plain; }
+    // No mark is begun: bytes without 0xFF among them stand for themselves.
+    bool plain() const { return state_ == State::Plain; }
 
 private:
     enum class State { Plain, AfterFF, AfterFF00 };

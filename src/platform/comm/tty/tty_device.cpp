@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/comm/tty/mark_decoder.h"
 #include "platform/comm/tty/tty_kernel.h"
@@ -219,9 +220,7 @@ private:
                 if (n < 0 && (errno == EIO || errno == ENXIO)) markGone();
                 return;
             }
-            decoded_.clear();
-            decoder_.feed(raw, static_cast<size_t>(n), decoded_);
-            deliver();
+            deliver(raw, static_cast<size_t>(n));
             if (static_cast<size_t>(n) < sizeof raw) {
                 readable_ = false;
                 return;
@@ -232,11 +231,28 @@ private:
     // Hands the decoded bytes to the port. Where the device keeps error counters, a batch
     // of input is when they may have moved: a marked byte says which error it was, and an
     // overrun, which marks no byte, is raised on its own.
-    void deliver() {
+    void deliver(const uint8_t* raw, size_t count) {
         std::optional<LineErrorCounts> now;
         if (counts_) now = lineErrorCounts(fd_);
-        for (const MarkDecoder::Byte& b : decoded_) {
-            port_.received(b.value, b.marked ? markError(b.value, now) : 0);
+        // Runs without 0xFF are the bytes as they came; from a 0xFF on, the decoder undoes
+        // the mark (or the doubled 0xFF) until it is plain again.
+        size_t at = 0;
+        while (at < count) {
+            if (decoder_.plain()) {
+                const auto* mark = static_cast<const uint8_t*>(std::memchr(raw + at, 0xFF, count - at));
+                const size_t end = mark != nullptr ? static_cast<size_t>(mark - raw) : count;
+                port_.receivedRun(raw + at, end - at);
+                at = end;
+                if (at == count) break;
+            }
+            decoded_.clear();
+            do {
+                decoder_.feed(raw + at, 1, decoded_);
+                ++at;
+            } while (at < count && !decoder_.plain());
+            for (const MarkDecoder::Byte& b : decoded_) {
+                port_.received(b.value, b.marked ? markError(b.value, now) : 0);
+            }
         }
         if (!now) return;
         if (now->overrun > counts_->overrun) port_.raise(CE_OVERRUN);

@@ -42,7 +42,8 @@ TtyLine lineOf(const DCB& dcb) {
 }
 
 // A pseudo-terminal's slave (majors 136 to 143) carries no framing: its driver keeps
-// 8 data bits and no parity whatever it is asked.
+// 8 data bits and no parity whatever it is asked. Nor does it count what the other side has
+// not read yet: TIOCOUTQ gives 0 there, however much waits.
 bool pseudoTerminal(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
@@ -68,7 +69,7 @@ public:
           port_(port),
           saved_(saved),
           counts_(lineErrorCounts(fd)),
-          framingFixed_(pseudoTerminal(fd)) {
+          pseudoTerminal_(pseudoTerminal(fd)) {
         readModemInputs();
         addReadySource(this);
     }
@@ -101,7 +102,7 @@ public:
         } else {
             TtyLine same = *actual;
             same.baud = wanted.baud;
-            if (framingFixed_) {
+            if (pseudoTerminal_) {
                 same.dataBits = wanted.dataBits;
                 same.parity = wanted.parity;
             }
@@ -147,9 +148,10 @@ public:
         if (!gone_ && !readable_) readInput();
     }
 
-    // What the kernel holds is asked for only after a write put bytes there, until it is 0.
+    // What the kernel holds is asked for only after a write put bytes there, until it is 0
+    // (never on a pseudo-terminal, whose answer is always 0).
     size_t unsent() const override {
-        if (!inFlight_ || gone_) return 0;
+        if (!inFlight_ || gone_ || pseudoTerminal_) return 0;
         int queued = 0;
         if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) {
             inFlight_ = false;
@@ -308,7 +310,7 @@ private:
     MarkDecoder decoder_;
     std::vector<MarkDecoder::Byte> decoded_;
     std::optional<LineErrorCounts> counts_;
-    bool framingFixed_;
+    bool pseudoTerminal_;
     mutable int modemBits_ = -1;  // the modem-status bits last read; -1: the device has none
     mutable bool inFlight_ = false;  // a write put bytes in the kernel that may not be sent yet
     bool readable_ = true;  // the kernel may have bytes for us

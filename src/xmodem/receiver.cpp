@@ -69,10 +69,10 @@ public:
 };
 
 // The file being received: each block written whole, or, when the sender declared the
-// size, only up to it. A repeat goes over the block written last. With a buffer the blocks
-// are written a buffer's worth at a time (a transfer that ends early still writes what was
-// acknowledged); without one, as the classic receive does, each block at once, so that a
-// block the file cannot take is the one that cancels.
+// size, only up to it. A repeat goes over the block written last. The blocks are written a
+// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
+// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
+// file cannot take is the one that cancels.
 class FileSink final : public BlockSink {
 public:
     FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
@@ -93,12 +93,7 @@ public:
         const LONG count = sized ? std::min<LONG>(size, left_) : size;
         lastWritten_ = count;
         if (sized) left_ -= count;
-        if (buffer_ == 0) {
-            lastPending_ = false;
-            const bool written = count <= 0 || _lwrite(file_, data, static_cast<UINT>(count)) == static_cast<UINT>(count);
-            return written ? Stored::Kept : Stored::Failed;
-        }
-        pending_.insert(pending_.end(), data, data + count);
+        if (count > 0) pending_.insert(pending_.end(), data, data + count);
         lastPending_ = true;
         return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
     }

@@ -46,9 +46,10 @@ struct Clock {
     uint32_t lastTick = 0;
     int sameTickReads = 0;
     // What the last pass found, and whether it still holds: entries counts the calls into
-    // the platform, pollEntry is the one of the last tick reading, status query or wait. A
-    // poll that follows another, or a wait, with nothing between them sees the sources as
-    // the last pass left them, unless a source changed outside a pass since (lastPassStale).
+    // the platform, pollEntry is the one of the last tick reading, status query, device call
+    // or wait. A call that follows one of those with nothing between them sees the sources
+    // as the last pass left them, unless a source changed outside a pass since
+    // (lastPassStale).
     PassResult lastPass;
     bool lastPassStale = true;
     uint64_t changes = 0;  // changes the sources told of (sourceChanged), counted
@@ -275,7 +276,7 @@ void chargePoll() {
     Clock& c = clock();
     const bool holds = lastPassHolds(kQuantumMicros);
     c.pollEntry = c.entries;
-    if (c.isVirtual && !c.advancing && holds) {
+    if (c.isVirtual && holds) {
         c.virtualMicros += kQuantumMicros;
         return;
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "device.h"
+#include "device_argument.h"
 #include "line_options.h"
 #include "session.h"
 

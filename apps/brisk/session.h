@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "device.h"
+#include "device_argument.h"
 #include "line_options.h"
 
 namespace brisk::app {

@@ -23,7 +23,7 @@
 #include "line_maps.h"
 #include "port_command.h"
 #include "raw_terminal.h"
-#include "traffic_log.h"
+#include "session_log.h"
 
 namespace brisk::app {
 

@@ -3,7 +3,7 @@
 #include "platform/system.h"
 
 #include "platform/desktop/desktop_in_force.h"
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk {
 

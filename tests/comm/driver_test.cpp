@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "comm_test_support.h"
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk::test {
 namespace {

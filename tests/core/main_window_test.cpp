@@ -1,6 +1,6 @@
 // The main window procedure: the function-key refusal, the commands it ignores, the right
 // button, destruction; and centring.
-#include "core/reporting.h"
+#include "library/core/reporting.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/main_window.h"
-#include "core/reporting.h"
+#include "library/core/main_window.h"
+#include "library/core/reporting.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

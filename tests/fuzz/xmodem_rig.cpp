@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "platform/sim/peers/xmodem_wire.h"
+#include "platform/comm/sim/peers/xmodem_wire.h"
 
 namespace brisk::fuzz {
 namespace wire = sim::xmodem_wire;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/sim/peers/xmodem_wire.h"
+#include "platform/comm/sim/peers/xmodem_wire.h"
 #include "xmodem_rig.h"
 
 using namespace brisk::fuzz;

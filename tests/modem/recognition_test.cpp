@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "core/library_state.h"
-#include "modem/modem.h"
+#include "library/core/library_state.h"
+#include "library/modem/modem.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

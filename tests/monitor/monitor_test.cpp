@@ -1,5 +1,5 @@
 // The monitor list: how bytes become a line, resetting it, its keys, its end.
-#include "monitor/monitor.h"
+#include "library/monitor/monitor.h"
 
 #include <string>
 

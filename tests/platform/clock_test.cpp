@@ -1,7 +1,7 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 #include "support/platform_fixture.h"
 
 namespace brisk::test {

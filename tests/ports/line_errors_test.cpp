@@ -1,5 +1,5 @@
 // Collecting pending line errors: cleared, or counted by kind.
-#include "ports/line_errors.h"
+#include "library/ports/line_errors.h"
 
 #include <brisklane/comm.h>
 #include <brisklane/sim.hpp>

@@ -2,7 +2,7 @@
 #include <brisklane/comm.h>
 #include <brisklane/sim.hpp>
 
-#include "ports/line_settings.h"
+#include "library/ports/line_settings.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

@@ -1,7 +1,7 @@
 // The pauses: how long they last and when they take messages.
 #include <memory>
 
-#include "stream/waits.h"
+#include "library/stream/waits.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

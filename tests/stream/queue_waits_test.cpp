@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/scheduler.h"
-#include "stream/waits.h"
+#include "platform/clock/scheduler.h"
+#include "library/stream/waits.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

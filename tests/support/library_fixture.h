@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library_state.h"
+#include "library/core/library_state.h"
 #include "support/platform_fixture.h"
 #include "support/test_window.h"
 

@@ -1,6 +1,6 @@
 #include "windowing/windowing_fixture.h"
 
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk::test {
 namespace {

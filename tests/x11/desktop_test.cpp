@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/x11/box_layout.h"
+#include "platform/desktop/x11/box_layout.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"

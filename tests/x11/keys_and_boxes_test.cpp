@@ -2,8 +2,8 @@
 // message box with the answer closing it gives.
 #include <gtest/gtest.h>
 
-#include "platform/x11/box_layout.h"
-#include "platform/x11/keys.h"
+#include "platform/desktop/x11/box_layout.h"
+#include "platform/desktop/x11/keys.h"
 
 namespace brisk::platform::x11 {
 namespace {

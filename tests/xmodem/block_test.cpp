@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/sim/peers/xmodem_wire.h"
+#include "platform/comm/sim/peers/xmodem_wire.h"
 #include "support/platform_fixture.h"
-#include "xmodem/block.h"
+#include "library/xmodem/block.h"
 
 namespace brisk::xmodem {
 namespace {

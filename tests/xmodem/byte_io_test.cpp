@@ -1,9 +1,9 @@
 // The byte primitives of both engines, one device call per byte.
 #include <gtest/gtest.h>
 
-#include "stream/waits.h"
-#include "xmodem/byte_io.h"
-#include "xmodem/transfer.h"
+#include "library/stream/waits.h"
+#include "library/xmodem/byte_io.h"
+#include "library/xmodem/transfer.h"
 #include "xmodem_fixture.h"
 
 namespace brisk::test {

@@ -2,7 +2,7 @@
 // the guard against a second transfer, and the failures of the set-up.
 #include <gtest/gtest.h>
 
-#include "core/reporting.h"
+#include "library/core/reporting.h"
 #include "xmodem_fixture.h"
 
 namespace brisk::test {

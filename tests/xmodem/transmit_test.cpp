@@ -2,7 +2,7 @@
 // receiver can misbehave.
 #include <gtest/gtest.h>
 
-#include "platform/sim/peers/xmodem_wire.h"
+#include "platform/comm/sim/peers/xmodem_wire.h"
 #include "xmodem_fixture.h"
 
 namespace brisk::test {

@@ -1,6 +1,6 @@
 // The system clock (real or virtual), the wake sources that fall due on it and the ready
 // sources whose descriptors the real clock's waits sleep on.
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 #include <time.h>
 

@@ -11,8 +11,8 @@
 #include "platform/comm/driver_entry.h"
 #include "platform/comm/open_port.h"
 #include "platform/comm/port_routes.h"
-#include "platform/scheduler.h"
-#include "platform/sim/sim_world.h"
+#include "platform/clock/scheduler.h"
+#include "platform/comm/sim/sim_world.h"
 #include "platform/system.h"
 
 namespace brisk::platform {

@@ -13,8 +13,8 @@
 #include "platform/comm/driver_entry.h"
 #include "platform/comm/route.h"
 #include "platform/comm/tty/tty_device.h"
-#include "platform/scheduler.h"
-#include "platform/sim/sim_device.h"
+#include "platform/clock/scheduler.h"
+#include "platform/comm/sim/sim_device.h"
 
 namespace brisk::platform {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "platform/ioport/real_ports.h"
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 #include "platform/system.h"
 
 namespace brisk {

@@ -6,7 +6,7 @@
 #include "platform/windowing/dialog_manager.h"
 #include "platform/windowing/modal_loop.h"
 #include "platform/windowing/names.h"
-#include "platform/windowing/resources.h"
+#include "platform/windowing/resource_registry.h"
 #include "platform/windowing/window_life.h"
 #include "platform/windowing/window_table.h"
 

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 #include "platform/system.h"
 #include "platform/windowing/input_queue.h"
 #include "platform/windowing/timers.h"

@@ -6,7 +6,7 @@
 #include "platform/windowing/gdi.h"
 #include "platform/windowing/input_queue.h"
 #include "platform/windowing/message_queue.h"
-#include "platform/windowing/resources.h"
+#include "platform/windowing/resource_registry.h"
 #include "platform/windowing/timers.h"
 #include "platform/windowing/window_classes.h"
 #include "platform/windowing/window_table.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 #include "platform/system.h"
 #include "platform/windowing/message_queue.h"
 #include "platform/windowing/window_table.h"

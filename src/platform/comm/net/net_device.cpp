@@ -16,7 +16,7 @@
 #include "platform/comm/net/com_port_session.h"
 #include "platform/comm/route.h"
 #include "platform/comm/net/socket_wait.h"
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk::platform {
 namespace {

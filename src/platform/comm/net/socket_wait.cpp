@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk::platform::net {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "platform/comm/tty/mark_decoder.h"
 #include "platform/comm/tty/tty_kernel.h"
-#include "platform/scheduler.h"
+#include "platform/clock/scheduler.h"
 
 namespace brisk::platform {
 namespace {

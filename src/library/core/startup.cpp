@@ -1,0 +1,64 @@
+// Start-up and shutdown: the hidden main window whose existence means "started".
+#include "library/core/startup.h"
+
+#include <brisklane/comm.h>
+#include <brisklane/serial.h>
+
+#include <cstring>
+
+#include "library/core/library_state.h"
+#include "library/core/main_window.h"
+#include "library/core/reporting.h"
+#include "library/notify/dde_link.h"
+
+namespace brisk {
+
+bool beginStartup(int16_t showMonitor) {
+    LibraryState& s = state();
+    s.monitorEnabled = showMonitor != 0 ? 1 : 0;
+    s.transferPort = kNoDevice;
+    s.dialPort = kNoDevice;
+    s.currentPort = kNoDevice;
+    for (PortSlot& slot : s.PortTable) slot.portHandle = kNoDevice;
+    if (isStarted()) return false;
+    // The partner of the last run has had its time to read its last EXECUTE.
+    freeBlocksLeft();
+    registerMainClass();
+    createMainWindow();
+    return true;
+}
+
+void finishStartup() {
+    LibraryState& s = state();
+    for (PortSlot& slot : s.PortTable) slot.notifyThreshold = 1;
+    std::memset(s.lastResponse, 0, sizeof s.lastResponse);
+}
+
+}  // namespace brisk
+
+using namespace brisk;
+
+extern "C" int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow,
+                                     uint16_t notifyMessage) {
+    if (!beginStartup(showMonitor)) return 0;
+    finishStartup();
+    state().notifyWindow = notifyWindow;
+    state().notifyMessage = notifyMessage;
+    return 1;
+}
+
+extern "C" int16_t SERIALSHUTDOWN(void) {
+    LibraryState& s = state();
+    for (PortSlot& slot : s.PortTable) {
+        if (slot.portHandle >= 0) {
+            CloseComm(slot.portHandle);
+            slot.portHandle = kNoDevice;
+        }
+    }
+    s.currentPort = kNoDevice;
+    if (s.mainWindow != 0) {
+        DestroyWindow(s.mainWindow);
+        s.mainWindow = 0;
+    }
+    return 1;
+}

@@ -1,0 +1,46 @@
+#include "library/notify/arrivals.h"
+
+#include <brisklane/comm.h>
+
+#include "library/core/library_state.h"
+#include "library/notify/dde_link.h"
+#include "library/stream/waits.h"
+
+namespace brisk {
+
+void pollArrivals() {
+    LibraryState& s = state();
+    // busy is not tested between the slots: in DDE mode every port with bytes gets its own
+    // EXECUTE in the same tick.
+    for (const PortSlot& slot : s.PortTable) {
+        const int16_t handle = slot.portHandle;
+        if (handle >= 0 && handle != s.dialPort && handle != s.transferPort) {
+            pollPort(handle, static_cast<uint16_t>(slot.notifyThreshold));
+        }
+    }
+}
+
+void pollPort(int16_t handle, uint16_t threshold) {
+    LibraryState& s = state();
+    // Line errors pending here are collected and dropped, whatever errorCounting says.
+    GetCommError(handle, &s.comStat);
+    if (s.comStat.cbInQue == 0) return;
+    s.busy = 1;
+    s.currentPort = handle;
+    if (s.comStat.cbInQue < threshold) waitInputThreshold(handle, threshold);
+
+    if (s.ddePartner != 0) {
+        // The delivery lasts until the client's receive call that returns 0.
+        postExecute(s.commandText);
+        return;
+    }
+    if (s.notifyWindow != 0) {
+        GetCommError(s.currentPort, &s.comStat);
+        SendMessage(s.notifyWindow, s.notifyMessage, static_cast<WPARAM>(s.currentPort),
+                    MAKELPARAM(s.comStat.cbInQue, 0));
+    }
+    // Told or not, the delivery ends with the tick; bytes not read are found again.
+    s.busy = 0;
+}
+
+}  // namespace brisk

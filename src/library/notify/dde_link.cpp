@@ -1,0 +1,155 @@
+#include "library/notify/dde_link.h"
+
+#include <brisklane/serial.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "library/core/library_state.h"
+#include "library/core/reporting.h"
+#include "library/core/startup.h"
+
+namespace brisk {
+namespace {
+
+void freeBlock(HGLOBAL block) {
+    LibraryState& s = state();
+    s.ddeBlocks.erase(std::remove(s.ddeBlocks.begin(), s.ddeBlocks.end(), block),
+                      s.ddeBlocks.end());
+    s.ddeMemoryOutstanding = s.ddeBlocks.empty() ? 0 : 1;
+    GlobalFree(block);
+}
+
+void showNoSharedMemory() {
+    // Shown in every mode: the client is not told of the arrival.
+    MessageBox(state().mainWindow, "Not enough memory for shared DDE!", "KWTalker",
+               MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+void initiateConversation(const char* appName, const char* topicName) {
+    LibraryState& s = state();
+    // The termination posted when the last run ended can no longer be answered to this
+    // window: a new conversation has none outstanding.
+    s.ddeTerminateSent = 0;
+    const ATOM application = GlobalAddAtom(appName != nullptr ? appName : "");
+    if (application == 0) {
+        reportFailure(s.mainWindow, "Unable to add Application Atom", kCaption, MB_ICONEXCLAMATION);
+        return;
+    }
+    const ATOM topic = GlobalAddAtom(topicName != nullptr ? topicName : "");
+    if (topic == 0) {
+        reportFailure(s.mainWindow, "Unable to add Topic Atom", kCaption, MB_ICONEXCLAMATION);
+        GlobalDeleteAtom(application);
+    }
+    s.ddeInitiatePending = 1;
+    if (topic != 0) {
+        // The servers answer with WM_DDE_ACK sent to the main window before this returns.
+        SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, s.mainWindow, MAKELPARAM(application, topic));
+        // Answered or not, the library's own atoms are of no further use.
+        GlobalDeleteAtom(application);
+        GlobalDeleteAtom(topic);
+    }
+    if (s.ddeInitiatePending) {
+        reportFailure(s.mainWindow, "Application did not respond to DDE initialization!\n\r",
+                      kCaption, MB_ICONHAND);
+    }
+}
+
+void postExecute(const char* text) {
+    LibraryState& s = state();
+    const size_t size = std::strlen(text) + 1;
+    const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(size));
+    if (block == 0) {
+        showNoSharedMemory();
+        return;
+    }
+    void* memory = GlobalLock(block);
+    if (memory == nullptr) {
+        GlobalFree(block);
+        showNoSharedMemory();
+        return;
+    }
+    std::memcpy(memory, text, size);
+    GlobalUnlock(block);
+
+    s.ddeBlocks.push_back(block);
+    s.ddeMemoryOutstanding = 1;
+    if (!PostMessage(s.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block))) {
+        // The partner's window is gone: the next tick that finds bytes tries again.
+        freeBlock(block);
+        s.busy = 0;
+    }
+}
+
+void ddeAckReceived(WPARAM sender, LPARAM lParam) {
+    LibraryState& s = state();
+    const WORD low = LOWORD(static_cast<DWORD>(lParam));
+    const WORD high = HIWORD(static_cast<DWORD>(lParam));
+    // The first answer to the broadcast, however late, makes its sender the partner.
+    if (s.ddeInitiatePending) {
+        s.ddePartner = sender;
+        GlobalDeleteAtom(low);
+        GlobalDeleteAtom(high);
+        s.ddeInitiatePending = 0;
+    }
+    // The answer to an EXECUTE, positive or not, gives its block back. Only a block the
+    // library posted is freed.
+    if (s.ddeMemoryOutstanding) {
+        const std::vector<HGLOBAL>& blocks = s.ddeBlocks;
+        if (std::find(blocks.begin(), blocks.end(), high) != blocks.end()) freeBlock(high);
+    }
+}
+
+void ddeTerminateReceived(HWND mainWindow) {
+    LibraryState& s = state();
+    // The partner ended first: answer once. The partner is kept. The answer is itself a
+    // termination that a server may answer, as it answers any it did not start: that reply
+    // is taken as the end. Otherwise a stray termination, or a partner that terminates
+    // twice, would have the two windows answer each other without end.
+    if (!s.ddeTerminateSent && s.ddePartner != 0) {
+        PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
+        s.ddeTerminateSent = 1;
+    } else {
+        s.ddeTerminateSent = 0;
+    }
+}
+
+void endConversation(HWND mainWindow) {
+    LibraryState& s = state();
+    if (s.ddePartner != 0) {
+        s.ddeTerminateSent = 1;
+        PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
+        s.ddePartner = 0;
+    }
+    // No acknowledgement can reach the window any more, but a block belongs to the partner
+    // until it is acknowledged: an EXECUTE posted just before may still wait in its queue.
+    s.ddeBlocksLeft.insert(s.ddeBlocksLeft.end(), s.ddeBlocks.begin(), s.ddeBlocks.end());
+    s.ddeBlocks.clear();
+    s.ddeMemoryOutstanding = 0;
+}
+
+void freeBlocksLeft() {
+    LibraryState& s = state();
+    for (const HGLOBAL block : s.ddeBlocksLeft) GlobalFree(block);
+    s.ddeBlocksLeft.clear();
+}
+
+}  // namespace brisk
+
+using namespace brisk;
+
+// A DDE run tells only its DDE partner: a notification window from an earlier run, which
+// may no longer exist or may now be some other window, is forgotten.
+extern "C" int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
+                                 const char* commandText) {
+    if (!beginStartup(showMonitor)) return 0;
+    LibraryState& s = state();
+    s.notifyWindow = 0;
+    s.notifyMessage = 0;
+    initiateConversation(appName, topicName);
+    copyToField(s.commandText, kTextField, commandText);
+    finishStartup();
+    return 1;
+}

@@ -1,0 +1,85 @@
+// Switching error counting on and off, and the "Communication Errors" dialog.
+#include <brisklane/serial.h>
+
+#include <cstdio>
+
+#include "library/core/library_state.h"
+#include "library/core/reporting.h"
+
+namespace brisk {
+namespace {
+
+constexpr int16_t kZeroButton = 1001;
+
+struct CounterControl {
+    int16_t ErrorCounters::*counter;
+    int16_t controlId;
+};
+
+// In the order the dialog fills them; no control has the id 207.
+constexpr CounterControl kCounterControls[] = {
+    {&ErrorCounters::modeNotSupported, 201},  {&ErrorCounters::breakConditions, 202},
+    {&ErrorCounters::ctsTimeouts, 203},       {&ErrorCounters::dsrTimeouts, 204},
+    {&ErrorCounters::framingErrors, 205},     {&ErrorCounters::overruns, 206},
+    {&ErrorCounters::receiveOverflows, 208},  {&ErrorCounters::parityErrors, 209},
+    {&ErrorCounters::transmitQueueFull, 210},
+};
+
+void showCounts(HWND dialog) {
+    for (const CounterControl& entry : kCounterControls) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", state().errorCounters.*entry.counter);
+        SetDlgItemText(dialog, entry.controlId, text);
+    }
+}
+
+// The three switches and the dialog share the started test and its reply.
+bool started() {
+    if (isStarted()) return true;
+    notStartedReply();
+    return false;
+}
+
+}  // namespace
+}  // namespace brisk
+
+using namespace brisk;
+
+extern "C" int16_t SERIALERRORON(void) {
+    if (!started()) return -1;
+    state().errorCounting = 1;
+    return 1;
+}
+
+extern "C" int16_t SERIALERROROFF(void) {
+    if (!started()) return -1;
+    state().errorCounting = 0;
+    return 1;
+}
+
+extern "C" int16_t SERIALDISPLAYERRORS(void) {
+    if (!started()) return -1;
+    DialogBox(state().instanceHandle, "ERROR_COUNT", state().mainWindow, DISPCOMMERRORS);
+    return 1;
+}
+
+extern "C" int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                  int32_t /*lParam*/) {
+    switch (message) {
+        case WM_INITDIALOG:
+            centerWindow(dialog);
+            showCounts(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            if (wParam == IDOK) {
+                EndDialog(dialog, 1);
+            } else if (wParam == kZeroButton) {
+                state().errorCounters = ErrorCounters{};
+                // Centres the dialog again and shows the zeros.
+                SendMessage(dialog, WM_INITDIALOG, 0, 0);
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}

@@ -1,0 +1,174 @@
+#include "library/xmodem/byte_io.h"
+
+#include <brisklane/comm.h>
+
+#include <brisklane/platform.h>
+
+#include "library/core/library_state.h"
+#include "library/monitor/monitor.h"
+#include "library/ports/line_errors.h"
+#include "library/stream/waits.h"
+#include "library/xmodem/block.h"
+#include "library/xmodem/transfer.h"
+
+namespace brisk::xmodem {
+
+namespace {
+
+constexpr uint32_t kStalledWriteLimit = 5000;
+constexpr uint32_t kQuietLine = 250;  // the rest of a bad block has passed
+constexpr uint32_t kPurgeLimit = 5000;
+
+// A device call's count, negated when it reported a line error, as a count; the error
+// collected.
+int moved(int16_t handle, int16_t result) {
+    if (result >= 0) return result;
+    collectLineError(handle);
+    return -result;
+}
+
+void logBytes(const uint8_t* bytes, int count) {
+    if (!state().monitorEnabled) return;
+    for (int i = 0; i < count; ++i) logByte(bytes[i]);
+}
+
+}  // namespace
+
+uint16_t bytesWaiting(int16_t handle) {
+    if (handle < 0) return 0;
+    LibraryState& s = state();
+    if (queryStatusLost(handle)) s.transferLost = 1;
+    return s.comStat.cbInQue;
+}
+
+int16_t readByte(int16_t handle) {
+    if (handle < 0) return -1;
+    uint8_t buffer = 0;
+    if (ReadComm(handle, &buffer, 1) == 1) return buffer;
+    collectLineError(handle);
+    return buffer;
+}
+
+int16_t readByteTimed(int16_t handle, int16_t seconds) {
+    const uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0;
+    return readByteWithin(handle, limit, AnswerWait::Paced);
+}
+
+int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
+    LibraryState& s = state();
+    uint32_t start = GetTickCount();
+    uint16_t leftToSend = 0xFFFF;
+    s.readTimedOut = 0;
+    for (;;) {
+        // Time is tested before the queue: a byte that comes after the limit stays queued.
+        if (timeElapsed(start, ms) || s.cancelRequested) {
+            s.readTimedOut = 1;
+            return -1;
+        }
+        if (wait == AnswerWait::Prompt) {
+            // A read first: one device call when the byte is there already.
+            uint8_t byte = 0;
+            if (moved(handle, ReadComm(handle, &byte, 1)) == 1) {
+                if (s.monitorEnabled) logByte(byte);
+                return byte;
+            }
+        }
+        if (bytesWaiting(handle) > 0) {
+            const int16_t byte = readByte(handle);
+            if (s.monitorEnabled) logByte(static_cast<uint8_t>(byte));
+            return byte;
+        }
+        if (s.transferLost) {
+            s.readTimedOut = 1;
+            return -1;
+        }
+        if (wait == AnswerWait::Paced) {
+            pauseAndPump(50);
+            continue;
+        }
+        if (s.comStat.cbOutQue < leftToSend) {
+            leftToSend = s.comStat.cbOutQue;
+            if (leftToSend > 0) start = GetTickCount();
+        }
+        pumpOne(start + ms);
+    }
+}
+
+int16_t writeByte(int16_t handle, uint16_t value) {
+    if (handle < 0) return 0;
+    const uint8_t byte = static_cast<uint8_t>(value & 0xFF);
+    const bool taken = WriteComm(handle, &byte, 1) == 1;
+    if (!taken) collectLineError(handle);
+    if (state().monitorEnabled) logByte(byte);
+    return taken ? 1 : 0;
+}
+
+int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
+    LibraryState& s = state();
+    int sent = 0;
+    uint32_t lastProgress = GetTickCount();
+    while (sent < count) {
+        const int n = moved(handle, WriteComm(handle, bytes + sent, static_cast<int16_t>(count - sent)));
+        logBytes(bytes + sent, n);
+        sent += n;
+        if (n > 0) {
+            lastProgress = GetTickCount();
+            continue;
+        }
+        bytesWaiting(handle);
+        if (s.transferLost || timeElapsed(lastProgress, kStalledWriteLimit)) break;
+        pumpOne(lastProgress + kStalledWriteLimit);
+    }
+    return sent;
+}
+
+int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
+    LibraryState& s = state();
+    int got = 0;
+    uint32_t lastByte = GetTickCount();
+    while (got < count) {
+        const int n = moved(handle, ReadComm(handle, out + got, static_cast<int16_t>(count - got)));
+        if (n > 0) {
+            got += n;
+            lastByte = GetTickCount();
+            continue;
+        }
+        bytesWaiting(handle);  // notices a lost device
+        if (s.transferLost || s.cancelRequested || timeElapsed(lastByte, gapMs)) break;
+        pumpOne(lastByte + gapMs);
+    }
+    return got;
+}
+
+void sendCancel(int16_t handle) {
+    writeByte(handle, CAN);
+    writeByte(handle, CAN);
+}
+
+void dropUntilQuiet(int16_t handle, AnswerWait wait) {
+    LibraryState& s = state();
+    const uint32_t start = GetTickCount();
+    while (readByteWithin(handle, kQuietLine, wait) != -1 && !s.transferLost &&
+           !timeElapsed(start, kPurgeLimit)) {
+    }
+    s.readTimedOut = 0;  // the quiet that ended the purge is no missing header
+}
+
+void replyError(uint8_t code, AnswerWait wait) {
+    LibraryState& s = state();
+    ++s.retryCount;
+    FlushComm(s.transferPort, 1);
+    SetDlgItemInt(s.transferDialog, kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+    if (wait == AnswerWait::Prompt) {
+        // What is still on its way belongs to the bad block: let it in and drop it, so that
+        // the answer finds the sender listening and no stray byte is read as a header.
+        dropUntilQuiet(s.transferPort, wait);
+        writeByte(s.transferPort, code);
+        return;
+    }
+    writeByte(s.transferPort, code);
+    waitOutputDrained(s.transferPort);
+    pauseAndPump(500);
+}
+
+}  // namespace brisk::xmodem

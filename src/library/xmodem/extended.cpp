@@ -1,0 +1,115 @@
+// The extended transfer: the one engine run with the caller's protocol, check, block size
+// and answer wait, beside the exported XMODEM calls.
+#include <brisklane/transfer.h>
+
+#include <optional>
+
+#include "library/core/library_state.h"
+#include "library/xmodem/block.h"
+#include "library/xmodem/engine.h"
+#include "library/xmodem/transfer.h"
+
+namespace brisk::xmodem {
+
+namespace {
+
+constexpr int16_t kBadOptions = -7;
+
+std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
+    SerialTransferOptions chosen;
+    SERIALTRANSFERDEFAULTS(&chosen);
+    if (given != nullptr) chosen = *given;
+    EngineOptions options;
+    switch (chosen.protocol) {
+    case SERIAL_PROTOCOL_XMODEM:
+        options.protocol = Protocol::Xmodem;
+        break;
+    case SERIAL_PROTOCOL_XMODEM_1K:
+        options.protocol = Protocol::Xmodem1k;
+        break;
+    case SERIAL_PROTOCOL_YMODEM:
+        options.protocol = Protocol::Ymodem;
+        break;
+    default:
+        return std::nullopt;
+    }
+    switch (chosen.check) {
+    case SERIAL_CHECK_RECEIVER_CHOICE:
+        // YMODEM is CRC throughout.
+        options.check = options.protocol == Protocol::Ymodem ? Check::Crc : Check::ReceiverChoice;
+        break;
+    case SERIAL_CHECK_CRC:
+        options.check = Check::Crc;
+        break;
+    case SERIAL_CHECK_CHECKSUM:
+        if (options.protocol == Protocol::Ymodem) return std::nullopt;
+        options.check = Check::Checksum;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (chosen.blockSize == 0) {
+        options.blockSize = options.protocol == Protocol::Xmodem ? kBlockData : kLongBlockData;
+    } else if (chosen.blockSize == kBlockData || chosen.blockSize == kLongBlockData) {
+        options.blockSize = chosen.blockSize;
+    } else {
+        return std::nullopt;
+    }
+    if (chosen.answerWait != SERIAL_WAIT_PROMPT && chosen.answerWait != SERIAL_WAIT_PACED) {
+        return std::nullopt;
+    }
+    options.wait = chosen.answerWait == SERIAL_WAIT_PROMPT ? AnswerWait::Prompt : AnswerWait::Paced;
+    options.replace = (chosen.flags & SERIAL_TRANSFER_REPLACE) != 0;
+    return options;
+}
+
+}  // namespace
+
+std::string transferCaption(const EngineOptions& options, bool transmit) {
+    const char* protocol = "XMODEM";
+    if (options.protocol == Protocol::Ymodem) {
+        protocol = "YMODEM";
+    } else if (options.blockSize == kLongBlockData) {
+        protocol = "XMODEM-1K";
+    }
+    return std::string(protocol) + (transmit ? " Transmit" : " Receive");
+}
+
+uint8_t* blockData(int size) {
+    LibraryState& s = state();
+    return size == kBlockData ? s.blockBuffer : s.longBlockBuffer;
+}
+
+}  // namespace brisk::xmodem
+
+void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options) {
+    if (options == nullptr) return;
+    *options = SerialTransferOptions{SERIAL_PROTOCOL_XMODEM, SERIAL_CHECK_RECEIVER_CHOICE, 0,
+                                     SERIAL_WAIT_PROMPT, 0};
+}
+
+int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
+                           const SerialTransferOptions* options) {
+    using namespace brisk::xmodem;
+    const std::optional<EngineOptions> engine = engineOptions(options);
+    const bool batch = engine && engine->protocol == Protocol::Ymodem;
+    if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
+        return kBadOptions;
+    }
+    std::vector<std::string> files;
+    for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
+    return runTransfer(handle, [&](HWND owner, int16_t device) {
+        return sendFiles(owner, device, files, *engine);
+    });
+}
+
+int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
+                              const SerialTransferOptions* options) {
+    using namespace brisk::xmodem;
+    const std::optional<EngineOptions> engine = engineOptions(options);
+    if (!engine) return kBadOptions;
+    const char* target = path != nullptr ? path : "";
+    return runTransfer(handle, [&](HWND owner, int16_t device) {
+        return receiveFiles(owner, device, target, *engine);
+    });
+}

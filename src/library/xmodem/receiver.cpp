@@ -1,0 +1,445 @@
+// The receiver: invites the sender (twice for CRC, then for checksum, unless the check is
+// fixed), takes blocks in sequence, writes a repeated block again over the one it repeats,
+// and ends on EOT, on CAN, on a cancel, on a block out of sequence or after 12 errors. With
+// YMODEM each file's block 0 names the file and its size, and an empty one ends the batch.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <brisklane/platform.h>
+#include <brisklane/serial.h>
+
+#include "library/core/library_state.h"
+#include "library/stream/waits.h"
+#include "library/xmodem/batch_header.h"
+#include "library/xmodem/block.h"
+#include "library/xmodem/byte_io.h"
+#include "library/xmodem/engine.h"
+#include "library/xmodem/transfer.h"
+
+namespace brisk::xmodem {
+
+namespace {
+
+constexpr int16_t kCrcInvitations = 2;
+constexpr uint32_t kInvitationWait = 4000;
+constexpr uint32_t kHeaderWait = 10000;
+// Prompt wait: a block whose bytes stop coming for this long is cut short.
+constexpr uint32_t kBlockGap = 5000;
+// A sender that has sent EOT waits for the answer; a byte within this time shows that the
+// "EOT" was the number byte of a block whose header was lost on the line (block 4's number
+// is EOT's code), so it is a bad block, not the end of the file.
+constexpr uint32_t kEotQuiet = 100;
+// What the prompt receive gathers before it writes to the file.
+constexpr size_t kFileBuffer = 32 * 1024;
+// In place of a header: the file could not be created or written; the name was refused;
+// no block in answer to the invitations: -6 whatever else happened.
+constexpr int16_t kFileFailed = -3;
+constexpr int16_t kNameRefused = -8;
+constexpr int16_t kNoStart = -6;
+
+struct ReceivedBlock {
+    bool complete;  // every byte arrived within the block's wait
+    uint8_t number;
+    uint8_t complement;
+    bool checkMatches;
+};
+
+// A block damaged on the line: cut short, its number and complement disagreeing, or its
+// check failing. Judged before the sequence, so that noise on the number byte costs a
+// retry rather than the transfer.
+bool damaged(const ReceivedBlock& block) {
+    return !block.complete || block.complement != static_cast<uint8_t>(255 - block.number) ||
+           !block.checkMatches;
+}
+
+// Where the data of accepted blocks goes.
+class BlockSink {
+public:
+    enum class Stored {
+        Kept,     // on to the next block
+        Last,     // the block stands alone (a YMODEM block 0): the run ends after its ACK
+        Failed,   // the file could not take it
+        Refused,  // the block names a file that may not be written
+    };
+    virtual ~BlockSink() = default;
+    virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
+    // Everything stored is where it belongs (before the EOT is acknowledged).
+    virtual bool finish() { return true; }
+};
+
+// The file being received: each block written whole, or, when the sender declared the
+// size, only up to it. A repeat goes over the block written last. The blocks are written a
+// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
+// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
+// file cannot take is the one that cancels.
+class FileSink final : public BlockSink {
+public:
+    FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
+    ~FileSink() override { flush(); }
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    Stored store(const uint8_t* data, int size, bool repeat) override {
+        const bool sized = left_ != BatchHeader::kSizeUnknown;
+        if (repeat) {
+            if (lastPending_) {
+                pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
+            } else if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) {
+                return Stored::Failed;
+            }
+            if (sized) left_ += lastWritten_;
+        }
+        const LONG count = sized ? std::min<LONG>(size, left_) : size;
+        lastWritten_ = count;
+        if (sized) left_ -= count;
+        if (count > 0) pending_.insert(pending_.end(), data, data + count);
+        lastPending_ = true;
+        return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
+    }
+
+    bool finish() override { return flush(); }
+
+private:
+    bool flush() {
+        if (pending_.empty()) return true;
+        const auto count = static_cast<UINT>(pending_.size());
+        const bool written = _lwrite(file_, pending_.data(), count) == count;
+        pending_.clear();
+        lastPending_ = false;
+        return written;
+    }
+
+    HFILE file_;
+    LONG left_;
+    size_t buffer_;
+    std::vector<uint8_t> pending_;
+    bool lastPending_ = false;  // the block stored last is still in pending_
+    LONG lastWritten_ = 0;
+};
+
+// A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
+class HeaderSink final : public BlockSink {
+public:
+    HeaderSink(std::string folder, bool replace) : folder_(std::move(folder)), replace_(replace) {}
+
+    Stored store(const uint8_t* data, int size, bool /*repeat*/) override {
+        header_ = BatchHeader::parse(data, size);
+        received_ = true;
+        if (header_.closesBatch()) return Stored::Last;
+        if (!header_.nameStaysInside()) return Stored::Refused;
+        path_ = folder_ + "/" + header_.name();
+        if (!replace_) {
+            const HFILE existing = _lopen(path_.c_str(), OF_READ);
+            if (existing != HFILE_ERROR) {
+                _lclose(existing);
+                return Stored::Failed;
+            }
+        }
+        file_ = _lcreat(path_.c_str(), FILE_ATTR_NORMAL);
+        return file_ == HFILE_ERROR ? Stored::Failed : Stored::Last;
+    }
+
+    bool received() const { return received_; }
+    const BatchHeader& header() const { return header_; }
+    const std::string& path() const { return path_; }
+    HFILE file() const { return file_; }
+
+private:
+    std::string folder_;
+    bool replace_;
+    bool received_ = false;
+    BatchHeader header_;
+    std::string path_;
+    HFILE file_ = HFILE_ERROR;
+};
+
+enum class Invited { Block, EmptyFile, Cancelled, Nothing };
+
+class Receiver {
+public:
+    Receiver(int16_t handle, const EngineOptions& options) : handle_(handle), options_(options) {}
+
+    Invited invite(bool oneEotEnds);
+    int16_t receiveBlocks(BlockSink& sink, int16_t firstNumber);
+    bool crcMode() const { return crcMode_; }
+    int16_t handle() const { return handle_; }
+    const EngineOptions& options() const { return options_; }
+
+private:
+    uint8_t invitation(int16_t count) const;
+    int blockSizeOf(int16_t header) const;
+    ReceivedBlock readBlock(int size, uint8_t* data);
+    bool eotStandsAlone();
+    void reject(uint8_t code) { replyError(code, options_.wait); }
+
+    int16_t handle_;
+    EngineOptions options_;
+    bool crcMode_ = false;
+    int16_t header_ = -1;  // the last byte read in place of a block, -1 for none
+};
+
+// The invitation of the count-th try: the letter C for CRC, NAK for the checksum; with
+// the receiver's choice C twice, then NAK.
+uint8_t Receiver::invitation(int16_t count) const {
+    switch (options_.check) {
+    case Check::Crc:
+        return CRC_INVITATION;
+    case Check::Checksum:
+        return NAK;
+    case Check::ReceiverChoice:
+        break;
+    }
+    return count <= kCrcInvitations ? CRC_INVITATION : NAK;
+}
+
+// The data bytes of a block that starts with `header`; 0 for a byte that starts none.
+int Receiver::blockSizeOf(int16_t header) const {
+    if (header == SOH) return kBlockData;
+    if (header == STX && options_.takesLongBlocks()) return kLongBlockData;
+    return 0;
+}
+
+// Invitations; the mode follows the one answered. A sender with an empty file answers with
+// EOT at once and sends it again when that is not acknowledged; two EOTs in a row (no
+// other byte between) end an empty transfer, while a single EOT may be line noise, unless
+// the file was announced empty (`oneEotEnds`).
+Invited Receiver::invite(bool oneEotEnds) {
+    LibraryState& s = state();
+    s.retryCount = 0;
+    bool eotAnswered = false;
+    int16_t previous = -1;
+    while (s.retryCount < kRetryLimit && !s.cancelRequested) {
+        if (s.transferLost) {
+            s.retryCount = kRetryLimit;
+            break;
+        }
+        ++s.retryCount;
+        const uint8_t letter = invitation(s.retryCount);
+        crcMode_ = letter == CRC_INVITATION;
+        writeByte(handle_, letter);
+        const int16_t answer = readByteWithin(handle_, kInvitationWait, options_.wait);
+        if (blockSizeOf(answer) != 0) {
+            header_ = answer;
+            return Invited::Block;
+        }
+        // An EOT with bytes right behind it is no sender's answer: it is noise.
+        const bool eot = answer == EOT && eotStandsAlone();
+        if (eot && (eotAnswered || oneEotEnds)) return Invited::EmptyFile;
+        if (options_.prompt() && answer == CAN && previous == CAN) {
+            header_ = CAN;
+            return Invited::Cancelled;
+        }
+        if (answer != -1) {
+            eotAnswered = eot;
+            pauseAndPump(1000);
+        }
+        previous = answer;
+    }
+    return Invited::Nothing;
+}
+
+// A sender waits for the answer to its EOT: the line stays quiet behind it.
+bool Receiver::eotStandsAlone() {
+    const bool alone = readByteWithin(handle_, kEotQuiet, options_.wait) == -1;
+    state().readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
+    return alone;
+}
+
+// Reads what follows a header: number, complement, the data and the check. A block whose
+// bytes have not all arrived within the wait is not read at all: a byte that is not there
+// would read as 0, and a check over zeros matches zeros.
+ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
+    LibraryState& s = state();
+    const int checkLength = crcMode_ ? kCrcLength : kChecksumLength;
+    const int length = 2 + size + checkLength;
+    ReceivedBlock block{};
+    uint16_t check = 0;
+    if (options_.prompt()) {
+        uint8_t frame[kLongestFrame];
+        block.complete = readBytes(handle_, frame, length, kBlockGap) == length;
+        if (!block.complete) return block;
+        block.number = frame[0];
+        block.complement = frame[1];
+        std::memcpy(data, frame + 2, static_cast<size_t>(size));
+        check = crcMode_ ? static_cast<uint16_t>(frame[2 + size] * 256 + frame[3 + size]) : frame[2 + size];
+    } else {
+        // Waiting for the check as well: a sound block is whole only once its check is here.
+        waitInputCount(handle_, static_cast<uint16_t>(length));
+        block.complete = s.comStat.cbInQue >= length;
+        if (!block.complete) return block;
+        block.number = static_cast<uint8_t>(readByte(handle_));
+        block.complement = static_cast<uint8_t>(readByte(handle_));
+        for (int i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(readByte(handle_));
+        const auto first = static_cast<uint16_t>(readByte(handle_));
+        check = crcMode_ ? static_cast<uint16_t>(first * 256 + readByte(handle_)) : first;
+    }
+    // The data area is followed by two zero bytes: the CRC of the data alone.
+    block.checkMatches = check == (crcMode_ ? crc16Xmodem(data, static_cast<uint16_t>(size + 2))
+                                            : checksum(data, size));
+    return block;
+}
+
+// The blocks, from the one whose header answered the invitations, numbered from
+// `firstNumber`; returns the last header read (SOH, STX, EOT, CAN, another byte or -1), or
+// kFileFailed or kNameRefused.
+int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
+    LibraryState& s = state();
+    s.retryCount = 0;
+    int16_t lastBlock = static_cast<int16_t>(firstNumber - 1);
+    bool anyStored = false;
+    uint8_t lastData[kLongBlockData];  // the data of the block stored last
+    int lastSize = 0;
+    bool firstCycle = true;
+    while (s.retryCount < kRetryLimit) {
+        if (s.cancelRequested) {
+            sendCancel(handle_);
+            break;
+        }
+        if (s.transferLost) {
+            s.retryCount = kRetryLimit;
+            break;
+        }
+        if (s.readTimedOut) reject(NAK);
+        SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(lastBlock + 1), FALSE);
+        if (!firstCycle) {
+            header_ = readByteWithin(handle_, kHeaderWait, options_.wait);
+            if (header_ == -1) continue;
+            if (header_ == CAN) break;
+            if (header_ == EOT) {
+                if (!eotStandsAlone()) {
+                    dropUntilQuiet(handle_, options_.wait);
+                    reject(NAK);
+                    continue;
+                }
+                if (!sink.finish()) {
+                    sendCancel(handle_);
+                    return kFileFailed;
+                }
+                writeByte(handle_, ACK);
+                break;
+            }
+        }
+        firstCycle = false;
+        // A byte that starts no block is still followed by a 128-byte block's wait.
+        const int size = blockSizeOf(header_);
+        uint8_t* data = blockData(size != 0 ? size : kBlockData);
+        const ReceivedBlock block = readBlock(size != 0 ? size : kBlockData, data);
+        if (size == 0 || damaged(block)) {
+            reject(NAK);
+            continue;
+        }
+        // Before any block has been stored there is nothing a block could repeat, so a
+        // first block numbered 0 is out of sequence like any other wrong number.
+        const bool repeat = anyStored && block.number == static_cast<uint8_t>(lastBlock);
+        const bool next = block.number == static_cast<uint8_t>(lastBlock + 1);
+        if (repeat && (size != lastSize || std::memcmp(data, lastData, static_cast<size_t>(size)) != 0)) {
+            // A repeat carries the data of the block it repeats; other data under the last
+            // number is a block whose number was damaged into it, not one to write over it.
+            reject(NAK);
+            continue;
+        }
+        if (!repeat && !next) {
+            writeByte(handle_, CAN);
+            reject(CAN);
+            break;
+        }
+        s.retryCount = 0;
+        const BlockSink::Stored stored = sink.store(data, size, repeat);
+        if (stored == BlockSink::Stored::Failed || stored == BlockSink::Stored::Refused) {
+            sendCancel(handle_);
+            return stored == BlockSink::Stored::Failed ? kFileFailed : kNameRefused;
+        }
+        anyStored = true;
+        std::memcpy(lastData, data, static_cast<size_t>(size));
+        lastSize = size;
+        if (next) ++lastBlock;
+        writeByte(handle_, ACK);
+        if (stored == BlockSink::Stored::Last) break;
+    }
+    return header_;
+}
+
+// The result of a receive that ended on `header` (as receiveBlocks gives it).
+int16_t resultOf(int16_t header) {
+    const LibraryState& s = state();
+    if (header == kNoStart) return -6;
+    if (header == kFileFailed) return -3;
+    if (header == kNameRefused) return -8;
+    if (s.cancelRequested) return -4;
+    if (header == CAN) return -5;
+    if (s.retryCount >= kRetryLimit) return -6;
+    if (header == EOT) return 1;
+    return 0;
+}
+
+// One file's data, from the invitations to EOT: the header it ended on.
+int16_t receiveData(Receiver& receiver, HFILE file, LONG size) {
+    LibraryState& s = state();
+    const Invited invited = receiver.invite(size == 0);
+    if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
+    if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+    if (invited == Invited::Cancelled) return CAN;
+    if (invited == Invited::EmptyFile) {
+        s.retryCount = 0;
+        writeByte(receiver.handle(), ACK);
+        return EOT;
+    }
+    // After a cancel the first cycle sends CAN CAN before anything is read.
+    FileSink sink(file, size, receiver.options().prompt() ? kFileBuffer : 0);
+    return receiver.receiveBlocks(sink, 1);
+}
+
+// A YMODEM batch into `folder`: block 0, the file's data, again until the empty block 0.
+int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace) {
+    LibraryState& s = state();
+    for (;;) {
+        const Invited invited = receiver.invite(false);
+        if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
+        if (invited == Invited::Cancelled) return CAN;
+        if (invited == Invited::EmptyFile) {
+            // An EOT where a block 0 belongs: nothing more is coming.
+            writeByte(receiver.handle(), ACK);
+            return EOT;
+        }
+        if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+        HeaderSink named(folder, replace);
+        const int16_t header = receiver.receiveBlocks(named, 0);
+        if (!named.received() || header < 0) return header;
+        if (named.header().closesBatch()) return EOT;
+        SetDlgItemText(s.transferDialog, kFileItem, named.path().c_str());
+        const int16_t ended = receiveData(receiver, named.file(), named.header().size());
+        _lclose(named.file());
+        if (ended != EOT) return ended;
+    }
+}
+
+}  // namespace
+
+int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
+    const bool batch = options.protocol == Protocol::Ymodem;
+    const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
+    if (!batch && file == HFILE_ERROR) return -3;
+    if (beginTransfer(owner, transferCaption(options, false).c_str(), path) == 0) {
+        if (!batch) _lclose(file);
+        return -1;
+    }
+    Receiver receiver(handle, options);
+    const int16_t header = batch ? receiveBatch(receiver, path, options.replace)
+                                 : receiveData(receiver, file, BatchHeader::kSizeUnknown);
+    if (!batch) _lclose(file);
+    endTransfer();
+    return resultOf(header);
+}
+
+int16_t xmodemReceive(HWND owner, int16_t handle, const char* path) {
+    return receiveFiles(owner, handle, path, EngineOptions{});
+}
+
+}  // namespace brisk::xmodem
+
+int16_t SERIALXMODEMRECEIVE(int16_t handle, const char* path) {
+    return brisk::xmodem::runTransfer(handle, [path](HWND owner, int16_t device) {
+        return brisk::xmodem::xmodemReceive(owner, device, path != nullptr ? path : "");
+    });
+}

@@ -1,0 +1,304 @@
+// The sender: waits for the receiver's invitation (which chooses checksum or CRC), sends
+// the file in blocks, each answered by the receiver, and ends it with EOT. With YMODEM each
+// file is preceded by a block 0 with its name and size, and an empty block 0 closes the
+// batch.
+#include <brisklane/platform.h>
+#include <brisklane/serial.h>
+
+#include <cstring>
+
+#include "library/core/library_state.h"
+#include "library/stream/waits.h"
+#include "library/xmodem/batch_header.h"
+#include "library/xmodem/block.h"
+#include "library/xmodem/byte_io.h"
+#include "library/xmodem/engine.h"
+#include "library/xmodem/transfer.h"
+
+namespace brisk::xmodem {
+
+namespace {
+
+constexpr int kStartTries = 12;
+constexpr int kMaxEndOfTransmissions = 10;
+constexpr UINT kReadFailed = 0xFFFF;
+constexpr LONG kSizeUnknown = -1;
+// A long block goes out while more than this remains, so that its fill stays below 128.
+constexpr LONG kLongBlockLeast = kLongBlockData - kBlockData;
+
+// The file's length, its position back at the start; kSizeUnknown when either seek fails.
+LONG fileSize(HFILE file) {
+    const LONG size = _llseek(file, 0, SEEK_FROM_END);
+    if (size < 0 || _llseek(file, 0, SEEK_FROM_START) != 0) return kSizeUnknown;
+    return size;
+}
+
+class Sender {
+public:
+    Sender(int16_t handle, const EngineOptions& options) : handle_(handle), options_(options) {}
+
+    // Start, blocks and EOT of every file; the run's result (see xmodemSend's end).
+    int16_t run(const std::vector<HFILE>& files, const std::vector<std::string>& paths);
+    int16_t reply() const { return reply_; }
+
+private:
+    int16_t awaitInvitation();
+    bool isInvitation(int16_t read) const;
+    int16_t sendData(HFILE file, LONG size);
+    bool sendHeader(const BatchHeader& header, bool silenceEnds);
+    int16_t sendEndOfTransmission();
+    void sendBlock(int16_t number, const uint8_t* data, int size);
+    int16_t answer(int16_t seconds) {
+        return readByteWithin(handle_, static_cast<uint32_t>(seconds) * 1000u, options_.wait);
+    }
+    void countRetry();
+
+    int16_t handle_;
+    EngineOptions options_;
+    bool crcMode_ = false;
+    int16_t reply_ = 0;  // the answer to the last block sent, -1 for none; CAN ends the run
+};
+
+// The receiver's invitation: NAK asks for checksum mode, the letter C for CRC mode. Every
+// other byte, and every read that ends without one, uses up one of the tries; with the
+// prompt wait two CANs in a row end the wait as the receiver's cancel. Returns the last
+// read.
+int16_t Sender::awaitInvitation() {
+    int16_t read = -1;
+    for (int tries = 0; tries < kStartTries; ++tries) {
+        const int16_t before = read;
+        read = answer(5);
+        if (isInvitation(read) || state().transferLost) break;
+        if (options_.prompt() && read == CAN && before == CAN) {
+            reply_ = CAN;
+            break;
+        }
+    }
+    return read;
+}
+
+bool Sender::isInvitation(int16_t read) const {
+    switch (options_.check) {
+    case Check::Crc:
+        return read == CRC_INVITATION;
+    case Check::Checksum:
+        return read == NAK;
+    case Check::ReceiverChoice:
+        break;
+    }
+    return read == NAK || read == CRC_INVITATION;
+}
+
+void Sender::countRetry() {
+    LibraryState& s = state();
+    ++s.retryCount;
+    SetDlgItemInt(s.transferDialog, kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+}
+
+// Sends the block in `data` under the low 8 bits of `number`: byte by byte and then the
+// wait for the transmit queue to drain with the paced wait, in as few device calls as the
+// queue allows with the prompt one.
+void Sender::sendBlock(int16_t number, const uint8_t* data, int size) {
+    uint8_t frame[kLongestFrame];
+    int length = 0;
+    const auto numberByte = static_cast<uint8_t>(number & 0xFF);
+    frame[length++] = size == kBlockData ? SOH : STX;
+    frame[length++] = numberByte;
+    frame[length++] = static_cast<uint8_t>(255 - numberByte);
+    std::memcpy(frame + length, data, static_cast<size_t>(size));
+    length += size;
+    if (crcMode_) {
+        // The data area is followed by two zero bytes: the CRC of the data alone.
+        const uint16_t crc = crc16Xmodem(data, static_cast<uint16_t>(size + 2));
+        frame[length++] = static_cast<uint8_t>(crc >> 8);
+        frame[length++] = static_cast<uint8_t>(crc & 0xFF);
+    } else {
+        frame[length++] = checksum(data, size);
+    }
+    if (options_.prompt()) {
+        writeBytes(handle_, frame, length);
+        return;
+    }
+    for (int i = 0; i < length; ++i) writeByte(handle_, frame[i]);
+    waitOutputDrained(handle_);
+}
+
+// EOT, sent again while the receiver answers it with anything but ACK: a NAK (some
+// receivers refuse the first EOT, to be sure it was not noise), a new invitation, noise.
+// 1 on an ACK or when no answer comes (a receiver may end without its ACK reaching us);
+// -6 when no EOT of the ten was taken, or the device is lost.
+int16_t Sender::sendEndOfTransmission() {
+    for (int sent = 0; sent < kMaxEndOfTransmissions; ++sent) {
+        writeByte(handle_, EOT);
+        const int16_t read = answer(10);
+        if (state().transferLost) return -6;
+        if (read == ACK || read == -1) return 1;
+    }
+    return -6;
+}
+
+// The blocks of one file and its EOT: 1 when it was sent, 0 when the run stopped (on a
+// cancel, the receiver's CAN or the retry limit), -3 when the file failed.
+int16_t Sender::sendData(HFILE file, LONG size) {
+    LibraryState& s = state();
+    int16_t blockNumber = 1;
+    bool endOfFile = false;
+    LONG blockStart = 0;  // file offset of the data of the block in hand
+    reply_ = 0;
+    while (s.retryCount < kRetryLimit && !endOfFile && reply_ != CAN) {
+        const bool longBlock = options_.blockSize == kLongBlockData &&
+                               (size == kSizeUnknown || size - blockStart > kLongBlockLeast);
+        const int blockSize = longBlock ? kLongBlockData : kBlockData;
+        uint8_t* data = blockData(blockSize);
+        const UINT got = _lread(file, data, static_cast<UINT>(blockSize));
+        if (got == kReadFailed) {
+            // Going on would end the file early and report it sent.
+            sendCancel(handle_);
+            return -3;
+        }
+        if (got < static_cast<UINT>(blockSize)) {
+            padBlock(data, static_cast<int>(got), blockSize);
+            endOfFile = true;
+        }
+        if (got == 0) break;
+        SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(blockNumber), FALSE);
+        if (s.cancelRequested) {
+            sendCancel(handle_);
+            break;
+        }
+        sendBlock(blockNumber, data, blockSize);
+        reply_ = answer(10);
+        if (reply_ == ACK) {
+            ++blockNumber;
+            blockStart += static_cast<LONG>(got);
+            s.retryCount = 0;
+            SetDlgItemInt(s.transferDialog, kRetriesItem, 0, FALSE);
+            continue;
+        }
+        endOfFile = false;  // the block in hand was not taken
+        if (reply_ == CAN) break;
+        if (s.transferLost) {
+            s.retryCount = kRetryLimit;
+            break;
+        }
+        // NAK, any other byte, or no answer at all (a lost or garbled answer looks the
+        // same): send this block again, under the same number, from the same offset.
+        countRetry();
+        if (_llseek(file, blockStart, SEEK_FROM_START) == -1) {
+            // Sending other data under this block number would corrupt the copy.
+            sendCancel(handle_);
+            return -3;
+        }
+    }
+    return endOfFile ? sendEndOfTransmission() : 0;
+}
+
+// A YMODEM block 0, sent until it is acknowledged. False when the run stops (a cancel, the
+// receiver's CAN, the retry limit); with `silenceEnds` no answer counts as taken, as for
+// the closing block, which a receiver may leave unanswered as it ends.
+bool Sender::sendHeader(const BatchHeader& header, bool silenceEnds) {
+    LibraryState& s = state();
+    uint8_t* data = blockData(header.blockSize());
+    while (s.retryCount < kRetryLimit) {
+        if (s.cancelRequested) {
+            sendCancel(handle_);
+            return false;
+        }
+        header.fill(data);
+        sendBlock(0, data, header.blockSize());
+        reply_ = answer(10);
+        if (reply_ == ACK || (reply_ == -1 && silenceEnds && !s.transferLost)) {
+            s.retryCount = 0;
+            return true;
+        }
+        if (reply_ == CAN) return false;
+        if (s.transferLost) {
+            s.retryCount = kRetryLimit;
+            return false;
+        }
+        countRetry();
+    }
+    return false;
+}
+
+int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::string>& paths) {
+    LibraryState& s = state();
+    s.retryCount = 0;
+    const int16_t invitation = awaitInvitation();
+    s.retryCount = 0;
+    if (!isInvitation(invitation)) {
+        if (reply_ != CAN) s.retryCount = kRetryLimit;  // no start: no block is sent
+        return 0;
+    }
+    crcMode_ = invitation == CRC_INVITATION;
+    if (crcMode_) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+    // The classic 128-byte blocks go by the reads alone; longer ones by the size.
+    const bool sized = options_.protocol == Protocol::Ymodem || options_.blockSize != kBlockData;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const LONG size = sized ? fileSize(files[i]) : kSizeUnknown;
+        if (sized && size == kSizeUnknown) {
+            sendCancel(handle_);
+            return -3;
+        }
+        if (options_.protocol != Protocol::Ymodem) return sendData(files[i], size);
+        SetDlgItemText(s.transferDialog, kFileItem, paths[i].c_str());
+        if (!sendHeader(BatchHeader::forFile(paths[i], size), false)) return 0;
+        // The receiver invites the file's data as it invited the batch.
+        if (!isInvitation(awaitInvitation())) {
+            if (reply_ != CAN) s.retryCount = kRetryLimit;
+            return 0;
+        }
+        const int16_t sent = sendData(files[i], size);
+        if (sent != 1) return sent;
+        if (!isInvitation(awaitInvitation())) {
+            if (reply_ != CAN) s.retryCount = kRetryLimit;
+            return 0;
+        }
+    }
+    return sendHeader(BatchHeader::closing(), true) ? 1 : 0;
+}
+
+}  // namespace
+
+int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& paths,
+                  const EngineOptions& options) {
+    std::vector<HFILE> files;
+    for (const std::string& path : paths) {
+        const HFILE file = _lopen(path.c_str(), OF_READ);
+        if (file == HFILE_ERROR) {
+            for (const HFILE opened : files) _lclose(opened);
+            return -3;
+        }
+        files.push_back(file);
+    }
+    const auto closeAll = [&files] {
+        for (const HFILE file : files) _lclose(file);
+    };
+    const char* shown = paths.empty() ? "" : paths.front().c_str();
+    if (beginTransfer(owner, transferCaption(options, true).c_str(), shown) == 0) {
+        closeAll();
+        return -1;
+    }
+    LibraryState& s = state();
+    Sender sender(handle, options);
+    const int16_t runResult = sender.run(files, paths);
+    closeAll();
+    endTransfer();
+
+    if (s.cancelRequested) return -4;
+    if (sender.reply() == CAN) return -5;
+    if (s.retryCount >= kRetryLimit) return -6;
+    return runResult;
+}
+
+int16_t xmodemSend(HWND owner, int16_t handle, const char* path) {
+    return sendFiles(owner, handle, {path}, EngineOptions{});
+}
+
+}  // namespace brisk::xmodem
+
+int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path) {
+    return brisk::xmodem::runTransfer(handle, [path](HWND owner, int16_t device) {
+        return brisk::xmodem::xmodemSend(owner, device, path != nullptr ? path : "");
+    });
+}

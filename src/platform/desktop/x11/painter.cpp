@@ -1,0 +1,414 @@
+#include "platform/desktop/x11/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/windowing/controls.h"
+#include "platform/windowing/focus.h"
+#include "platform/windowing/gdi.h"
+#include "platform/windowing/names.h"
+#include "platform/windowing/resource_registry.h"
+#include "platform/windowing/window_classes.h"
+#include "platform/windowing/window_table.h"
+
+namespace brisk::platform::x11 {
+
+using windowing::Window;
+
+namespace {
+
+struct Colour {
+    double r, g, b;
+};
+
+// The system colours.
+constexpr Colour kBlack{0, 0, 0};
+constexpr Colour kWhite{1, 1, 1};
+constexpr Colour kFace{192 / 255.0, 192 / 255.0, 192 / 255.0};    // button face, scroll bar
+constexpr Colour kShadow{128 / 255.0, 128 / 255.0, 128 / 255.0};  // button shadow, grey frame
+constexpr Colour kHighlight{0, 0, 128 / 255.0};                   // a selected line
+constexpr Colour kGreyText = kShadow;
+
+constexpr double kScrollBarSize = 16;
+constexpr double kTextInset = 2;  // a list line's text from the list's left edge
+constexpr double kIconScale = 2;  // icons are drawn at twice their resource size
+
+void setColour(cairo_t* cr, const Colour& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void fill(cairo_t* cr, const Box& box, const Colour& c) {
+    setColour(cr, c);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_fill(cr);
+}
+
+// A one-pixel outline just inside the box.
+void outline(cairo_t* cr, const Box& box, const Colour& c) {
+    setColour(cr, c);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, box.x + 0.5, box.y + 0.5, box.width - 1, box.height - 1);
+    cairo_stroke(cr);
+}
+
+void dottedOutline(cairo_t* cr, const Box& box) {
+    cairo_save(cr);
+    const double dash = 1;
+    cairo_set_dash(cr, &dash, 1, 0);
+    outline(cr, box, kBlack);
+    cairo_restore(cr);
+}
+
+// The raised edge of a button or a scroll bar part: light above and left, shadow below and
+// right, `depth` pixels of shadow.
+void bevel(cairo_t* cr, const Box& b, int depth) {
+    fill(cr, Box{b.x, b.y, b.width, 1}, kWhite);
+    fill(cr, Box{b.x, b.y, 1, b.height}, kWhite);
+    for (int i = 0; i < depth; ++i) {
+        fill(cr, Box{b.x + i, b.y + b.height - 1 - i, b.width - i, 1}, kShadow);
+        fill(cr, Box{b.x + b.width - 1 - i, b.y + i, 1, b.height - i}, kShadow);
+    }
+}
+
+Colour paletteColour(char key) {
+    switch (key) {
+        case 'w':
+            return kWhite;
+        case '.':
+            return kShadow;
+        case 'l':
+            return kFace;
+        case 'r':
+            return {1, 0, 0};
+        case 'g':
+            return {0, 128 / 255.0, 0};
+        case 'y':
+            return {1, 1, 0};
+        case 'u':
+            return {0, 0, 1};
+        case 'n':
+            return kHighlight;
+        case 'c':
+            return {0, 1, 1};
+        case 'm':
+            return {1, 0, 1};
+        default:
+            return kBlack;  // 'b' and any key without a colour of its own
+    }
+}
+
+void paintIcon(cairo_t* cr, HICON icon, const Box& box) {
+    const IconResource* picture = windowing::iconResource(icon);
+    if (picture == nullptr) return;
+    for (int16_t row = 0; row < picture->height; ++row) {
+        const char* pixels = picture->rows[row];
+        for (int16_t column = 0; column < picture->width && pixels[column] != '\0'; ++column) {
+            if (pixels[column] == ' ') continue;
+            fill(cr,
+                 Box{box.x + column * kIconScale, box.y + row * kIconScale, kIconScale, kIconScale},
+                 paletteColour(pixels[column]));
+        }
+    }
+}
+
+void paintStatic(cairo_t* cr, const Window& control, const Box& box) {
+    constexpr DWORD kTypeMask = 0x000F;
+    const DWORD type = control.style & kTypeMask;
+    if (type == SS_GRAYFRAME) {
+        outline(cr, box, kShadow);
+        return;
+    }
+    if (type == SS_ICON) {
+        paintIcon(cr, control.icon, box);
+        return;
+    }
+    TextStyle style;
+    style.align = type == SS_CENTER ? Align::Centre : type == SS_RIGHT ? Align::Right : Align::Left;
+    style.wrap = true;
+    style.mnemonic = true;
+    setColour(cr, control.enabledBit() ? kBlack : kGreyText);
+    drawText(cr, control.text, box, style);
+}
+
+void paintButton(cairo_t* cr, const Window& control, const Box& box) {
+    constexpr DWORD kTypeMask = 0x000F;
+    ButtonLook look;
+    look.isDefault = (control.style & kTypeMask) == BS_DEFPUSHBUTTON;
+    look.focused = windowing::focusWindow() == control.handle;
+    look.pressed = control.buttonPressed;
+    look.enabled = windowing::isEnabledChain(control.handle);
+    paintPushButton(cr, box, control.text, look);
+}
+
+void arrow(cairo_t* cr, const Box& b, int direction) {
+    // 0 up, 1 down, 2 left, 3 right: a small black triangle in the middle.
+    const double cx = b.x + b.width / 2, cy = b.y + b.height / 2, s = 3;
+    setColour(cr, kBlack);
+    switch (direction) {
+        case 0:
+            cairo_move_to(cr, cx - s - 1, cy + s / 2 + 1);
+            cairo_line_to(cr, cx + s + 1, cy + s / 2 + 1);
+            cairo_line_to(cr, cx, cy - s / 2 - 2);
+            break;
+        case 1:
+            cairo_move_to(cr, cx - s - 1, cy - s / 2 - 1);
+            cairo_line_to(cr, cx + s + 1, cy - s / 2 - 1);
+            cairo_line_to(cr, cx, cy + s / 2 + 2);
+            break;
+        case 2:
+            cairo_move_to(cr, cx + s / 2 + 1, cy - s - 1);
+            cairo_line_to(cr, cx + s / 2 + 1, cy + s + 1);
+            cairo_line_to(cr, cx - s / 2 - 2, cy);
+            break;
+        default:
+            cairo_move_to(cr, cx - s / 2 - 1, cy - s - 1);
+            cairo_line_to(cr, cx - s / 2 - 1, cy + s + 1);
+            cairo_line_to(cr, cx + s / 2 + 2, cy);
+            break;
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void raisedPart(cairo_t* cr, const Box& b) {
+    fill(cr, b, kFace);
+    outline(cr, b, kBlack);
+    bevel(cr, Box{b.x + 1, b.y + 1, b.width - 2, b.height - 2}, 1);
+}
+
+// A scroll bar along `bar`: arrows at both ends, the thumb at `fraction` (0..1) of the way.
+void scrollBar(cairo_t* cr, const Box& bar, bool vertical, double fraction) {
+    fill(cr, bar, kFace);
+    outline(cr, bar, kBlack);
+    const double s = kScrollBarSize;
+    const Box first = vertical ? Box{bar.x, bar.y, bar.width, s} : Box{bar.x, bar.y, s, bar.height};
+    const Box last = vertical ? Box{bar.x, bar.y + bar.height - s, bar.width, s}
+                              : Box{bar.x + bar.width - s, bar.y, s, bar.height};
+    raisedPart(cr, first);
+    raisedPart(cr, last);
+    arrow(cr, first, vertical ? 0 : 2);
+    arrow(cr, last, vertical ? 1 : 3);
+    const double track = (vertical ? bar.height : bar.width) - 3 * s;
+    if (track < 0) return;
+    const double at = s + std::clamp(fraction, 0.0, 1.0) * track;
+    raisedPart(cr, vertical ? Box{bar.x, bar.y + at, bar.width, s}
+                            : Box{bar.x + at, bar.y, s, bar.height});
+}
+
+void paintListBox(cairo_t* cr, const Window& list, const Box& box) {
+    const windowing::ListBoxState& state = list.list;
+    const auto count = static_cast<int32_t>(state.lines.size());
+    const int32_t visible = std::max(1, static_cast<int>(box.height / windowing::kLineHeight));
+    const bool border = (list.style & WS_BORDER) != 0;
+    const bool vertical = (list.style & WS_VSCROLL) != 0 && count > visible;
+    const bool horizontal = (list.style & WS_HSCROLL) != 0 && state.horizontalExtent > box.width;
+    fill(cr, box, kWhite);
+
+    const double inner = border ? 1 : 0;
+    const double linesWidth = box.width - 2 * inner - (vertical ? kScrollBarSize : 0);
+    const double linesHeight = box.height - 2 * inner - (horizontal ? kScrollBarSize : 0);
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x + inner, box.y + inner, linesWidth, linesHeight);
+    cairo_clip(cr);
+    const bool focused = windowing::focusWindow() == list.handle;
+    TextStyle style;
+    style.middle = true;
+    for (int32_t line = state.top; line < count && line < state.top + visible + 1; ++line) {
+        // Lines sit where the list's hit test finds them: line i at (i - top) * kLineHeight.
+        const Box row{box.x, box.y + (line - state.top) * windowing::kLineHeight, box.width,
+                      static_cast<double>(windowing::kLineHeight)};
+        const bool selected = line == state.selection;
+        if (selected) fill(cr, row, kHighlight);
+        setColour(cr, selected ? kWhite : kBlack);
+        drawText(cr, state.lines[static_cast<size_t>(line)],
+                 Box{row.x + inner + kTextInset, row.y, 1e6, row.height}, style);
+        if (focused && line == state.caret)
+            dottedOutline(cr, Box{row.x + inner, row.y, linesWidth, row.height});
+    }
+    cairo_restore(cr);
+
+    if (vertical) {
+        const double fraction = static_cast<double>(state.top) / std::max(1, count - visible);
+        scrollBar(cr,
+                  Box{box.x + box.width - inner - kScrollBarSize, box.y + inner - 1,
+                      kScrollBarSize + 1, linesHeight + 2},
+                  true, fraction);
+    }
+    if (horizontal) {
+        // Nothing scrolls the list sideways: the thumb stays at the left end of the extent.
+        scrollBar(cr,
+                  Box{box.x + inner - 1, box.y + box.height - inner - kScrollBarSize,
+                      linesWidth + 2, kScrollBarSize + 1},
+                  false, 0);
+    }
+    if (vertical && horizontal) {
+        fill(cr,
+             Box{box.x + box.width - inner - kScrollBarSize + 1,
+                 box.y + box.height - inner - kScrollBarSize + 1, kScrollBarSize - 1,
+                 kScrollBarSize - 1},
+             kFace);
+    }
+    if (border) outline(cr, box, kBlack);
+}
+
+void paintControl(cairo_t* cr, const Window& control, const Box& box) {
+    const std::string& name = control.windowClass->name;
+    if (windowing::sameNameIgnoringCase(name, "static")) {
+        paintStatic(cr, control, box);
+    } else if (windowing::sameNameIgnoringCase(name, "button")) {
+        paintButton(cr, control, box);
+    } else if (windowing::sameNameIgnoringCase(name, "listbox")) {
+        paintListBox(cr, control, box);
+    } else if ((control.style & WS_BORDER) != 0) {
+        // A window of a program's own class: its frame; it would paint its inside itself.
+        outline(cr, box, kBlack);
+    }
+}
+
+// The children of a window, the bottom of the z-order first so that the top one ends up
+// over the others; each clipped to its own rectangle.
+void paintChildren(cairo_t* cr, const Window& parent, double originX, double originY) {
+    for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+        const Window* child = windowing::findWindow(*it);
+        if (child == nullptr || !child->visibleBit()) continue;
+        const Box box{originX + child->x, originY + child->y, static_cast<double>(child->width),
+                      static_cast<double>(child->height)};
+        cairo_save(cr);
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        cairo_clip(cr);
+        paintControl(cr, *child, box);
+        cairo_restore(cr);
+        paintChildren(cr, *child, box.x, box.y);
+    }
+}
+
+Colour backgroundOf(const Window& window) {
+    switch (windowing::stockObjectOf(window.windowClass->background)) {
+        case LTGRAY_BRUSH:
+            return kFace;
+        case GRAY_BRUSH:
+            return kShadow;
+        case 3:
+            return {64 / 255.0, 64 / 255.0, 64 / 255.0};  // DKGRAY_BRUSH
+        case 4:
+            return kBlack;  // BLACK_BRUSH
+        default:
+            return kWhite;  // WHITE_BRUSH, and the window colour when there is none
+    }
+}
+
+}  // namespace
+
+void paintBoxBackground(cairo_t* cr, const Box& box) {
+    fill(cr, box, kWhite);
+    outline(cr, box, kBlack);
+}
+
+void paintWindow(cairo_t* cr, HWND topLevel) {
+    const Window* window = windowing::findWindow(topLevel);
+    if (window == nullptr) return;
+    const Box box{0, 0, static_cast<double>(window->width), static_cast<double>(window->height)};
+    fill(cr, box, backgroundOf(*window));
+    if (window->dialog != nullptr && (window->style & DS_MODALFRAME) != 0) {
+        // The modal frame: a dark line round the dialog.
+        outline(cr, box, kBlack);
+    }
+    paintChildren(cr, *window, 0, 0);
+}
+
+void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const ButtonLook& look) {
+    fill(cr, box, kFace);
+    // The black edge with its corners cut; twice as thick on the default button.
+    const int edge = look.isDefault ? 2 : 1;
+    for (int i = 0; i < edge; ++i) {
+        fill(cr, Box{box.x + 1, box.y + i, box.width - 2, 1}, kBlack);
+        fill(cr, Box{box.x + 1, box.y + box.height - 1 - i, box.width - 2, 1}, kBlack);
+        fill(cr, Box{box.x + i, box.y + 1, 1, box.height - 2}, kBlack);
+        fill(cr, Box{box.x + box.width - 1 - i, box.y + 1, 1, box.height - 2}, kBlack);
+    }
+    const Box face{box.x + edge, box.y + edge, box.width - 2 * edge, box.height - 2 * edge};
+    double shift = 0;
+    if (look.pressed) {
+        fill(cr, Box{face.x, face.y, face.width, 1}, kShadow);
+        fill(cr, Box{face.x, face.y, 1, face.height}, kShadow);
+        shift = 1;
+    } else {
+        bevel(cr, face, 2);
+    }
+    TextStyle style;
+    style.align = Align::Centre;
+    style.mnemonic = true;
+    style.middle = true;
+    setColour(cr, look.enabled ? kBlack : kGreyText);
+    const Box label{face.x + shift, face.y + shift, face.width - 2, face.height - 2};
+    drawText(cr, text, label, style);
+    if (look.focused) {
+        const Box extent = measureText(text, 0, true);
+        const double w = std::min(extent.width + 4, face.width - 4);
+        const double h = std::min(extent.height + 2, face.height - 4);
+        dottedOutline(cr, Box{std::floor(face.x + shift + (face.width - w) / 2),
+                              std::floor(face.y + shift + (face.height - h) / 2), w, h});
+    }
+}
+
+void paintBoxIcon(cairo_t* cr, UINT icon, double x, double y) {
+    const double c = 16;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    auto sign = [&](const char* glyph, const Colour& colour) {
+        cairo_set_font_size(cr, 22);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, glyph, &extents);
+        setColour(cr, colour);
+        cairo_move_to(cr, c - extents.width / 2 - extents.x_bearing,
+                      c + 2 - extents.height / 2 - extents.y_bearing);
+        cairo_show_text(cr, glyph);
+    };
+    switch (icon & MB_ICONMASK) {
+        case MB_ICONHAND:  // a red stop sign with a white cross
+            cairo_arc(cr, c, c, 15, 0, 2 * M_PI);
+            setColour(cr, {1, 0, 0});
+            cairo_fill_preserve(cr);
+            setColour(cr, kBlack);
+            cairo_stroke(cr);
+            setColour(cr, kWhite);
+            cairo_set_line_width(cr, 4);
+            cairo_move_to(cr, c - 7, c - 7);
+            cairo_line_to(cr, c + 7, c + 7);
+            cairo_move_to(cr, c + 7, c - 7);
+            cairo_line_to(cr, c - 7, c + 7);
+            cairo_stroke(cr);
+            break;
+        case MB_ICONQUESTION:  // a question in a round white bubble
+            cairo_arc(cr, c, c, 15, 0, 2 * M_PI);
+            setColour(cr, kWhite);
+            cairo_fill_preserve(cr);
+            setColour(cr, kBlack);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            sign("?", {0, 0, 1});
+            break;
+        case MB_ICONEXCLAMATION:  // a yellow warning triangle
+            cairo_move_to(cr, c, 1);
+            cairo_line_to(cr, 31, 30);
+            cairo_line_to(cr, 1, 30);
+            cairo_close_path(cr);
+            setColour(cr, {1, 1, 0});
+            cairo_fill_preserve(cr);
+            setColour(cr, kBlack);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+            sign("!", kBlack);
+            break;
+        case MB_ICONASTERISK:  // information: a white "i" on blue
+            cairo_arc(cr, c, c, 15, 0, 2 * M_PI);
+            setColour(cr, {0, 0, 1});
+            cairo_fill(cr);
+            sign("i", kWhite);
+            break;
+        default:
+            break;
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace brisk::platform::x11

@@ -7,7 +7,13 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libcairo2-dev libpango1.0-dev
           xvfb fonts-dejavu-core
           # the fuzz harnesses (libFuzzer)
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          # peers of the interop tests: terminals, Kermit, a real boot loader in an emulator
+          picocom tio ckermit u-boot-qemu qemu-system-arm
+          # the X11 tests under a window manager, and reading the windows' properties
+          openbox x11-utils
+          # the package's ABI check and the benchmarks' system-call counts
+          abigail-tools strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

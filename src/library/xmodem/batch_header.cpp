@@ -40,12 +40,12 @@ BatchHeader BatchHeader::parse(const uint8_t* data, int size) {
     return header;
 }
 
-bool BatchHeader::nameStaysInside() const {
-    if (name_.empty() || name_.front() == '/') return false;
+bool nameStaysInside(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
     size_t start = 0;
     for (;;) {
-        const size_t end = name_.find('/', start);
-        if (name_.compare(start, end - start, "..") == 0) return false;
+        const size_t end = name.find('/', start);
+        if (name.compare(start, end - start, "..") == 0) return false;
         if (end == std::string::npos) return true;
         start = end + 1;
     }

@@ -11,6 +11,10 @@
 
 namespace brisk::xmodem {
 
+// A file name a sender gave names a place inside the receiving folder: not empty, not
+// absolute, no ".." part.
+bool nameStaysInside(const std::string& name);
+
 class BatchHeader {
 public:
     static constexpr LONG kSizeUnknown = -1;
@@ -26,7 +30,7 @@ public:
     LONG size() const { return size_; }
     bool closesBatch() const { return name_.empty(); }
     // The name names a place inside the receiving folder: not absolute, no ".." part.
-    bool nameStaysInside() const;
+    bool nameStaysInside() const { return xmodem::nameStaysInside(name_); }
 
     int blockSize() const;
     // Writes the block's data, blockSize() bytes.

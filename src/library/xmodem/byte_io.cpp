@@ -140,6 +140,24 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
     return got;
 }
 
+int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms) {
+    const auto rest = [&](int from) {
+        const int n = moved(handle, ReadComm(handle, out + from, static_cast<int16_t>(count - from)));
+        logBytes(out + from, n);
+        return n;
+    };
+    const int queued = rest(0);
+    if (queued > 0) return queued;
+    if (ms == 0) {
+        bytesWaiting(handle);  // notices a lost device
+        return 0;
+    }
+    const int16_t first = readByteWithin(handle, ms, AnswerWait::Prompt);  // logged there
+    if (first < 0) return 0;
+    out[0] = static_cast<uint8_t>(first);
+    return count > 1 ? 1 + rest(1) : 1;
+}
+
 void sendCancel(int16_t handle) {
     writeByte(handle, CAN);
     writeByte(handle, CAN);

@@ -2,7 +2,6 @@
 // fixed), takes blocks in sequence, writes a repeated block again over the one it repeats,
 // and ends on EOT, on CAN, on a cancel, on a block out of sequence or after 12 errors. With
 // YMODEM each file's block 0 names the file and its size, and an empty one ends the batch.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "library/xmodem/block.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
+#include "library/xmodem/file_sink.h"
 #include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
@@ -30,8 +30,6 @@ constexpr uint32_t kBlockGap = 5000;
 // "EOT" was the number byte of a block whose header was lost on the line (block 4's number
 // is EOT's code), so it is a bad block, not the end of the file.
 constexpr uint32_t kEotQuiet = 100;
-// What the prompt receive gathers before it writes to the file.
-constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
 constexpr int16_t kFileFailed = -3;
@@ -52,71 +50,6 @@ bool damaged(const ReceivedBlock& block) {
     return !block.complete || block.complement != static_cast<uint8_t>(255 - block.number) ||
            !block.checkMatches;
 }
-
-// Where the data of accepted blocks goes.
-class BlockSink {
-public:
-    enum class Stored {
-        Kept,     // on to the next block
-        Last,     // the block stands alone (a YMODEM block 0): the run ends after its ACK
-        Failed,   // the file could not take it
-        Refused,  // the block names a file that may not be written
-    };
-    virtual ~BlockSink() = default;
-    virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
-    // Everything stored is where it belongs (before the EOT is acknowledged).
-    virtual bool finish() { return true; }
-};
-
-// The file being received: each block written whole, or, when the sender declared the
-// size, only up to it. A repeat goes over the block written last. The blocks are written a
-// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
-// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
-// file cannot take is the one that cancels.
-class FileSink final : public BlockSink {
-public:
-    FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
-    ~FileSink() override { flush(); }
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    Stored store(const uint8_t* data, int size, bool repeat) override {
-        const bool sized = left_ != BatchHeader::kSizeUnknown;
-        if (repeat) {
-            if (lastPending_) {
-                pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
-            } else if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) {
-                return Stored::Failed;
-            }
-            if (sized) left_ += lastWritten_;
-        }
-        const LONG count = sized ? std::min<LONG>(size, left_) : size;
-        lastWritten_ = count;
-        if (sized) left_ -= count;
-        if (count > 0) pending_.insert(pending_.end(), data, data + count);
-        lastPending_ = true;
-        return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
-    }
-
-    bool finish() override { return flush(); }
-
-private:
-    bool flush() {
-        if (pending_.empty()) return true;
-        const auto count = static_cast<UINT>(pending_.size());
-        const bool written = _lwrite(file_, pending_.data(), count) == count;
-        pending_.clear();
-        lastPending_ = false;
-        return written;
-    }
-
-    HFILE file_;
-    LONG left_;
-    size_t buffer_;
-    std::vector<uint8_t> pending_;
-    bool lastPending_ = false;  // the block stored last is still in pending_
-    LONG lastWritten_ = 0;
-};
 
 // A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
 class HeaderSink final : public BlockSink {

@@ -1,4 +1,5 @@
-// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
+// ZMODEM.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,9 @@ namespace brisk::app {
 
 namespace {
 
+constexpr int kStreamingQueue = 32767;
+constexpr int kDefaultQueue = 4096;
+
 struct TransferOptions {
     PortCommand port;
     ProtocolChoice protocol;
@@ -21,9 +25,25 @@ struct TransferOptions {
     OverwriteRule overwrite;         // receive only
 };
 
+// The line for a result, and the hint when the far end was found speaking another protocol.
+void reportResult(const TransferOptions& options, Direction direction, int16_t result) {
+    std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
+    const std::string hint = farStartHint(options.protocol, result);
+    if (!hint.empty()) note(hint);
+}
+
+// A protocol choice that makes no transfer is a usage error.
+bool refused(const ProtocolChoice& choice) {
+    const std::string refusal = protocolRefusal(choice);
+    if (!refusal.empty()) note(refusal);
+    return !refusal.empty();
+}
+
 int runSend(const TransferOptions& options) {
+    if (refused(options.protocol)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
-        note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
+        note("one FILE with " + options.protocol.protocol +
+             "; several files go with --protocol ymodem or zmodem");
         return kExitUsage;
     }
     Session session(options.port.console);
@@ -31,24 +51,35 @@ int runSend(const TransferOptions& options) {
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
     const int16_t result = sendFiles(options.protocol, *handle, options.files);
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    reportResult(options, Direction::Transmit, result);
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
 
-// A YMODEM batch goes into a folder under the sender's names, through a temporary folder
-// inside it: DIR changes only when the whole batch has arrived.
+// A ZMODEM receive that resumes goes straight into DIR: a file that broke off stays there,
+// shorter, for the next --resume to continue.
+int runResumedReceive(const TransferOptions& options, Session& session, int16_t handle) {
+    int16_t result = receiveInto(options.protocol, handle, options.files.front(), options.overwrite.force);
+    reportResult(options, Direction::Receive, result);
+    if (result != 1 && reportIfLost(options.port, handle)) return kExitLost;
+    if (!session.finishPeer()) return kExitSetup;
+    return exitForResult(result);
+}
+
+// A YMODEM or ZMODEM batch goes into a folder under the sender's names, through a temporary
+// folder inside it: DIR changes only when the whole batch has arrived.
 int runBatchReceive(const TransferOptions& options) {
     const std::string& folder = options.files.front();
     if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a YMODEM batch is received into a folder");
+        note(folder + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
         return kExitUsage;
     }
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
+    if (options.protocol.resume) return runResumedReceive(options, session, *handle);
     std::string error;
     const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
     if (!batch) {
@@ -61,7 +92,7 @@ int runBatchReceive(const TransferOptions& options) {
     std::vector<std::string> errors;
     if (result == 1 && !batch->commit(errors)) result = -3;
     for (const std::string& line : errors) note(line);
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    reportResult(options, Direction::Receive, result);
     if (result != 1 && errors.empty()) {
         for (const std::string& line : batch->discard()) note(line);
         if (reportIfLost(options.port, *handle)) return kExitLost;
@@ -73,6 +104,7 @@ int runBatchReceive(const TransferOptions& options) {
 // The library writes into a temporary file beside the target, which takes the target's
 // name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
+    if (refused(options.protocol)) return kExitUsage;
     if (options.protocol.batch()) return runBatchReceive(options);
     const std::string& file = options.files.front();
     if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
@@ -96,7 +128,7 @@ int runReceive(const TransferOptions& options) {
         note(error);
         result = -3;
     }
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    reportResult(options, Direction::Receive, result);
     if (result != 1) {
         const std::string told = target->discard();
         if (!told.empty()) note(told);
@@ -112,17 +144,18 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     CLI::App* command = app.add_subcommand(
         transmit ? "send" : "receive",
         transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
-                   "several files with YMODEM"
+                   "several files with YMODEM or ZMODEM"
                  : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
-                   "keeping the fill bytes of the last block; or a YMODEM batch into DIR, each "
-                   "file under its sender's name and at its exact size");
+                   "keeping the fill bytes of the last block; or a YMODEM or ZMODEM batch into "
+                   "DIR, each file under its sender's name and at its exact size (ZMODEM: and "
+                   "with its time)");
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
-        command->add_option("FILE", options->files, "the file to send (ymodem: the files)")
+        command->add_option("FILE", options->files, "the file to send (ymodem, zmodem: the files)")
             ->required();
     } else {
-        command->add_option("FILE", options->files, "the file to write (ymodem: the folder, DIR)")
+        command->add_option("FILE", options->files, "the file to write (ymodem, zmodem: the folder, DIR)")
             ->required()
             ->expected(1);
     }
@@ -141,13 +174,25 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
         "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
-        "or has a '..' part fails the batch (status 18). ") +
+        "or has a '..' part fails the batch (status 18). ZMODEM goes the same way, except "
+        "that with --resume it writes straight into DIR: a file of DIR shorter than the one "
+        "sent is continued from its length, one as long is skipped, and what a broken-off "
+        "receive got stays in DIR for the next --resume. Without --protocol, a receive that "
+        "finds the far end starting a ZMODEM send says so. A ZMODEM receive opens the line "
+        "with a receive queue of 32767 bytes unless --queue says otherwise. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
         "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
-    return {command, [options] { return runReceive(*options); }};
+    return {command, [options] {
+        // ZMODEM streams: a receive queue of 4096 bytes overflows while the file is written
+        // or the line delivers a burst, so that it takes the largest unless told.
+        if (options->protocol.zmodem() && options->port.line.queues.empty()) {
+            options->port.line.queues = {kStreamingQueue, kDefaultQueue};
+        }
+        return runReceive(*options);
+    }};
 }
 
 }  // namespace

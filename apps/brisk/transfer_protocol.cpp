@@ -11,7 +11,8 @@ namespace {
 
 const std::map<std::string, int16_t> kProtocols{{"xmodem", SERIAL_PROTOCOL_XMODEM},
                                                 {"xmodem-1k", SERIAL_PROTOCOL_XMODEM_1K},
-                                                {"ymodem", SERIAL_PROTOCOL_YMODEM}};
+                                                {"ymodem", SERIAL_PROTOCOL_YMODEM},
+                                                {"zmodem", SERIAL_PROTOCOL_ZMODEM}};
 
 // Paced XMODEM is exactly what an API client gets from the exported calls.
 bool classic(const ProtocolChoice& choice) { return choice.paced && choice.protocol == "xmodem"; }
@@ -21,6 +22,8 @@ SerialTransferOptions optionsFor(const ProtocolChoice& choice) {
     SERIALTRANSFERDEFAULTS(&options);
     options.protocol = kProtocols.at(choice.protocol);
     options.answerWait = choice.paced ? SERIAL_WAIT_PACED : SERIAL_WAIT_PROMPT;
+    if (choice.resume) options.flags |= SERIAL_TRANSFER_RESUME;
+    if (choice.escapeAll) options.flags |= SERIAL_TRANSFER_ESCAPE_ALL;
     return options;
 }
 
@@ -28,14 +31,35 @@ SerialTransferOptions optionsFor(const ProtocolChoice& choice) {
 
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
     command.add_option("--protocol", choice.protocol,
-                       "xmodem (128-byte blocks), xmodem-1k (1024-byte blocks) or ymodem "
-                       "(a batch of files with their names and exact sizes)")
-        ->check(CLI::IsMember({"xmodem", "xmodem-1k", "ymodem"}))
+                       "xmodem (128-byte blocks), xmodem-1k (1024-byte blocks), ymodem "
+                       "(a batch of files with their names and exact sizes) or zmodem "
+                       "(streamed, files with names, sizes and times, resumable)")
+        ->check(CLI::IsMember({"xmodem", "xmodem-1k", "ymodem", "zmodem"}))
+        ->each([&choice](const std::string&) { choice.chosen = true; })
         ->capture_default_str();
     command.add_flag("--paced", choice.paced,
                      "look for each answer every 50 ms, as the library's exported XMODEM calls "
                      "do (with xmodem: those calls themselves); without it an answer is taken "
                      "the moment it arrives");
+    command.add_flag("--resume", choice.resume,
+                     "zmodem: continue a file that the receiver holds shorter, from its length "
+                     "(sz -r / rz -r)");
+    command.add_flag("--escape-all", choice.escapeAll,
+                     "zmodem: escape every control byte on the line, and ask the other side to "
+                     "(sz -e / rz -e)");
+}
+
+std::string protocolRefusal(const ProtocolChoice& choice) {
+    if (!choice.zmodem() && (choice.resume || choice.escapeAll)) {
+        return std::string(choice.resume ? "--resume" : "--escape-all") + " goes with --protocol zmodem";
+    }
+    if (choice.zmodem() && choice.paced) return "--paced does not go with zmodem, which streams";
+    return {};
+}
+
+std::string farStartHint(const ProtocolChoice& choice, int16_t result) {
+    if (choice.chosen || result != -6 || SERIALTRANSFERFARSTART() != SERIAL_PROTOCOL_ZMODEM) return {};
+    return "the far end started a ZMODEM transfer; use --protocol zmodem";
 }
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
@@ -46,9 +70,10 @@ int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vecto
     return SERIALTRANSFERSEND(handle, paths.data(), static_cast<int16_t>(paths.size()), &options);
 }
 
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path) {
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path, bool replace) {
     if (classic(choice)) return SERIALXMODEMRECEIVE(handle, path.c_str());
-    const SerialTransferOptions options = optionsFor(choice);
+    SerialTransferOptions options = optionsFor(choice);
+    if (replace) options.flags |= SERIAL_TRANSFER_REPLACE;
     return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
 }
 

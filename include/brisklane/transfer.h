@@ -6,7 +6,8 @@
  *
  *   protocol     XMODEM (128-byte blocks), XMODEM-1K (1024-byte STX blocks, 128-byte blocks
  *                for a short tail) or YMODEM batch (a block 0 with each file's name and
- *                exact size, several files, an empty block 0 to close the batch)
+ *                exact size, several files, an empty block 0 to close the batch), or
+ *                ZMODEM (below)
  *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
  *                for CRC first, then for the checksum; the sender takes what it is asked)
  *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
@@ -14,7 +15,8 @@
  *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
- *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
+ *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM or ZMODEM receive may replace a file
+ *                that exists; SERIAL_TRANSFER_RESUME and SERIAL_TRANSFER_ESCAPE_ALL (ZMODEM)
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
@@ -32,6 +34,23 @@
  * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
  * block.
  *
+ * ZMODEM: a session of any number of files, each with its name, size and modification
+ * time, the data streamed in subpackets of `blockSize` bytes (0: 1024) without waiting for
+ * answers, except where the receiver's announced buffer is full. The check is CRC-32 when
+ * both ends can (SERIAL_CHECK_RECEIVER_CHOICE) or CRC-16 (SERIAL_CHECK_CRC); the checksum
+ * and the paced wait are refused (-7). The receiver names the position to go on from after
+ * damage (ZRPOS); a header or subpacket byte is awaited 10 s and 10 tries are made, as
+ * lrzsz does. Five CANs in a row from the other side end the transfer (-5); a cancel from
+ * this side sends eight CANs and eight backspaces. The receive writes each file into the
+ * folder `path` under the sender's name (a name that is absolute or has a ".." part: -8)
+ * and gives it the sender's modification time. A file that exists is skipped (ZSKIP: the
+ * sender goes on with the next, the receive ends with -3 when the rest arrived), unless
+ * SERIAL_TRANSFER_REPLACE. SERIAL_TRANSFER_RESUME: a receive continues a file that exists
+ * and is shorter than the one offered, from its length (a file as long or longer is
+ * skipped as whole), as it does when the sender asks for it; a send asks the receiver for
+ * that (lrzsz's sz -r). SERIAL_TRANSFER_ESCAPE_ALL: every control byte is escaped on the
+ * line, and the other side is asked to do the same (sz -e, rz -e).
+ *
  * Results, as for the exported calls:
  *    1 every file sent / received
  *    0 (receive) a sound block out of sequence
@@ -42,8 +61,9 @@
  *   -5 the other side cancelled
  *   -6 no start, too many errors, time-out, or the device was lost
  *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
- *      YMODEM with the checksum, or a send of XMODEM with other than one file
- *   -8 (YMODEM receive) a file name that would leave the folder
+ *      YMODEM or ZMODEM with the checksum, ZMODEM with the paced wait, a ZMODEM flag with
+ *      another protocol, or a send of XMODEM with other than one file
+ *   -8 (YMODEM, ZMODEM receive) a file name that would leave the folder
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -57,6 +77,7 @@ extern "C" {
 #define SERIAL_PROTOCOL_XMODEM 0
 #define SERIAL_PROTOCOL_XMODEM_1K 1
 #define SERIAL_PROTOCOL_YMODEM 2
+#define SERIAL_PROTOCOL_ZMODEM 3
 
 #define SERIAL_CHECK_RECEIVER_CHOICE 0
 #define SERIAL_CHECK_CRC 1
@@ -66,6 +87,8 @@ extern "C" {
 #define SERIAL_WAIT_PACED 1
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
+#define SERIAL_TRANSFER_RESUME 0x0002     /* ZMODEM: continue a file held shorter */
+#define SERIAL_TRANSFER_ESCAPE_ALL 0x0004 /* ZMODEM: escape every control byte */
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */
@@ -79,15 +102,21 @@ typedef struct SerialTransferOptions {
  * the prompt wait, no flags. Nothing for a null pointer. */
 void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
-/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM, which
- * sends each under its last path part). A null `options` means the defaults. */
+/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
+ * ZMODEM, which send each under its last path part). A null `options` means the defaults. */
 int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
                            const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
- * when it exists), the folder to write the batch into for YMODEM. */
+ * when it exists), the folder to write the batch into for YMODEM and ZMODEM. */
 int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options);
+
+/* After a receive that ended without a start (-6): SERIAL_PROTOCOL_ZMODEM when, while the
+ * prompt wait invited an XMODEM or YMODEM sender, the other side sent a ZMODEM sender's
+ * ZRQINIT instead (such a sender never answers the invitations, so the invitations end
+ * there); -1 otherwise. */
+int16_t SERIALTRANSFERFARSTART(void);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "library/core/library_state.h"
 #include "library/stream/waits.h"
@@ -22,6 +23,7 @@ namespace brisk::xmodem {
 namespace {
 
 constexpr int16_t kCrcInvitations = 2;
+constexpr uint8_t kZmodemPad = '*';  // a ZMODEM header's first byte
 constexpr uint32_t kInvitationWait = 4000;
 constexpr uint32_t kHeaderWait = 10000;
 // Prompt wait: a block whose bytes stop coming for this long is cut short.
@@ -104,6 +106,7 @@ private:
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
     bool eotStandsAlone();
+    bool zmodemSenderFollows();
     void reject(uint8_t code) { replyError(code, options_.wait); }
 
     int16_t handle_;
@@ -163,6 +166,12 @@ Invited Receiver::invite(bool oneEotEnds) {
             header_ = CAN;
             return Invited::Cancelled;
         }
+        if (options_.prompt() && answer == kZmodemPad && zmodemSenderFollows()) {
+            // It waits for a ZMODEM receiver and never answers an invitation.
+            s.farStart = SERIAL_PROTOCOL_ZMODEM;
+            s.retryCount = kRetryLimit;
+            break;
+        }
         if (answer != -1) {
             eotAnswered = eot;
             pauseAndPump(1000);
@@ -170,6 +179,16 @@ Invited Receiver::invite(bool oneEotEnds) {
         previous = answer;
     }
     return Invited::Nothing;
+}
+
+// After a '*': the rest of a ZMODEM sender's ZRQINIT ("**", ZDLE, 'B', "00"), which it
+// sends in one piece, so that it is queued already. What is read is dropped either way:
+// a '*' starts no block.
+bool Receiver::zmodemSenderFollows() {
+    static constexpr uint8_t kRest[] = {'*', CAN, 'B', '0', '0'};
+    uint8_t queued[sizeof kRest];
+    const int got = readAvailable(handle_, queued, sizeof queued, 0);
+    return got == sizeof queued && std::memcmp(queued, kRest, sizeof kRest) == 0;
 }
 
 // A sender waits for the answer to its EOT: the line stays quiet behind it.
@@ -350,6 +369,7 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace
 }  // namespace
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
+    state().farStart = -1;
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
     if (!batch && file == HFILE_ERROR) return -3;

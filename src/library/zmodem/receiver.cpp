@@ -26,6 +26,7 @@ namespace {
 
 // After ZFIN the sender's "OO" comes at once, or not at all.
 constexpr uint32_t kOverAndOutWait = 1000;
+constexpr int kOverAndOutLength = 8;  // CR, LF and XON of the header before it, noise
 
 // A file of the session, opened to be written from `position`.
 struct Target {
@@ -219,8 +220,12 @@ int16_t Receiver::run() {
         }
         case ZFIN: {
             sendHex(Header::at(ZFIN, 0));
-            // "OO": read if it comes, so that it does not reach whoever reads the line next.
-            for (int i = 0; i < 2 && line_.byte(kOverAndOutWait) == 'O'; ++i) {
+            // "OO", after what ends the sender's header: read if it comes, so that it does
+            // not reach whoever reads the line next.
+            for (int os = 0, read = 0; os < 2 && read < kOverAndOutLength; ++read) {
+                const int byte = line_.byte(kOverAndOutWait);
+                if (byte < 0) break;
+                os = byte == 'O' ? os + 1 : 0;
             }
             return skipped_ ? kFileFailed : kDone;
         }

@@ -68,6 +68,7 @@
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
 
+#include <brisklane/export.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -100,23 +101,23 @@ typedef struct SerialTransferOptions {
 
 /* Fills `options` with the defaults: XMODEM, the receiver's choice, the protocol's block,
  * the prompt wait, no flags. Nothing for a null pointer. */
-void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
+BRISK_API void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
 /* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
  * ZMODEM, which send each under its last path part). A null `options` means the defaults. */
-int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
-                           const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
+                                     const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
  * when it exists), the folder to write the batch into for YMODEM and ZMODEM. */
-int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
-                              const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
+                                        const SerialTransferOptions* options);
 
 /* After a receive that ended without a start (-6): SERIAL_PROTOCOL_ZMODEM when, while the
  * prompt wait invited an XMODEM or YMODEM sender, the other side sent a ZMODEM sender's
  * ZRQINIT instead (such a sender never answers the invitations, so the invitations end
  * there); -1 otherwise. */
-int16_t SERIALTRANSFERFARSTART(void);
+BRISK_API int16_t SERIALTRANSFERFARSTART(void);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,8 @@
 
 #include <brisklane/comm.h>
 
+#include <optional>
+
 #include <brisklane/platform.h>
 
 #include "library/core/library_state.h"
@@ -106,18 +108,22 @@ int16_t writeByte(int16_t handle, uint16_t value) {
 int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
     LibraryState& s = state();
     int sent = 0;
-    uint32_t lastProgress = GetTickCount();
+    // The clock is read only once the queue stops taking bytes: a streaming sender's many
+    // writes would otherwise read one tick again and again, and the tick count makes such a
+    // reader wait for the next one.
+    std::optional<uint32_t> stalledSince;
     while (sent < count) {
         const int n = moved(handle, WriteComm(handle, bytes + sent, static_cast<int16_t>(count - sent)));
         logBytes(bytes + sent, n);
         sent += n;
         if (n > 0) {
-            lastProgress = GetTickCount();
+            stalledSince.reset();
             continue;
         }
+        if (!stalledSince) stalledSince = GetTickCount();
         bytesWaiting(handle);
-        if (s.transferLost || timeElapsed(lastProgress, kStalledWriteLimit)) break;
-        pumpOne(lastProgress + kStalledWriteLimit);
+        if (s.transferLost || timeElapsed(*stalledSince, kStalledWriteLimit)) break;
+        pumpOne(*stalledSince + kStalledWriteLimit);
     }
     return sent;
 }
@@ -147,11 +153,7 @@ int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms) {
         return n;
     };
     const int queued = rest(0);
-    if (queued > 0) return queued;
-    if (ms == 0) {
-        bytesWaiting(handle);  // notices a lost device
-        return 0;
-    }
+    if (queued > 0 || ms == 0) return queued;
     const int16_t first = readByteWithin(handle, ms, AnswerWait::Prompt);  // logged there
     if (first < 0) return 0;
     out[0] = static_cast<uint8_t>(first);

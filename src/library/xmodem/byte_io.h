@@ -37,8 +37,9 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count);
 // cancel is requested or the device is lost. The count read.
 int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs);
 // Reads what the receive queue holds, up to `count` bytes, into `out`; when it holds nothing,
-// waits promptly up to `ms` for a byte (0: does not wait). The count read, 0 when nothing
-// came in time, a cancel was requested or the device is lost.
+// waits promptly up to `ms` for a byte. With 0 it neither waits nor asks the device's status,
+// so that a streaming engine may look between its writes at no cost. The count read, 0 when
+// nothing came in time, a cancel was requested or the device is lost.
 int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms);
 // Reads and drops what arrives until the line has been quiet a moment (at most 5 s, less
 // when the device is lost): the rest of a bad block that is still on its way.

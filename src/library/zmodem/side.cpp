@@ -9,6 +9,12 @@
 
 namespace brisk::zmodem {
 
+namespace {
+
+constexpr unsigned kQueryEvery = 16;
+
+}  // namespace
+
 void sendCancel(int16_t handle) {
     static constexpr uint8_t kCancel[16] = {ZDLE, ZDLE, ZDLE, ZDLE, ZDLE, ZDLE, ZDLE, ZDLE,
                                             8,    8,    8,    8,    8,    8,    8,    8};
@@ -44,7 +50,9 @@ int16_t Side::stopped() {
         sendCancel(handle_);
         return kCancelledHere;
     }
-    xmodem::bytesWaiting(handle_);
+    // The status is asked now and then: a query that repeats its answer within a tick waits
+    // for the next one, which a stream of subpackets must not do at each.
+    if (++calls_ % kQueryEvery == 0) xmodem::bytesWaiting(handle_);
     return s.transferLost ? kFailed : 0;
 }
 

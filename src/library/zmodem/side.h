@@ -43,6 +43,7 @@ protected:
     Encoder out_;
     bool crc32_ = false;  // the binary headers and subpackets this side sends carry CRC-32
     uint32_t shownKb_ = 0xFFFFFFFF;
+    unsigned calls_ = 0;
 };
 
 }  // namespace brisk::zmodem

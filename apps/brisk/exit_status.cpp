@@ -33,6 +33,8 @@ std::string transferMeaning(Direction direction, int16_t result) {
             return "the transfer options were refused";
         case -8:
             return "the sender's file name would leave the folder";
+        case -9:
+            return "the receiver never acknowledged the end of the file";
         default:
             return "unknown result";
     }

@@ -144,7 +144,7 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "or has a '..' part fails the batch (status 18). ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
-        "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
+        "16: time-out or too many errors, 19: the receiver never acknowledged the end of the file); 2 bad command line, 3 port not opened, 4 set-up "
         "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};

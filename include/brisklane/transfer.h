@@ -10,7 +10,8 @@
  *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
  *                for CRC first, then for the checksum; the sender takes what it is asked)
  *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
- *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes
+ *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes, and
+ *                so does a receiver of XMODEM with the prompt wait
  *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
@@ -20,10 +21,19 @@
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
  * Cancel button, like SERIALCANCELTRANSFER, stops it; the line is switched to 8 data bits,
  * no parity, one stop bit, no XON/XOFF for the transfer and put back after it; both queues
- * are empty afterwards. The other side's CAN in place of a block or an answer ends the
- * transfer, and with the prompt wait two CANs in a row end its start as well (the paced
- * wait takes a CAN there as noise, as the exported calls do); a cancel from this side sends
- * CAN CAN. A device found lost (CE_IOE, see comm.h) ends the transfer at once with -6.
+ * are empty afterwards. A cancel from this side sends CAN CAN. A device found lost (CE_IOE,
+ * see comm.h) ends the transfer at once with -6.
+ *
+ * The paced wait keeps the exported calls' rules: a CAN in place of a block or an answer
+ * ends the transfer, and the start is given up after 12 tries. The prompt wait is made for
+ * a console where other text shares the line (a boot loader's banner, an echo):
+ *   - what arrived before the transfer is dropped (a sender still takes an invitation that
+ *     came last), and the start is awaited for 60 s, bytes that start nothing passed over;
+ *   - the other side cancels with two CANs in a row; a lone CAN is noise;
+ *   - a sender drops the answers waiting before each block, and passes over an ACK that
+ *     comes while the block is still in the transmit queue: it answers an earlier block;
+ *   - a receiver that is sent the same block more than 10 times in a row cancels (-6);
+ *   - a sender whose EOT is never acknowledged sends it 10 times and returns -9.
  *
  * A YMODEM receive writes each file under the name the sender gives, inside the folder
  * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a
@@ -44,6 +54,7 @@
  *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
  *      YMODEM with the checksum, or a send of XMODEM with other than one file
  *   -8 (YMODEM receive) a file name that would leave the folder
+ *   -9 (prompt send) the receiver never acknowledged the end of the file
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H

@@ -24,8 +24,9 @@ struct EngineOptions {
     bool replace = false;  // a YMODEM receive may replace an existing file
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
-    // STX blocks of 1024 bytes are taken beside SOH blocks.
-    bool takesLongBlocks() const { return protocol != Protocol::Xmodem; }
+    // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in
+    // XMODEM as well, from a sender that sends XMODEM-1K unasked.
+    bool takesLongBlocks() const { return protocol != Protocol::Xmodem || prompt(); }
 };
 
 // The caption of the progress dialog: "XMODEM Transmit", "YMODEM Receive", ...

@@ -23,6 +23,13 @@ namespace {
 
 constexpr int16_t kCrcInvitations = 2;
 constexpr uint32_t kInvitationWait = 4000;
+// The prompt wait invites for this long, whatever else arrives, and takes a CAN only when a
+// second one follows within kCanPairWait.
+constexpr uint32_t kPromptStartWait = 60000;
+constexpr uint32_t kCanPairWait = 1000;
+// The prompt receive ends a transfer whose sender sends the same block more often than
+// this in a row: it would never get past it.
+constexpr int kRepeatLimit = 10;
 constexpr uint32_t kHeaderWait = 10000;
 // Prompt wait: a block whose bytes stop coming for this long is cut short.
 constexpr uint32_t kBlockGap = 5000;
@@ -168,6 +175,8 @@ public:
 
 private:
     uint8_t invitation(int16_t count) const;
+    bool inviting(uint32_t start) const;
+    int16_t invitationAnswer();
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
     bool eotStandsAlone();
@@ -200,6 +209,26 @@ int Receiver::blockSizeOf(int16_t header) const {
     return 0;
 }
 
+// The paced wait invites kRetryLimit times, the prompt one for kPromptStartWait.
+bool Receiver::inviting(uint32_t start) const {
+    const LibraryState& s = state();
+    if (s.cancelRequested) return false;
+    return options_.prompt() ? !timeElapsed(start, kPromptStartWait) : s.retryCount < kRetryLimit;
+}
+
+// What answers an invitation within its wait. The prompt wait passes over bytes that no
+// sender says there (a banner, an echo): only a block's start, EOT and CAN count.
+int16_t Receiver::invitationAnswer() {
+    if (!options_.prompt()) return readByteWithin(handle_, kInvitationWait, options_.wait);
+    const uint32_t sent = GetTickCount();
+    for (;;) {
+        const uint32_t waited = GetTickCount() - sent;
+        if (waited >= kInvitationWait) return -1;
+        const int16_t read = readByteWithin(handle_, kInvitationWait - waited, options_.wait);
+        if (read == -1 || blockSizeOf(read) != 0 || read == EOT || read == CAN) return read;
+    }
+}
+
 // Invitations; the mode follows the one answered. A sender with an empty file answers with
 // EOT at once and sends it again when that is not acknowledged; two EOTs in a row (no
 // other byte between) end an empty transfer, while a single EOT may be line noise, unless
@@ -209,16 +238,14 @@ Invited Receiver::invite(bool oneEotEnds) {
     s.retryCount = 0;
     bool eotAnswered = false;
     int16_t previous = -1;
-    while (s.retryCount < kRetryLimit && !s.cancelRequested) {
-        if (s.transferLost) {
-            s.retryCount = kRetryLimit;
-            break;
-        }
+    const uint32_t start = GetTickCount();
+    while (inviting(start)) {
+        if (s.transferLost) break;
         ++s.retryCount;
         const uint8_t letter = invitation(s.retryCount);
         crcMode_ = letter == CRC_INVITATION;
         writeByte(handle_, letter);
-        const int16_t answer = readByteWithin(handle_, kInvitationWait, options_.wait);
+        const int16_t answer = invitationAnswer();
         if (blockSizeOf(answer) != 0) {
             header_ = answer;
             return Invited::Block;
@@ -232,10 +259,13 @@ Invited Receiver::invite(bool oneEotEnds) {
         }
         if (answer != -1) {
             eotAnswered = eot;
-            pauseAndPump(1000);
+            // The paced wait lets the rest of what came pass; the prompt one has passed over
+            // it already.
+            if (!options_.prompt()) pauseAndPump(1000);
         }
         previous = answer;
     }
+    if (!s.cancelRequested) s.retryCount = kRetryLimit;  // no start
     return Invited::Nothing;
 }
 
@@ -290,6 +320,7 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
     bool anyStored = false;
     uint8_t lastData[kLongBlockData];  // the data of the block stored last
     int lastSize = 0;
+    int repeats = 0;  // of the block stored last, in a row
     bool firstCycle = true;
     while (s.retryCount < kRetryLimit) {
         if (s.cancelRequested) {
@@ -304,6 +335,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
         SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(lastBlock + 1), FALSE);
         if (!firstCycle) {
             header_ = readByteWithin(handle_, kHeaderWait, options_.wait);
+            // The prompt wait takes a lone CAN as noise: the byte after it is the header.
+            if (header_ == CAN && options_.prompt()) {
+                const int16_t next = readByteWithin(handle_, kCanPairWait, options_.wait);
+                if (next == CAN) break;
+                header_ = next;  // -1: silence after it, answered as a missing block
+            }
             if (header_ == -1) continue;
             if (header_ == CAN) break;
             if (header_ == EOT) {
@@ -342,6 +379,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
         if (!repeat && !next) {
             writeByte(handle_, CAN);
             reject(CAN);
+            break;
+        }
+        repeats = repeat ? repeats + 1 : 0;
+        if (options_.prompt() && repeats > kRepeatLimit) {
+            sendCancel(handle_);
+            s.retryCount = kRetryLimit;
             break;
         }
         s.retryCount = 0;
@@ -424,6 +467,8 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         if (!batch) _lclose(file);
         return -1;
     }
+    // What arrived before the prompt receive began (a banner, an echo) starts no block.
+    if (options.prompt()) dropWaiting(handle);
     Receiver receiver(handle, options);
     const int16_t header = batch ? receiveBatch(receiver, path, options.replace)
                                  : receiveData(receiver, file, BatchHeader::kSizeUnknown);

@@ -16,6 +16,10 @@
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
  *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
+ *                SERIAL_TRANSFER_PRESERVE_MODE: a YMODEM receive gives each file the
+ *                permissions its block 0 sent (never setuid, setgid or sticky)
+ *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM receive writes a name's control
+ *                bytes as '_' instead of refusing the name
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
@@ -36,11 +40,16 @@
  *   - a sender whose EOT is never acknowledged sends it 10 times and returns -9.
  *
  * A YMODEM receive writes each file under the name the sender gives, inside the folder
- * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a
- * file that exists unless SERIAL_TRANSFER_REPLACE is set; the files received before stay.
- * Each file has exactly the size the sender declares (no fill); a sender that declares
- * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
- * block.
+ * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, or holds a
+ * control byte (below 0x20, 0x7F, a C1 control in UTF-8), and (-3) a file that exists
+ * unless SERIAL_TRANSFER_REPLACE is set; the files received before stay. Each file has
+ * exactly the size the sender declares (no fill): a file whose data ends short of it fails
+ * the transfer (CAN CAN, -10), one that brings more is cut; a sender that declares none gets
+ * whole blocks, as with XMODEM, whose received file keeps the fill of the last block. A
+ * file takes the modification time its block 0 gives; its permissions are the process's
+ * default unless SERIAL_TRANSFER_PRESERVE_MODE. A YMODEM send gives the size, the
+ * modification time and the mode of each file. SERIALTRANSFERLASTFILE tells which file a
+ * refused name or a short file was.
  *
  * Results, as for the exported calls:
  *    1 every file sent / received
@@ -55,6 +64,7 @@
  *      YMODEM with the checksum, or a send of XMODEM with other than one file
  *   -8 (YMODEM receive) a file name that would leave the folder
  *   -9 (prompt send) the receiver never acknowledged the end of the file
+ *  -10 (YMODEM receive) a file ended short of the size its block 0 declared
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -77,6 +87,8 @@ extern "C" {
 #define SERIAL_WAIT_PACED 1
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
+#define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
+#define SERIAL_TRANSFER_MAP_NAMES 0x0004
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */
@@ -99,6 +111,16 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
  * when it exists), the folder to write the batch into for YMODEM. */
 int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options);
+
+/* The file named by the last YMODEM block 0 that a receive took. */
+typedef struct SerialTransferFile {
+    char name[256];    /* as the sender gave it (cut to 255 bytes), "" when none came */
+    int32_t declared;  /* the size block 0 declared, -1 when it declared none */
+    int32_t received;  /* the bytes of the file that arrived */
+} SerialTransferFile;
+
+/* Copies that file's account into `file`: 1, or 0 (and nothing copied) for a null pointer. */
+int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file);
 
 #ifdef __cplusplus
 }

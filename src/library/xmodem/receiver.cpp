@@ -44,6 +44,7 @@ constexpr size_t kFileBuffer = 32 * 1024;
 constexpr int16_t kFileFailed = -3;
 constexpr int16_t kNameRefused = -8;
 constexpr int16_t kNoStart = -6;
+constexpr int16_t kShortFile = -10;
 
 struct ReceivedBlock {
     bool complete;  // every byte arrived within the block's wait
@@ -73,6 +74,8 @@ public:
     virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
     // Everything stored is where it belongs (before the EOT is acknowledged).
     virtual bool finish() { return true; }
+    // The file has all the size its sender declared.
+    virtual bool whole() const { return true; }
 };
 
 // The file being received: each block written whole, or, when the sender declared the
@@ -98,6 +101,8 @@ public:
             if (sized) left_ += lastWritten_;
         }
         const LONG count = sized ? std::min<LONG>(size, left_) : size;
+        if (repeat) stored_ -= lastWritten_;
+        stored_ += count;
         lastWritten_ = count;
         if (sized) left_ -= count;
         if (count > 0) pending_.insert(pending_.end(), data, data + count);
@@ -106,6 +111,8 @@ public:
     }
 
     bool finish() override { return flush(); }
+    bool whole() const override { return left_ == BatchHeader::kSizeUnknown || left_ == 0; }
+    LONG stored() const { return stored_; }
 
 private:
     bool flush() {
@@ -123,18 +130,28 @@ private:
     std::vector<uint8_t> pending_;
     bool lastPending_ = false;  // the block stored last is still in pending_
     LONG lastWritten_ = 0;
+    LONG stored_ = 0;  // the file's bytes so far
 };
 
 // A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
 class HeaderSink final : public BlockSink {
 public:
-    HeaderSink(std::string folder, bool replace) : folder_(std::move(folder)), replace_(replace) {}
+    HeaderSink(std::string folder, const EngineOptions& options)
+        : folder_(std::move(folder)), replace_(options.replace), mapNames_(options.mapNames) {}
 
     Stored store(const uint8_t* data, int size, bool /*repeat*/) override {
         header_ = BatchHeader::parse(data, size);
         received_ = true;
         if (header_.closesBatch()) return Stored::Last;
+        SerialTransferFile& account = state().lastFile;
+        copyToField(account.name, sizeof account.name, header_.name().c_str());
+        account.declared = header_.size();
+        account.received = 0;
         if (!header_.nameStaysInside()) return Stored::Refused;
+        if (header_.nameHasControls()) {
+            if (!mapNames_) return Stored::Refused;
+            header_.mapControls();
+        }
         path_ = folder_ + "/" + header_.name();
         if (!replace_) {
             const HFILE existing = _lopen(path_.c_str(), OF_READ);
@@ -155,6 +172,7 @@ public:
 private:
     std::string folder_;
     bool replace_;
+    bool mapNames_;
     bool received_ = false;
     BatchHeader header_;
     std::string path_;
@@ -353,6 +371,10 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
                     sendCancel(handle_);
                     return kFileFailed;
                 }
+                if (!sink.whole()) {
+                    sendCancel(handle_);
+                    return kShortFile;
+                }
                 writeByte(handle_, ACK);
                 break;
             }
@@ -409,6 +431,7 @@ int16_t resultOf(int16_t header) {
     if (header == kNoStart) return -6;
     if (header == kFileFailed) return -3;
     if (header == kNameRefused) return -8;
+    if (header == kShortFile) return -10;
     if (s.cancelRequested) return -4;
     if (header == CAN) return -5;
     if (s.retryCount >= kRetryLimit) return -6;
@@ -416,25 +439,33 @@ int16_t resultOf(int16_t header) {
     return 0;
 }
 
-// One file's data, from the invitations to EOT: the header it ended on.
-int16_t receiveData(Receiver& receiver, HFILE file, LONG size) {
+// One file's data, from the invitations to EOT: the header it ended on; `stored` is what
+// the file got.
+int16_t receiveData(Receiver& receiver, HFILE file, LONG size, LONG& stored) {
     LibraryState& s = state();
     const Invited invited = receiver.invite(size == 0);
     if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
     if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
     if (invited == Invited::Cancelled) return CAN;
+    stored = 0;
     if (invited == Invited::EmptyFile) {
         s.retryCount = 0;
+        if (size > 0) {
+            sendCancel(receiver.handle());
+            return kShortFile;
+        }
         writeByte(receiver.handle(), ACK);
         return EOT;
     }
     // After a cancel the first cycle sends CAN CAN before anything is read.
     FileSink sink(file, size, receiver.options().prompt() ? kFileBuffer : 0);
-    return receiver.receiveBlocks(sink, 1);
+    const int16_t header = receiver.receiveBlocks(sink, 1);
+    stored = sink.stored();
+    return header;
 }
 
 // A YMODEM batch into `folder`: block 0, the file's data, again until the empty block 0.
-int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace) {
+int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
     LibraryState& s = state();
     for (;;) {
         const Invited invited = receiver.invite(false);
@@ -446,14 +477,17 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace
             return EOT;
         }
         if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
-        HeaderSink named(folder, replace);
+        HeaderSink named(folder, receiver.options());
         const int16_t header = receiver.receiveBlocks(named, 0);
         if (!named.received() || header < 0) return header;
         if (named.header().closesBatch()) return EOT;
         SetDlgItemText(s.transferDialog, kFileItem, named.path().c_str());
-        const int16_t ended = receiveData(receiver, named.file(), named.header().size());
+        LONG stored = 0;
+        const int16_t ended = receiveData(receiver, named.file(), named.header().size(), stored);
+        s.lastFile.received = stored;
         _lclose(named.file());
         if (ended != EOT) return ended;
+        named.header().stamp(named.path(), receiver.options().preserveMode);
     }
 }
 
@@ -470,8 +504,11 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
     // What arrived before the prompt receive began (a banner, an echo) starts no block.
     if (options.prompt()) dropWaiting(handle);
     Receiver receiver(handle, options);
-    const int16_t header = batch ? receiveBatch(receiver, path, options.replace)
-                                 : receiveData(receiver, file, BatchHeader::kSizeUnknown);
+    state().lastFile = {};
+    state().lastFile.declared = BatchHeader::kSizeUnknown;
+    LONG stored = 0;
+    const int16_t header = batch ? receiveBatch(receiver, path)
+                                 : receiveData(receiver, file, BatchHeader::kSizeUnknown, stored);
     if (!batch) _lclose(file);
     endTransfer();
     return resultOf(header);

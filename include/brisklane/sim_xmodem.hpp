@@ -83,7 +83,7 @@ struct XmodemReceiverOptions {
     std::vector<uint8_t> banner = {};  // said when the line comes up, before inviting
 };
 
-class XmodemReceiverPeer : public Peer {
+class BRISK_API XmodemReceiverPeer : public Peer {
 public:
     explicit XmodemReceiverPeer(XmodemReceiverOptions options = {});
 
@@ -163,7 +163,7 @@ struct XmodemSenderOptions {
     std::vector<uint8_t> banner = {};  // said when the line comes up, before any invitation
 };
 
-class XmodemSenderPeer : public Peer {
+class BRISK_API XmodemSenderPeer : public Peer {
 public:
     explicit XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options = {});
     // A YMODEM batch of these files, sent under their names.

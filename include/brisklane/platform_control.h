@@ -13,7 +13,7 @@
  *               BriskPlatformMicros
  *   boxes       BriskScriptAnswer BriskMessageBoxCount BriskMessageBoxAt BriskClearMessageBoxes
  *   input       BriskInjectKey BriskInjectClick BriskInjectListDoubleClick
- *               BriskInjectRightButton BriskInjectMove BriskInjectListKey
+ *               BriskInjectRightButton BriskInjectMouse BriskInjectMove BriskInjectListKey
  *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
  *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
  *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
@@ -85,6 +85,7 @@ void BriskInjectKey(WPARAM virtualKey, BOOL alt);
 void BriskInjectClick(HWND button);
 void BriskInjectListDoubleClick(HWND list, int16_t line);
 void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 void BriskInjectMove(HWND window, int16_t x, int16_t y);
 void BriskInjectListKey(HWND list, WPARAM virtualKey);
 

@@ -135,6 +135,11 @@ void injectListDoubleClick(HWND list, int16_t line);
 // The right mouse button pressed and let go in the client area of a window at (x, y); a
 // child window at that point takes it.
 void injectRightButton(HWND window, int16_t x, int16_t y);
+// A mouse message as the user makes it at (x, y) of a window's client area, to the child
+// there or to the window holding the capture: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+// WM_MOUSEMOVE (wParam the buttons held, 1 the left one), WM_MOUSEWHEEL (wParam the
+// distance turned, WHEEL_DELTA a notch up).
+void injectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 // The user drags a window to a new place: WM_SYSCOMMAND SC_MOVE, whose default handling
 // moves (and activates) the window.
 void injectMove(HWND window, int16_t x, int16_t y);
@@ -168,6 +173,12 @@ std::vector<HWND> childWindows(HWND parent);
 std::optional<WindowInfo> windowInfo(HWND window);
 std::vector<std::string> listLines(HWND list);
 LRESULT listHorizontalExtent(HWND list);
+// Where a list box stands: the selected line (-1 none), the caret's line, the first line in
+// view and the pixels scrolled sideways; nullopt for no such window.
+struct ListView {
+    int32_t selection, caret, top, left;
+};
+std::optional<ListView> listView(HWND list);
 HCURSOR currentCursor();
 // "arrow", "ibeam", "wait", "cross", "uparrow"; "none" for 0; "" for no system cursor.
 std::string cursorName(HCURSOR cursor);

@@ -47,6 +47,9 @@ struct DialogState {
     int16_t result = 0;      // the EndDialog value
     HWND savedFocus = 0;     // the control that had the focus when the dialog was deactivated
     HWND disabledOwner = 0;  // the owner a modal dialog disabled, enabled again at its end
+    // The push button that is the default while the focus is on no push button: the
+    // template's first BS_DEFPUSHBUTTON, else IDOK.
+    int16_t defaultId = IDOK;
 };
 
 struct Window {

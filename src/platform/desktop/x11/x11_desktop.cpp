@@ -25,6 +25,8 @@ constexpr int kDoubleClickDistance = 4;
 
 constexpr uint8_t kLeftButton = 1;
 constexpr uint8_t kRightButton = 3;
+constexpr uint8_t kWheelUp = 4;
+constexpr uint8_t kWheelDown = 5;
 constexpr WPARAM kAltKey = 0x12;  // VK_MENU
 
 // An answer for a box when the display is gone: what a box left unanswered gives.
@@ -203,6 +205,9 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         case XCB_BUTTON_RELEASE:
             button(reinterpret_cast<const xcb_button_press_event_t&>(event), false);
             break;
+        case XCB_MOTION_NOTIFY:
+            motion(reinterpret_cast<const xcb_motion_notify_event_t&>(event));
+            break;
         case XCB_FOCUS_IN:
             focusIn(reinterpret_cast<const xcb_focus_in_event_t&>(event));
             break;
@@ -239,6 +244,15 @@ void X11Desktop::key(const xcb_key_press_event_t& event, bool down) {
 }
 
 void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
+    if (event.detail == kWheelUp || event.detail == kWheelDown) {
+        // A notch of the wheel is a press and a release of its button: the press turns it.
+        const HWND handle = handleOf(event.event);
+        if (!down || handle == 0) return;
+        const auto distance = static_cast<int16_t>(event.detail == kWheelUp ? WHEEL_DELTA : -WHEEL_DELTA);
+        windowing::queueMouse(handle, WM_MOUSEWHEEL, static_cast<WPARAM>(distance),
+                              POINT{event.event_x, event.event_y});
+        return;
+    }
     if (event.detail != kLeftButton && event.detail != kRightButton) return;
     const bool left = event.detail == kLeftButton;
     if (BoxView* box = boxOf(event.event)) {
@@ -267,6 +281,16 @@ void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
     const UINT message = !left ? WM_RBUTTONDOWN : isDouble ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
     windowing::queueMouse(handle, message,
                           left ? windowing::kLeftButtonHeld : windowing::kRightButtonHeld, point);
+}
+
+void X11Desktop::motion(const xcb_motion_notify_event_t& event) {
+    // Only moves with a button held are asked for: a drag (a scroll bar's thumb).
+    const HWND handle = handleOf(event.event);
+    if (handle == 0) return;
+    WPARAM held = 0;
+    if ((event.state & XCB_BUTTON_MASK_1) != 0) held |= windowing::kLeftButtonHeld;
+    if ((event.state & XCB_BUTTON_MASK_3) != 0) held |= windowing::kRightButtonHeld;
+    windowing::queueMouse(handle, WM_MOUSEMOVE, held, POINT{event.event_x, event.event_y});
 }
 
 void X11Desktop::closeRequested(xcb_window_t window) {

@@ -59,6 +59,7 @@ private:
     void handle(const xcb_generic_event_t& event);
     void key(const xcb_key_press_event_t& event, bool down);
     void button(const xcb_button_press_event_t& event, bool down);
+    void motion(const xcb_motion_notify_event_t& event);
     void closeRequested(xcb_window_t window);
     void focusIn(const xcb_focus_in_event_t& event);
     void moved(const xcb_configure_notify_event_t& event);

@@ -316,6 +316,33 @@ void paintWindow(cairo_t* cr, HWND topLevel) {
     paintChildren(cr, *window, 0, 0);
 }
 
+std::vector<uint32_t> iconImages(HICON icon) {
+    const IconResource* picture = windowing::iconResource(icon);
+    std::vector<uint32_t> images;
+    if (picture == nullptr) return images;
+    const auto channel = [](double v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+    for (const int scale : {1, static_cast<int>(kIconScale)}) {
+        images.push_back(static_cast<uint32_t>(picture->width * scale));
+        images.push_back(static_cast<uint32_t>(picture->height * scale));
+        for (int y = 0; y < picture->height * scale; ++y) {
+            const char* row = picture->rows[y / scale];
+            bool ended = false;  // a row may end before the width: the rest is clear
+            for (int x = 0; x < picture->width * scale; ++x) {
+                const char key = ended ? ' ' : row[x / scale];
+                ended = ended || key == '\0';
+                if (ended || key == ' ') {
+                    images.push_back(0);
+                    continue;
+                }
+                const Colour c = paletteColour(key);
+                images.push_back(0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 |
+                                 channel(c.b));
+            }
+        }
+    }
+    return images;
+}
+
 void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const ButtonLook& look) {
     fill(cr, box, kFace);
     // The black edge with its corners cut; twice as thick on the default button.

@@ -81,6 +81,8 @@ private:
     HWND focused_ = 0;           // the platform window whose X window was given the focus
     uint16_t focusRequest_ = 0;  // the sequence number of that request
     bool focusRequested_ = false;
+    bool handBack_ = false;  // a window of ours left the screen: the next focus change is the
+                             // window manager's, not the user's
     Click lastClick_;
     bool inService_ = false;
     bool lostReported_ = false;

@@ -11,102 +11,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/desktop/x11/box_layout.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "x11/app_process.h"
-#include "x11/x_display.h"
+#include "x11/x11_fixture.h"
 
 namespace brisk::test {
 namespace {
 
-constexpr const char* kMainTitle = "Brisklane By Tolvenhurst Version 2.1";
-constexpr const char* kBoxCaption = "Brisklane";
-constexpr uint32_t kKeyF4 = 0xffc1;
-constexpr uint32_t kKeyReturn = 0xff0d;
-
-// The centre of a control of a dialog template, in screen pixels (a dialog unit is 2 pixels).
-struct Point {
-    int x, y;
-};
-Point controlCentre(const XWindowInfo& dialog, int x, int y, int width, int height) {
-    return Point{dialog.x + 2 * x + width, dialog.y + 2 * y + height};
-}
-
-// The centre of button `index` of `count` in a message box window.
-Point boxButtonCentre(const XWindowInfo& box, int count, int index) {
-    const platform::x11::ButtonPlace place =
-        platform::x11::boxButtonPlace(box.width, box.height, count, index);
-    return Point{box.x + place.x + place.width / 2, box.y + place.y + place.height / 2};
-}
-
-// The library in monitor mode on a simulated line, with two lines sent, run until it is
-// killed: the program a user watches.
-int monitorProgram() {
-    PlatformConfig config;
-    std::string error;
-    if (!useX11Desktop(config, error)) return 2;
-    platformStart(config);
-    MapCommToSimulation(1);
-    if (SERIALSTARTUPHWND(1, 0, 0) != 1) return 3;
-    const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
-    if (handle < 0) return 4;
-    SERIALSEND(handle, "AT\r", 3);
-    SERIALSEND(handle, "OK\r\n", 4);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return 0;
-}
-
-class X11DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(client_.connected());
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        client_.paintDesktop();
-    }
-
-    // A screenshot of the screen as it is now, with the windows' titles, for a person.
-    void saveScreen(const std::string& name) {
-        client_.screenshot().save(screenshotPath(name), client_.windows());
-    }
-
-    // Polls screenshots until `ready` holds for one; the last one taken.
-    template <typename Ready>
-    Screenshot screenshotWhen(Ready ready, std::chrono::milliseconds limit = 5s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        Screenshot shot = client_.screenshot();
-        while (!ready(shot) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(20ms);
-            shot = client_.screenshot();
-        }
-        return shot;
-    }
-
-    ChildOptions briskOptions() const {
-        ChildOptions options;
-        options.environment = {"DISPLAY=" + server_.display()};
-        return options;
-    }
-
-    XvfbServer server_;
-    XClient client_{server_.display()};
-};
-
-// A line of the monitor list shows text: dark pixels in its row.
-bool lineShown(const Screenshot& shot, const XWindowInfo& main, int line) {
-    constexpr int kListX = 12, kListY = 8, kLineHeight = 16;
-    return shot.darkPixels(main.x + kListX + 3, main.y + kListY + line * kLineHeight + 2, 200,
-                           kLineHeight - 4) > 10;
-}
-
 TEST_F(X11DesktopTest, MainWindowShowsTheMonitorAndRefusesAltF4) {
-    AppProcess app(monitorProgram);
+    AppProcess app([] { return monitorProgram(); });
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main) << "no main window";
     // 500 x 450, centred: (640 - 500) / 2, (480 - 450) / 3.
@@ -144,7 +59,7 @@ TEST_F(X11DesktopTest, MainWindowShowsTheMonitorAndRefusesAltF4) {
 }
 
 TEST_F(X11DesktopTest, DoubleClickOnTheMonitorAsksAndAYesClickEmptiesTheList) {
-    AppProcess app(monitorProgram);
+    AppProcess app([] { return monitorProgram(); });
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main);
     screenshotWhen([&](const Screenshot& s) { return lineShown(s, *main, 2); });

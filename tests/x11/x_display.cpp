@@ -259,11 +259,23 @@ bool XClient::waitForActive(xcb_window_t window, std::chrono::milliseconds limit
     return false;
 }
 
-bool XClient::rootHas(const char* property) {
-    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
-        nullptr)};
-    return reply.reply != nullptr && reply.reply->type != XCB_NONE;
+bool XClient::waitUntilManaged(std::chrono::milliseconds limit) {
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection_, probe);
+    sync();
+    bool framed = false;
+    const auto end = Clock::now() + limit;
+    while (!framed && Clock::now() < end) {
+        std::this_thread::sleep_for(kPollInterval);
+        Freed<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, probe), nullptr)};
+        framed = tree.reply != nullptr && tree.reply->parent != root_;
+    }
+    xcb_destroy_window(connection_, probe);
+    sync();
+    return framed;
 }
 
 WindowManager::WindowManager(const std::string& display, XClient& client) {
@@ -272,10 +284,7 @@ WindowManager::WindowManager(const std::string& display, XClient& client) {
     options.discardOutput = true;
     process_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"openbox", "--sm-disable"}, options);
-    const auto end = Clock::now() + 10s;
-    while (!ready_ && Clock::now() < end && process_->pump(20)) {
-        ready_ = client.rootHas("_NET_SUPPORTING_WM_CHECK");
-    }
+    ready_ = client.waitUntilManaged() && process_->pump(0);
 }
 
 WindowManager::~WindowManager() {

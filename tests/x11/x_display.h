@@ -35,7 +35,7 @@ private:
 class XClient;
 
 // A window manager (openbox) on a test's server, started and ended by its pid; ready once
-// it has said so on the root window (_NET_SUPPORTING_WM_CHECK).
+// it frames a window of the client's.
 class WindowManager {
 public:
     WindowManager(const std::string& display, XClient& client);
@@ -100,8 +100,9 @@ public:
     xcb_window_t activeWindow();
     // Waits until the window manager has made the window the active one.
     bool waitForActive(xcb_window_t window, std::chrono::milliseconds limit = 5s);
-    // The root window's property, for a window manager's check.
-    bool rootHas(const char* property);
+    // Maps a window of its own and waits until a window manager has put it in a frame:
+    // the manager takes new windows from then on.
+    bool waitUntilManaged(std::chrono::milliseconds limit = 10s);
     void key(uint32_t keysym, bool alt = false);
     // What a window manager sends when the user closes a window (WM_DELETE_WINDOW).
     void requestClose(xcb_window_t window);

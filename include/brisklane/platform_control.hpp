@@ -73,6 +73,11 @@ public:
     virtual void listLineAdded(HWND /*list*/, const std::string& /*line*/) {}
     // Called at each idle of the system, so that a console desktop can read its terminal.
     virtual void idle() {}
+    // A box that another desktop holds up (in a window of its own), told to a desktop beside
+    // it that shows what happens as well: once when it comes up (`answer` nullopt), once
+    // with the answer the user gave there. Default: nothing.
+    virtual void messageBoxElsewhere(const MessageBoxRecord& /*box*/,
+                                     std::optional<int16_t> /*answer*/) {}
 };
 
 // The headless desktop in force (nullptr when another desktop is in use).

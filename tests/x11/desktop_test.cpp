@@ -146,6 +146,12 @@ TEST_F(X11DesktopTest, DialingCountsDownAndCancelAsksFirst) {
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 10) << brisk.out() << brisk.err();  // 0: no connection
     EXPECT_NE(brisk.err().find("Stopped by user!"), std::string::npos) << brisk.err();
+    // The terminal hears of the question and of the answer given in the window.
+    const std::string asked = "Brisklane: Do you want to interrupt the system?\n";
+    const std::string answered = "Brisklane: Yes (answered in the window)\n";
+    const size_t askedAt = brisk.err().find(asked);
+    ASSERT_NE(askedAt, std::string::npos) << brisk.err();
+    EXPECT_NE(brisk.err().find(answered, askedAt), std::string::npos) << brisk.err();
 }
 
 // A client that includes only serial.h: the system starts when the library is loaded, with

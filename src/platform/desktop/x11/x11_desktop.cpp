@@ -104,7 +104,8 @@ void X11Desktop::joinClock() {
 // ---------------------------------------------------------------------------------------
 
 std::optional<int16_t> X11Desktop::messageBoxShown(const MessageBoxRecord& box) {
-    if (!connected()) return unattendedAnswer(box.style);
+    if (beside_) beside_->messageBoxElsewhere(box, std::nullopt);
+    if (!connected()) return answered(box, unattendedAnswer(box.style));
     sync();
     WindowIdentity identity;
     identity.dialog = true;
@@ -129,6 +130,7 @@ std::optional<int16_t> X11Desktop::messageBoxPoll(const MessageBoxRecord& box) {
         const std::optional<int16_t> answer =
             connected() ? (*it)->answer() : unattendedAnswer(box.style);
         if (answer) {
+            answered(box, *answer);
             handBack_ = handBack_ || (*it)->window().viewable();
             boxes_.erase(it);
             focused_ = 0;  // the focus goes back to the active window
@@ -136,7 +138,12 @@ std::optional<int16_t> X11Desktop::messageBoxPoll(const MessageBoxRecord& box) {
         }
         return answer;
     }
-    return unattendedAnswer(box.style);
+    return answered(box, unattendedAnswer(box.style));
+}
+
+int16_t X11Desktop::answered(const MessageBoxRecord& box, int16_t answer) {
+    if (beside_) beside_->messageBoxElsewhere(box, answer);
+    return answer;
 }
 
 void X11Desktop::windowChanged(HWND window) {

@@ -21,7 +21,8 @@ namespace brisk::platform::x11 {
 class X11Desktop final : public Desktop, public WakeSource, public ReadySource {
 public:
     // `beside`: a desktop that hears of every change as well and idles with this one (a
-    // console that prints the monitor lines); it is never asked about a box. May be null.
+    // console that prints the monitor lines); it is never asked about a box, only told of
+    // each box and its answer (messageBoxElsewhere). May be null.
     X11Desktop(std::unique_ptr<Connection> connection, std::shared_ptr<Desktop> beside);
     ~X11Desktop() override;
 
@@ -53,6 +54,8 @@ private:
         bool wasDouble = false;
     };
 
+    // Tells the desktop beside of the answer; the answer.
+    int16_t answered(const MessageBoxRecord& box, int16_t answer);
     void joinClock();
     void service();
     void readEvents();

@@ -199,6 +199,53 @@ TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
     EXPECT_EQ(app.wait(10s), 0);
 }
 
+TEST_F(X11DesktopTest, ErrorCountButtonsShowTheFocusTheDefaultAndAPressAtOnce) {
+    AppProcess app([] {
+        PlatformConfig config;
+        std::string error;
+        if (!useX11Desktop(config, error)) return 2;
+        platformStart(config);
+        if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
+        return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
+    });
+    const std::optional<XWindowInfo> dialog = client_.waitForWindow("Communication Errors");
+    ASSERT_TRUE(dialog) << "no error count dialog";
+    ASSERT_TRUE(client_.waitForFocus(dialog->id));
+    // OK at 76,84 and Zero at 114,84, both 35 x 12 dialog units.
+    const auto dark = [&](const Screenshot& s, int x) {
+        return s.darkPixels(dialog->x + 2 * x, dialog->y + 2 * 84, 70, 24);
+    };
+    const Screenshot first = screenshotWhen([&](const Screenshot& s) { return dark(s, 76) > 0; });
+
+    // Tab: the focus and the default border go to Zero, OK is a plain button.
+    client_.key(0xff09);
+    const Screenshot tabbed =
+        screenshotWhen([&](const Screenshot& s) { return dark(s, 114) > dark(first, 114); });
+    tabbed.save(screenshotPath("error_count_after_tab"), client_.windows());
+    EXPECT_GT(dark(tabbed, 114), dark(first, 114)) << "Zero got no default border";
+    EXPECT_LT(dark(tabbed, 76), dark(first, 76)) << "OK kept its default border";
+
+    // Held down, Zero looks pressed before it is let go.
+    const Point zero = controlCentre(*dialog, 114, 84, 35, 12);
+    client_.press(zero.x, zero.y);
+    const auto zeroArea = [&](const Screenshot& a, const Screenshot& b) {
+        return a.sameArea(b, dialog->x + 2 * 114, dialog->y + 2 * 84, 70, 24);
+    };
+    const Screenshot pressed =
+        screenshotWhen([&](const Screenshot& s) { return !zeroArea(s, tabbed); });
+    pressed.save(screenshotPath("error_count_zero_pressed"), client_.windows());
+    EXPECT_FALSE(zeroArea(pressed, tabbed)) << "Zero not drawn pressed while held";
+    client_.release();
+    const Screenshot released =
+        screenshotWhen([&](const Screenshot& s) { return !zeroArea(s, pressed); });
+    EXPECT_FALSE(zeroArea(released, pressed)) << "Zero still drawn pressed after it was let go";
+    EXPECT_TRUE(zeroArea(released, tabbed));
+
+    const Point ok = controlCentre(*dialog, 76, 84, 35, 12);
+    client_.click(ok.x, ok.y);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(X11DesktopTest, DemoRunsToItsSummaryWithTheWindowsShown) {
     ChildProcess brisk({briskProgram(), "demo", "--desktop", "x11"}, briskOptions());
     EXPECT_TRUE(client_.waitForWindow(kMainTitle)) << "no main window";

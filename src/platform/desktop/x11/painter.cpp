@@ -370,8 +370,9 @@ void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const
     const Box label{face.x + shift, face.y + shift, face.width - 2, face.height - 2};
     drawText(cr, text, label, style);
     if (look.focused) {
+        // Clear of the label's letters by a few pixels each way, inside the bevel.
         const Box extent = measureText(text, 0, true);
-        const double w = std::min(extent.width + 4, face.width - 4);
+        const double w = std::min(extent.width + 10, face.width - 6);
         const double h = std::min(extent.height + 2, face.height - 4);
         dottedOutline(cr, Box{std::floor(face.x + shift + (face.width - w) / 2),
                               std::floor(face.y + shift + (face.height - h) / 2), w, h});

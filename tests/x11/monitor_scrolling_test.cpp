@@ -81,7 +81,7 @@ TEST_F(MonitorScrollingTest, TwoQuickClicksOnTheDownArrowScrollTwoLinesAndAskNot
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main) << "no main window";
     ASSERT_TRUE(reports_.waitFor(0, 0));
-    screenshotWhen([&](const Screenshot& s) { return lineShown(s, *main, 23); })
+    screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); })
         .save(screenshotPath("monitor_scroll_bars"), client_.windows());
 
     const Point arrow = inList(*main, kBarX, kDownArrowY);
@@ -99,7 +99,7 @@ TEST_F(MonitorScrollingTest, TheThumbFollowsADragTheWheelScrollsAndTheSideArrowM
     ASSERT_TRUE(main) << "no main window";
     ASSERT_TRUE(reports_.waitFor(0, 0));
     const Screenshot before =
-        screenshotWhen([&](const Screenshot& s) { return lineShown(s, *main, 23); });
+        screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); });
 
     // Half the thumb's travel (168 of 336) is half the way: line 20 (of 0..39) at the top.
     const Point thumb = inList(*main, kBarX, kThumbAtTopY);

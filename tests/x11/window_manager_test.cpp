@@ -7,6 +7,7 @@
 #include <brisklane/x11_desktop.hpp>
 
 #include "support/brisk_program.h"
+#include "support/scratch_dir.h"
 #include "x11/app_process.h"
 #include "x11/x11_fixture.h"
 
@@ -126,6 +127,50 @@ TEST_F(WindowManagerTest, TheDemosTransferDialogIsActiveAfterTheDialingDialogClo
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(client_.activeWindow(), transfer->id) << "the transfer dialog lost the focus";
     saveScreen("openbox_demo_transfer", false);
+    const ChildEnd end = brisk.wait(60s);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 0) << brisk.err();
+}
+
+TEST_F(WindowManagerTest, TheMonitorItsBoxesAndTheReceiveDialogInOpenboxFrames) {
+    {
+        AppProcess app([] { return monitorProgram(40); });
+        const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
+        ASSERT_TRUE(main) << "no main window";
+        ASSERT_TRUE(client_.waitForActive(main->id));
+        screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); })
+            .save(screenshotPath("openbox_main_window"));
+        client_.key(kKeyF4, true);
+        const std::optional<XWindowInfo> refused = client_.waitForWindow(kBoxCaption);
+        ASSERT_TRUE(refused) << "Alt+F4 brought no box";
+        EXPECT_TRUE(client_.waitForActive(refused->id));
+        saveScreen("openbox_alt_f4_refused", false);
+        client_.key(kKeyReturn);
+        ASSERT_TRUE(client_.waitUntilGone(kBoxCaption));
+        EXPECT_TRUE(client_.waitForActive(main->id));
+
+        const Point line{main->x + 12 + 40, main->y + 8 + 16 + 8};
+        client_.click(line.x, line.y);
+        client_.click(line.x, line.y);
+        const std::optional<XWindowInfo> question = client_.waitForWindow(kBoxCaption);
+        ASSERT_TRUE(question) << "the double-click asked nothing";
+        saveScreen("openbox_reset_question", false);
+        const Point no = boxButtonCentre(*question, 2, 1);
+        client_.click(no.x, no.y);
+        EXPECT_TRUE(client_.waitUntilGone(kBoxCaption));
+        EXPECT_TRUE(app.running());
+    }
+
+    ScratchDir dir;
+    const std::string sent = dir.write("sent.bin", std::string(6000, 'r'));
+    ChildProcess brisk({briskProgram(), "receive", "sim:sender,file=" + sent,
+                        dir.file("got.bin"), "-m", "--desktop", "x11"},
+                       briskOptions());
+    const std::optional<XWindowInfo> receive = client_.waitForWindow("XMODEM Receive", 20s);
+    ASSERT_TRUE(receive) << "no XMODEM Receive dialog" << brisk.err();
+    EXPECT_TRUE(client_.waitForActive(receive->id));
+    std::this_thread::sleep_for(300ms);
+    saveScreen("openbox_xmodem_receive", false);
     const ChildEnd end = brisk.wait(60s);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0) << brisk.err();

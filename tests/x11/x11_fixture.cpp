@@ -85,4 +85,10 @@ bool lineShown(const Screenshot& shot, const XWindowInfo& main, int line) {
                            kLineHeight - 4) > 10;
 }
 
+bool verticalBarShown(const Screenshot& shot, const XWindowInfo& main) {
+    // The list at 12,8 is 475 x 402; the down arrow is the 16 x 16 square at its bottom right
+    // above the horizontal bar, inside the border.
+    return shot.darkPixels(main.x + 12 + 462, main.y + 8 + 373, 8, 8) > 4;
+}
+
 }  // namespace brisk::test

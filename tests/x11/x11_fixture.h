@@ -61,5 +61,7 @@ protected:
 
 // A line of the monitor list shows text: dark pixels in its row.
 bool lineShown(const Screenshot& shot, const XWindowInfo& main, int line);
+// The monitor list shows its vertical scroll bar: the down arrow's triangle is drawn.
+bool verticalBarShown(const Screenshot& shot, const XWindowInfo& main);
 
 }  // namespace brisk::test

@@ -1,5 +1,7 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // ZMODEM.
+#include <brisklane/transfer.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "port_command.h"
 #include "receive_target.h"
 #include "transfer_protocol.h"
+#include "unreadable_file.h"
 
 namespace brisk::app {
 
@@ -23,6 +26,7 @@ struct TransferOptions {
     ProtocolChoice protocol;
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
+    bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
 // The line for a result, and the hint when the far end was found speaking another protocol.
@@ -39,6 +43,19 @@ bool refused(const ProtocolChoice& choice) {
     return !refusal.empty();
 }
 
+// What the library tells of the file a batch failed on: a refused name, a short file.
+void noteBatchFile(int16_t result) {
+    SerialTransferFile file{};
+    if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
+    if (result == -8) {
+        note("refused the sender's file name \"" + std::string(file.name) +
+             "\" (--map-names writes its control bytes as '_')");
+    } else if (result == -10) {
+        note(std::string(file.name) + ": " + std::to_string(file.received) + " bytes arrived of the " +
+             std::to_string(file.declared) + " its sender declared");
+    }
+}
+
 int runSend(const TransferOptions& options) {
     if (refused(options.protocol)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
@@ -52,6 +69,11 @@ int runSend(const TransferOptions& options) {
     if (!handle) return status;
     const int16_t result = sendFiles(options.protocol, *handle, options.files);
     reportResult(options, Direction::Transmit, result);
+    if (result == -3) {
+        for (const std::string& file : options.files) {
+            if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
+        }
+    }
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
@@ -59,8 +81,10 @@ int runSend(const TransferOptions& options) {
 
 // A ZMODEM receive that resumes goes straight into DIR: a file that broke off stays there,
 // shorter, for the next --resume to continue.
-int runResumedReceive(const TransferOptions& options, Session& session, int16_t handle) {
-    int16_t result = receiveInto(options.protocol, handle, options.files.front(), options.overwrite.force);
+int runResumedReceive(const TransferOptions& options, Session& session, int16_t handle, uint16_t flags) {
+    if (options.overwrite.force) flags |= SERIAL_TRANSFER_REPLACE;
+    const int16_t result = receiveInto(options.protocol, handle, options.files.front(), flags);
+    noteBatchFile(result);
     reportResult(options, Direction::Receive, result);
     if (result != 1 && reportIfLost(options.port, handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
@@ -79,7 +103,10 @@ int runBatchReceive(const TransferOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    if (options.protocol.resume) return runResumedReceive(options, session, *handle);
+    uint16_t flags = 0;
+    if (options.overwrite.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
+    if (options.mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
+    if (options.protocol.resume) return runResumedReceive(options, session, *handle, flags);
     std::string error;
     const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
     if (!batch) {
@@ -88,7 +115,8 @@ int runBatchReceive(const TransferOptions& options) {
     }
     session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
     // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
+    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder(), flags);
+    noteBatchFile(result);
     std::vector<std::string> errors;
     if (result == 1 && !batch->commit(errors)) result = -3;
     for (const std::string& line : errors) note(line);
@@ -166,6 +194,13 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
                           "(ymodem: each file of the batch as DIR/NAME.part)");
+        command->add_flag("--preserve-mode", options->overwrite.preserveMode,
+                          "ymodem: give each file the permissions its sender sent (never "
+                          "setuid, setgid or sticky); without it a new file gets the "
+                          "default of your umask");
+        command->add_flag("--map-names", options->mapNames,
+                          "ymodem: write the control bytes of a sender's file name as '_' "
+                          "instead of refusing the name (status 18)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
@@ -173,17 +208,23 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
-        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
-        "or has a '..' part fails the batch (status 18). ZMODEM goes the same way, except "
-        "that with --resume it writes straight into DIR: a file of DIR shorter than the one "
-        "sent is continued from its length, one as long is skipped, and what a broken-off "
-        "receive got stays in DIR for the next --resume. Without --protocol, a receive that "
-        "finds the far end starting a ZMODEM send says so. A ZMODEM receive opens the line "
-        "with a receive queue of 32767 bytes unless --queue says otherwise. ") +
+        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute, "
+        "has a '..' part or holds control bytes fails the batch (status 18); a file whose "
+        "data ends short of the size its sender declared fails it too (status 20). A symbolic "
+        "link is replaced only when it is FILE itself and --force is given (the link, not "
+        "what it points to); a file of a batch never replaces one. Each file of a batch "
+        "takes the modification time its sender gave. ZMODEM goes the same way, except that "
+        "with --resume it writes straight into DIR: a file of DIR shorter than the one sent "
+        "is continued from its length, one as long is skipped, and what a broken-off receive "
+        "got stays in DIR for the next --resume. Without --protocol, a receive that finds the "
+        "far end starting a ZMODEM send says so. A ZMODEM receive opens the line with a "
+        "receive queue of 32767 bytes unless --queue says otherwise. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
-        "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
+        "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
+        "acknowledged the end of the file, 20: a file short of its declared size); 2 bad "
+        "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
+        "cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] {
         // ZMODEM streams: a receive queue of 4096 bytes overflows while the file is written

@@ -34,8 +34,8 @@ std::string farStartHint(const ProtocolChoice& choice, int16_t result);
 // extended transfer. The library's result.
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
 // Receives into `path` (a file; the folder of the batch for YMODEM and ZMODEM, where a
-// file that exists is refused, or with ZMODEM skipped, unless `replace`).
+// file that exists is refused, or with ZMODEM skipped), with the extended transfer's SERIAL_TRANSFER_ `flags`.
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
-                    bool replace = false);
+                    uint16_t flags = 0);
 
 }  // namespace brisk::app

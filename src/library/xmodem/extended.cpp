@@ -66,6 +66,8 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     // ZMODEM streams: a wait polled every 50 ms has no place in it.
     if (options.protocol == Protocol::Zmodem && !options.prompt()) return std::nullopt;
     options.replace = (chosen.flags & SERIAL_TRANSFER_REPLACE) != 0;
+    options.preserveMode = (chosen.flags & SERIAL_TRANSFER_PRESERVE_MODE) != 0;
+    options.mapNames = (chosen.flags & SERIAL_TRANSFER_MAP_NAMES) != 0;
     options.resume = (chosen.flags & SERIAL_TRANSFER_RESUME) != 0;
     options.escapeAll = (chosen.flags & SERIAL_TRANSFER_ESCAPE_ALL) != 0;
     if (options.protocol != Protocol::Zmodem && (options.resume || options.escapeAll)) return std::nullopt;
@@ -116,6 +118,12 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
 }
 
 int16_t SERIALTRANSFERFARSTART(void) { return brisk::state().farStart; }
+
+int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file) {
+    if (file == nullptr) return 0;
+    *file = brisk::state().lastFile;
+    return 1;
+}
 
 int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options) {

@@ -49,6 +49,19 @@ bool LineReader::headerComing() {
     return false;
 }
 
+void LineReader::skipLineEnd(uint32_t ms) {
+    for (;;) {
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = xmodem::readAvailable(handle_, buffer_, sizeof buffer_, ms);
+            if (end_ == 0) return;
+        }
+        const int low = buffer_[next_] & 0x7F;
+        if (low != '\r' && low != '\n' && low != 0x11) return;
+        raw(0);
+    }
+}
+
 int LineReader::raw(uint32_t ms) {
     if (next_ == end_) {
         next_ = 0;

@@ -5,8 +5,8 @@
 // sequence, a damaged or missing piece answered with ZRPOS naming the position to go on
 // from; ZEOF at that position ends the file, ZFIN the session.
 #include <brisklane/platform.h>
+#include <brisklane/transfer.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -16,7 +16,6 @@
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/file_sink.h"
 #include "library/xmodem/transfer.h"
-#include "library/zmodem/file_info.h"
 #include "library/zmodem/side.h"
 #include "library/zmodem/zmodem.h"
 
@@ -33,7 +32,7 @@ struct Target {
     HFILE file = HFILE_ERROR;
     std::string path;
     uint32_t position = 0;
-    int64_t modified = FileInfo::kUnknown;
+    xmodem::BatchHeader offer;  // the ZFILE's name, size, time and mode
 };
 
 enum class Offer { Take, Skip };
@@ -76,17 +75,22 @@ int16_t Receiver::offered(const HeaderRead& read, Target& target, Offer& offer) 
         offer = Offer::Skip;
         return sendHex(Header::at(ZNAK, 0)) ? 0 : kFailed;
     }
-    const FileInfo info = FileInfo::parse(data_, sub.length);
-    if (!xmodem::nameStaysInside(info.name)) {
+    target.offer = xmodem::BatchHeader::parse(data_, static_cast<int>(sub.length));
+    xmodem::BatchHeader& info = target.offer;
+    SerialTransferFile& account = state().lastFile;
+    copyToField(account.name, sizeof account.name, info.name().c_str());
+    account.declared = info.size();
+    account.received = 0;
+    if (info.nameHasControls() && options_.mapNames) info.mapControls();
+    if (!info.nameStaysInside() || info.nameHasControls()) {
         sendCancel(handle_);
         return kNameRefused;
     }
-    target.path = folder_ + "/" + info.name;
-    target.modified = info.modified;
+    target.path = folder_ + "/" + info.name();
     struct stat held {};
     const bool exists = ::stat(target.path.c_str(), &held) == 0;
     const bool resume = options_.resume || read.header.flag(0) == ZCRESUM;
-    if (exists && resume && info.size > held.st_size) {
+    if (exists && resume && info.size() > held.st_size) {
         target.file = _lopen(target.path.c_str(), OF_WRITE);
         target.position = static_cast<uint32_t>(held.st_size);
         if (target.file != HFILE_ERROR && _llseek(target.file, 0, SEEK_FROM_END) != static_cast<LONG>(held.st_size)) {
@@ -209,11 +213,9 @@ int16_t Receiver::run() {
             if (offer == Offer::Skip) break;
             const int16_t received = receiveData(target);
             _lclose(target.file);
+            state().lastFile.received = static_cast<int32_t>(target.position);
             if (received != 0) return received;
-            if (target.modified != FileInfo::kUnknown) {
-                const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(target.modified), 0}};
-                utimensat(AT_FDCWD, target.path.c_str(), times, 0);
-            }
+            target.offer.stamp(target.path, options_.preserveMode);
             s.retryCount = 0;
             if (!invite()) return kFailed;
             break;

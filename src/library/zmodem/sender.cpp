@@ -12,7 +12,8 @@
 #include "library/core/library_state.h"
 #include "library/stream/waits.h"
 #include "library/xmodem/transfer.h"
-#include "library/zmodem/file_info.h"
+#include "library/xmodem/batch_header.h"
+#include "library/xmodem/block.h"
 #include "library/zmodem/side.h"
 #include "library/zmodem/zmodem.h"
 
@@ -21,6 +22,7 @@ namespace brisk::zmodem {
 namespace {
 
 constexpr UINT kReadFailed = 0xFFFF;
+constexpr uint32_t kLineEndWait = 100;  // between a hex header's last bytes
 // "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.
 constexpr uint8_t kStartReceiver[] = {'r', 'z', '\r'};
 
@@ -37,7 +39,7 @@ public:
 private:
     int16_t start();
     int16_t sendInit();
-    int16_t sendFile(const std::string& path, const FileInfo& info);
+    int16_t sendFile(const std::string& path);
     int16_t stream(HFILE file, uint32_t position);
     int16_t finish();
     // Reads the header that answers what was sent; retries `resend` on time-outs and
@@ -193,14 +195,28 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
     }
 }
 
-int16_t Sender::sendFile(const std::string& path, const FileInfo& info) {
+// The ZFILE subpacket: the name, NUL, the size, time and mode as YMODEM's block 0 gives
+// them, NUL.
+std::vector<uint8_t> describe(HFILE file, const std::string& path) {
+    const LONG size = _llseek(file, 0, SEEK_FROM_END);
+    _llseek(file, 0, SEEK_FROM_START);
+    const xmodem::BatchHeader header = xmodem::BatchHeader::forFile(path, size);
+    std::vector<uint8_t> block(static_cast<size_t>(header.blockSize()));
+    header.fill(block.data());
+    const size_t name = strnlen(reinterpret_cast<const char*>(block.data()), block.size()) + 1;
+    const size_t fields = strnlen(reinterpret_cast<const char*>(block.data()) + name, block.size() - name) + 1;
+    block.resize(std::min(block.size(), name + fields));
+    return block;
+}
+
+int16_t Sender::sendFile(const std::string& path) {
     const HFILE file = _lopen(path.c_str(), OF_READ);
     if (file == HFILE_ERROR) {
         sendCancel(handle_);
         return kFileFailed;
     }
     SetDlgItemText(state().transferDialog, xmodem::kFileItem, path.c_str());
-    const std::vector<uint8_t> described = info.encode();
+    const std::vector<uint8_t> described = describe(file, path);
     const uint8_t conversion = options_.resume ? ZCRESUM : ZCBIN;
     uint32_t offeredAt = 0;
     const auto offer = [&] {
@@ -238,6 +254,8 @@ int16_t Sender::finish() {
         if (stop == kFailed) return kDone;
         if (stop != 0) return stop;
         if (read.header.type == ZFIN) {
+            // The header's line end is read, so that it does not reach whoever reads next.
+            line_.skipLineEnd(kLineEndWait);
             static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
             out_.raw(kOverAndOut, sizeof kOverAndOut);
             flush();
@@ -249,22 +267,13 @@ int16_t Sender::finish() {
 }
 
 int16_t Sender::run(const std::vector<std::string>& paths) {
-    std::vector<FileInfo> infos(paths.size());
-    int64_t bytesLeft = 0;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (!FileInfo::describe(paths[i], infos[i])) return kFileFailed;
-        bytesLeft += infos[i].size;
-    }
     if (const int16_t failed = start()) return failed;
     if (out_.escapesAll() && options_.escapeAll) {
         if (const int16_t failed = sendInit()) return failed;
     }
-    for (size_t i = 0; i < paths.size(); ++i) {
-        infos[i].filesLeft = static_cast<int>(paths.size() - i);
-        infos[i].bytesLeft = bytesLeft;
-        bytesLeft -= infos[i].size;
+    for (const std::string& path : paths) {
         state().retryCount = 0;
-        if (const int16_t failed = sendFile(paths[i], infos[i])) return failed;
+        if (const int16_t failed = sendFile(path)) return failed;
     }
     return finish();
 }
@@ -273,6 +282,12 @@ int16_t Sender::run(const std::vector<std::string>& paths) {
 
 int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& paths,
                   const xmodem::EngineOptions& options) {
+    // Every file is there to be read before the session starts, as for YMODEM.
+    for (const std::string& path : paths) {
+        const HFILE file = _lopen(path.c_str(), OF_READ);
+        if (file == HFILE_ERROR) return kFileFailed;
+        _lclose(file);
+    }
     const char* shown = paths.empty() ? "" : paths.front().c_str();
     if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) return -1;
     state().retryCount = 0;

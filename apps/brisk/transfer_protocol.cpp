@@ -74,7 +74,7 @@ int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::str
                     uint16_t flags) {
     if (classic(choice)) return SERIALXMODEMRECEIVE(handle, path.c_str());
     SerialTransferOptions options = optionsFor(choice);
-    options.flags = flags;
+    options.flags |= flags;
     return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
 }
 

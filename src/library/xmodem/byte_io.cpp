@@ -3,6 +3,7 @@
 #include <brisklane/comm.h>
 
 #include <optional>
+#include <vector>
 
 #include <brisklane/platform.h>
 
@@ -160,13 +161,14 @@ int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms) {
     return count > 1 ? 1 + rest(1) : 1;
 }
 
-int16_t dropWaiting(int16_t handle) {
+int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped) {
     uint8_t bytes[256];
     int16_t last = -1;
     for (;;) {
         const int n = moved(handle, ReadComm(handle, bytes, static_cast<int16_t>(sizeof bytes)));
         if (n <= 0) return last;
         logBytes(bytes, n);
+        if (dropped != nullptr) dropped->insert(dropped->end(), bytes, bytes + n);
         last = bytes[n - 1];
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace brisk::xmodem {
 
@@ -45,8 +46,9 @@ int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms);
 // when the device is lost): the rest of a bad block that is still on its way.
 void dropUntilQuiet(int16_t handle, AnswerWait wait);
 // Reads and drops what is in the receive queue now, without waiting: what the other side
-// said before it was asked. The last byte dropped, -1 when there was none.
-int16_t dropWaiting(int16_t handle);
+// said before it was asked, kept in `dropped` when given. The last byte dropped, -1 when
+// there was none.
+int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped = nullptr);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws

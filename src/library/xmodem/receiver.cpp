@@ -2,6 +2,7 @@
 // fixed), takes blocks in sequence, writes a repeated block again over the one it repeats,
 // and ends on EOT, on CAN, on a cancel, on a block out of sequence or after 12 errors. With
 // YMODEM each file's block 0 names the file and its size, and an empty one ends the batch.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int16_t kCrcInvitations = 2;
 constexpr uint8_t kZmodemPad = '*';  // a ZMODEM header's first byte
+// How a ZMODEM sender's ZRQINIT begins: ZPAD ZPAD ZDLE, a hex header of type 0.
+constexpr uint8_t kZmodemRequest[] = {kZmodemPad, kZmodemPad, CAN, 'B', '0', '0'};
 // In place of an answer to an invitation: a ZMODEM sender's ZRQINIT.
 constexpr int16_t kZmodemStart = -2;
 constexpr uint32_t kZmodemGap = 500;  // between the bytes of one ZRQINIT, at any rate
@@ -230,10 +233,10 @@ Invited Receiver::invite(bool oneEotEnds) {
 // sends in one piece, so that its bytes follow at the line's pace. What is read is dropped
 // either way: a '*' starts no block.
 bool Receiver::zmodemSenderFollows() {
-    static constexpr uint8_t kRest[] = {'*', CAN, 'B', '0', '0'};
-    uint8_t queued[sizeof kRest];
-    const int got = readBytes(handle_, queued, sizeof queued, kZmodemGap);
-    return got == sizeof queued && std::memcmp(queued, kRest, sizeof kRest) == 0;
+    constexpr size_t kRest = sizeof kZmodemRequest - 1;
+    uint8_t queued[kRest];
+    const int got = readBytes(handle_, queued, kRest, kZmodemGap);
+    return got == static_cast<int>(kRest) && std::memcmp(queued, kZmodemRequest + 1, kRest) == 0;
 }
 
 // A sender waits for the answer to its EOT: the line stays quiet behind it.
@@ -451,8 +454,19 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         if (!batch) _lclose(file);
         return -1;
     }
-    // What arrived before the prompt receive began (a banner, an echo) starts no block.
-    if (options.prompt()) dropWaiting(handle);
+    // What arrived before the prompt receive began (a banner, an echo) starts no block. A
+    // ZMODEM sender's ZRQINIT among it ends a receive of one file before any invitation:
+    // such a sender answers the letter C with a YMODEM batch instead.
+    std::vector<uint8_t> early;
+    if (options.prompt()) dropWaiting(handle, &early);
+    if (std::search(early.begin(), early.end(), std::begin(kZmodemRequest), std::end(kZmodemRequest)) != early.end()) {
+        state().farStart = SERIAL_PROTOCOL_ZMODEM;
+        if (!batch) {
+            endTransfer();
+            _lclose(file);
+            return -6;
+        }
+    }
     Receiver receiver(handle, options);
     state().lastFile = {};
     state().lastFile.declared = BatchHeader::kSizeUnknown;

@@ -9,6 +9,7 @@ namespace brisk::zmodem {
 namespace {
 
 constexpr int kCancelRun = 5;
+constexpr uint32_t kHexLineEnd = 100;  // a hex header's CR and LF follow it at once
 
 uint32_t remaining(uint32_t deadline) {
     const auto left = static_cast<int32_t>(deadline - GetTickCount());
@@ -50,14 +51,13 @@ bool LineReader::headerComing() {
 }
 
 void LineReader::skipLineEnd(uint32_t ms) {
-    for (;;) {
+    for (const int expected : {0x0D, 0x0A, 0x11}) {
         if (next_ == end_) {
             next_ = 0;
-            end_ = xmodem::readAvailable(handle_, buffer_, sizeof buffer_, ms);
+            end_ = xmodem::readAvailable(handle_, buffer_, sizeof buffer_, expected == 0x11 ? 0 : ms);
             if (end_ == 0) return;
         }
-        const int low = buffer_[next_] & 0x7F;
-        if (low != '\r' && low != '\n' && low != 0x11) return;
+        if ((buffer_[next_] & 0x7F) != expected) return;
         raw(0);
     }
 }
@@ -150,6 +150,8 @@ HeaderRead LineReader::header(uint32_t ms, size_t garbageLimit) {
             for (int i = 0; i < 7 && whole; ++i) whole = hexByte(deadline, body[i]);
             if (whole) {
                 whole = crc16Of(body, 5) == (body[5] << 8 | body[6]);
+                // A subpacket may follow (lrzsz sends ZSINIT so): it starts after the line end.
+                skipLineEnd(kHexLineEnd);
             }
         } else if (c == ZBIN || c == ZBIN32) {
             read.crc32 = c == ZBIN32;

@@ -43,8 +43,8 @@ public:
     // Takes what the device holds without waiting and drops each byte that starts no
     // header: whether a header (or a cancel) is coming.
     bool headerComing();
-    // Takes what ends a hex header (CR, LF, XON, with or without the high bit) as it comes
-    // within `ms` of the one before, and stops at any other byte.
+    // Takes what ends a hex header: CR and LF (with or without the high bit), each awaited
+    // up to `ms`, then an XON when it is there already; any other byte stays.
     void skipLineEnd(uint32_t ms);
     // The next byte as it came, within `ms`; -1 when none came.
     int byte(uint32_t ms) { return raw(ms) >= 0 ? buffer_[next_ - 1] : -1; }

@@ -22,7 +22,6 @@ namespace brisk::zmodem {
 namespace {
 
 constexpr UINT kReadFailed = 0xFFFF;
-constexpr uint32_t kLineEndWait = 100;  // between a hex header's last bytes
 // "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.
 constexpr uint8_t kStartReceiver[] = {'r', 'z', '\r'};
 
@@ -254,8 +253,6 @@ int16_t Sender::finish() {
         if (stop == kFailed) return kDone;
         if (stop != 0) return stop;
         if (read.header.type == ZFIN) {
-            // The header's line end is read, so that it does not reach whoever reads next.
-            line_.skipLineEnd(kLineEndWait);
             static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
             out_.raw(kOverAndOut, sizeof kOverAndOut);
             flush();

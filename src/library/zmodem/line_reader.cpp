@@ -3,6 +3,7 @@
 #include <brisklane/platform.h>
 
 #include "library/xmodem/byte_io.h"
+#include "library/zmodem/side.h"
 
 namespace brisk::zmodem {
 
@@ -48,6 +49,12 @@ bool LineReader::headerComing() {
         raw(0);
     }
     return false;
+}
+
+void LineReader::discardWaiting() {
+    next_ = end_ = 0;
+    cans_ = 0;
+    xmodem::dropWaiting(handle_);
 }
 
 void LineReader::skipLineEnd(uint32_t ms) {
@@ -172,6 +179,7 @@ HeaderRead LineReader::header(uint32_t ms, size_t garbageLimit) {
         read.status = whole ? Read::Ok : Read::Bad;
         read.header.type = body[0];
         for (int i = 0; i < 4; ++i) read.header.bytes[i] = body[1 + i];
+        traceHeader(whole ? "read" : "damaged", read.header);
         return read;
     }
 }

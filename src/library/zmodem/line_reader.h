@@ -43,6 +43,9 @@ public:
     // Takes what the device holds without waiting and drops each byte that starts no
     // header: whether a header (or a cancel) is coming.
     bool headerComing();
+    // Drops what was read and what the device holds now: answers to a stream that is
+    // being started again.
+    void discardWaiting();
     // Takes what ends a hex header: CR and LF (with or without the high bit), each awaited
     // up to `ms`, then an XON when it is there already; any other byte stays.
     void skipLineEnd(uint32_t ms);

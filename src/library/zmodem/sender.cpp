@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "library/core/library_state.h"
-#include "library/stream/waits.h"
 #include "library/xmodem/transfer.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
@@ -131,6 +130,9 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
             lastRepositioned_ = header.position();
             countError();
             if (state().retryCount >= kTries) return kFailed;
+            // What else came before the stream starts again answers the stream that was:
+            // a second ZRPOS for it would start the new one again, and so on without end.
+            line_.discardWaiting();
             return moveTo(file, header.position());
         }
         if (header.type == ZACK) acknowledged_ = std::max(acknowledged_, header.position());
@@ -217,9 +219,7 @@ int16_t Sender::sendFile(const std::string& path) {
     SetDlgItemText(state().transferDialog, xmodem::kFileItem, path.c_str());
     const std::vector<uint8_t> described = describe(file, path);
     const uint8_t conversion = options_.resume ? ZCRESUM : ZCBIN;
-    uint32_t offeredAt = 0;
     const auto offer = [&] {
-        offeredAt = GetTickCount();
         return sendWithData(Header::withFlags(ZFILE, conversion), described.data(), described.size(), ZCRCW);
     };
     int16_t result = offer() ? 0 : kFailed;
@@ -235,8 +235,11 @@ int16_t Sender::sendFile(const std::string& path) {
             break;
         } else if (others + 1 >= kTries) {
             result = kFailed;
-        } else if (read.header.type == ZNAK || (read.header.type == ZRINIT && timeElapsed(offeredAt, kCrossing))) {
-            result = offer() ? 0 : kFailed;  // the offer did not arrive whole
+        } else if (read.header.type == ZNAK || read.header.type == ZRINIT) {
+            // The offer did not arrive whole. A ZRINIT that merely crossed it makes the
+            // receiver answer twice, which costs one restart of the stream: less than a
+            // receiver left waiting for an offer that was damaged on the line.
+            result = offer() ? 0 : kFailed;
         }
     }
     _lclose(file);

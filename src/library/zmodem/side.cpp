@@ -2,7 +2,10 @@
 
 #include <brisklane/platform.h>
 
+#include <string>
+
 #include "library/core/library_state.h"
+#include "library/core/trace_line.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
 #include "library/zmodem/zmodem.h"
@@ -28,17 +31,27 @@ bool Side::flush() {
     return sent;
 }
 
+void traceHeader(const char* way, const Header& header) {
+    traceLine(BRISK_TRACE_TRANSFER, [&] {
+        return std::string("ZMODEM ") + way + " header " + std::to_string(header.type) + " at " +
+               std::to_string(header.position());
+    });
+}
+
 bool Side::sendHex(const Header& header) {
+    traceHeader("sent", header);
     out_.hexHeader(header);
     return flush();
 }
 
 bool Side::sendBinary(const Header& header) {
+    traceHeader("sent", header);
     out_.binaryHeader(header, crc32_);
     return flush();
 }
 
 bool Side::sendWithData(const Header& header, const uint8_t* data, size_t count, uint8_t end) {
+    traceHeader("sent", header);
     out_.binaryHeader(header, crc32_);
     out_.subpacket(data, count, end, crc32_);
     return flush();

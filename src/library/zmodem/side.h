@@ -20,6 +20,9 @@ enum Result : int16_t {
     kNameRefused = -8,
 };
 
+// A header on the trace channel (category transfer): "sent" or "read", its type and position.
+void traceHeader(const char* way, const Header& header);
+
 class Side {
 public:
     explicit Side(int16_t handle) : handle_(handle), line_(handle) {}

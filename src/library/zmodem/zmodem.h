@@ -16,8 +16,8 @@ namespace brisk::zmodem {
 // lrzsz's defaults: a header or a byte of a subpacket awaited 10 s, 10 tries.
 constexpr uint32_t kWait = 10000;
 constexpr int kTries = 10;
-// A request repeated this soon after our answer went out crossed it on the line: the
-// answer is on its way, and a second one would make the other side repeat itself too.
+// A ZRQINIT repeated this soon after our ZRINIT went out crossed it on the line: the answer
+// is on its way, and a second one would make the sender offer its file twice.
 constexpr uint32_t kCrossing = 500;
 // Bytes before a header that do not start one; beyond them the read counts as an error.
 constexpr size_t kGarbageLimit = 1400;

@@ -1,5 +1,8 @@
 // brisk: the command-line front end of Brisklane.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -22,7 +25,14 @@ int main(int argc, char** argv) {
         return status == 0 ? kExitOk : kExitUsage;
     }
     for (const Command& command : commands) {
-        if (command.parser->parsed()) return command.run();
+        if (!command.parser->parsed()) continue;
+        const int status = command.run();
+        // What was printed must have arrived: a full disk or a closed pipe is a failure.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            std::fprintf(stderr, "brisk: standard output: %s\n", std::strerror(errno));
+            return status == kExitOk ? kExitOutput : status;
+        }
+        return status;
     }
     return kExitUsage;
 }

@@ -3,11 +3,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "batch_target.h"
 #include "commands.h"
 #include "exit_status.h"
 #include "port_command.h"
-#include "receive_target.h"
+#include "receive_run.h"
 #include "transfer_protocol.h"
 
 namespace brisk::app {
@@ -37,45 +36,14 @@ int runSend(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-// A YMODEM batch goes into a folder under the sender's names, through a temporary folder
-// inside it: DIR changes only when the whole batch has arrived.
-int runBatchReceive(const TransferOptions& options) {
-    const std::string& folder = options.files.front();
-    if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a YMODEM batch is received into a folder");
-        return kExitUsage;
-    }
-    Session session(options.port.console);
-    int status = kExitOk;
-    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
-    if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
-    if (!batch) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
-    // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
-    std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
-    for (const std::string& line : errors) note(line);
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1 && errors.empty()) {
-        for (const std::string& line : batch->discard()) note(line);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
-    if (!session.finishPeer()) return kExitSetup;
-    return exitForResult(result);
-}
-
-// The library writes into a temporary file beside the target, which takes the target's
-// name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
-    if (options.protocol.batch()) return runBatchReceive(options);
-    const std::string& file = options.files.front();
-    if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
+    const std::string& target = options.files.front();
+    if (options.protocol.batch()) {
+        if (!std::filesystem::is_directory(target)) {
+            note(target + ": not a folder; a YMODEM batch is received into a folder");
+            return kExitUsage;
+        }
+    } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
         note(*refusal);
         return kExitUsage;
     }
@@ -83,25 +51,10 @@ int runReceive(const TransferOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<ReceiveTarget> target =
-        ReceiveTarget::prepare(file, options.overwrite, error);
-    if (!target) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(target->temporaryPath(), file);
-    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
-        note(error);
-        result = -3;
-    }
+    const int16_t result = receiveByRule(session.desktop(), options.protocol, *handle, target,
+                                         options.overwrite, note);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1) {
-        const std::string told = target->discard();
-        if (!told.empty()) note(told);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

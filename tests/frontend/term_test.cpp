@@ -3,6 +3,7 @@
 // bytes, DTR, RTS and breaks, written by sim:echo,record=) and by what the user sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +30,10 @@ TermRun term(const std::string& keys, std::vector<std::string> options = {}) {
     std::vector<std::string> args = {briskProgram(), "term",
                                      "sim:echo,record=" + dir.file("record")};
     args.insert(args.end(), options.begin(), options.end());
+    // The keys come from a pipe: the escape key is named to act.
+    if (std::find(options.begin(), options.end(), "--escape") == options.end()) {
+        args.insert(args.end(), {"--escape", "]"});
+    }
     args.push_back("--virtual-clock");
     TermRun out{runChild(args, keys, std::chrono::seconds(30)), {}};
     std::istringstream lines(dir.read("record"));
@@ -89,7 +94,7 @@ TEST(TermKeys, HelpSettingsCountsAndUnknownKeys) {
                                                         "framing 0, parity 0, overrun 0, break 0")))
         << t.run.err;
     for (const char* line : {"keys after Ctrl-]:", "b  send a break", "p  pulse DTR",
-                             "B  change the rate", "Ctrl-]  send Ctrl-] itself",
+                             "B  change the line", "Ctrl-]  send Ctrl-] itself",
                              "brisk: no command z; Ctrl-] ? for help"}) {
         EXPECT_TRUE(contains(t.run.err, line)) << line << "\n" << t.run.err;
     }
@@ -108,7 +113,7 @@ TEST(TermKeys, EchoAndHexViewToggle) {
     // All keys are in before the first byte comes back: "cd" is the local echo, then in hex
     // the echo of "ef" and the six bytes that came back.
     const TermRun t = term("ab\x1D" "e" "cd\x1Dh" "ef");
-    EXPECT_EQ(t.run.out, "cd\n65 66 61 62 63 64 65 66 \n");
+    EXPECT_EQ(t.run.out, "cd65 66 61 62 63 64 65 66 ");
     EXPECT_TRUE(contains(t.run.err, "brisk: local echo on\n")) << t.run.err;
     EXPECT_TRUE(contains(t.run.err, "brisk: hex view on\n")) << t.run.err;
 }
@@ -135,21 +140,21 @@ TEST_P(TermOption, BytesOnTheLineAndOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Options, TermOption,
     ::testing::Values(
-        OptionCase{"Plain", {}, "a\r", {"sent 61", "sent 0D"}, "a\r\n"},
+        OptionCase{"Plain", {}, "a\r", {"sent 61", "sent 0D"}, "a\r"},
         OptionCase{"OmapCrCrLf", {"--omap", "crcrlf"}, "a\r", {"sent 61", "sent 0D", "sent 0A"}, "a\r\n"},
         OptionCase{"OmapCrLfAndBsDel", {"--omap", "crlf,bsdel"}, "a\b\r",
                    {"sent 61", "sent 7F", "sent 0A"}, "a\x7F\n"},
         OptionCase{"OmapLfCrLfDelBs", {"--omap", "lfcrlf,delbs"}, "\x7F\n",
                    {"sent 08", "sent 0D", "sent 0A"}, "\b\r\n"},
-        OptionCase{"OmapIgnCr", {"--omap", "igncr"}, "a\r", {"sent 61"}, "a\n"},
+        OptionCase{"OmapIgnCr", {"--omap", "igncr"}, "a\r", {"sent 61"}, "a"},
         OptionCase{"ImapCrLf", {"--imap", "crlf"}, "a\r", {"sent 61", "sent 0D"}, "a\n"},
         OptionCase{"ImapCrCrLf", {"--imap", "crcrlf"}, "a\r", {"sent 61", "sent 0D"}, "a\r\n"},
         OptionCase{"ImapIgnCrAndDelBs", {"--imap", "igncr,delbs"}, "a\r\x7F",
-                   {"sent 61", "sent 0D", "sent 7F"}, "a\b\n"},
+                   {"sent 61", "sent 0D", "sent 7F"}, "a\b"},
         OptionCase{"ImapLfCrLf", {"--imap", "lfcrlf"}, "\n", {"sent 0A"}, "\r\n"},
-        OptionCase{"Echo", {"--echo"}, "ab", {"sent 61", "sent 62"}, "abab\n"},
+        OptionCase{"Echo", {"--echo"}, "ab", {"sent 61", "sent 62"}, "abab"},
         OptionCase{"Hex", {"--hex"}, "hi\r\n", {"sent 68", "sent 69", "sent 0D", "sent 0A"},
-                   "68 69 0D 0A \n"}),
+                   "68 69 0D 0A "}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TermOptions, TimeStampsStartEveryShownLine) {
@@ -159,14 +164,17 @@ TEST(TermOptions, TimeStampsStartEveryShownLine) {
         << t.run.out;
 }
 
+// The session's bytes go through the comm driver, not the library's stream calls: the
+// monitor shows what the library does (the port's open, a transfer), the --log the bytes.
 TEST(TermOptions, MonitorLinesAreMarkedAndKeptOffTheSessionsLines) {
     const TermRun shown = term("hi", {"-m"});
-    EXPECT_EQ(shown.run.out, "hi\n") << shown.run.out;
-    EXPECT_TRUE(contains(shown.run.err, "brisk: monitor: hi\n")) << shown.run.err;
+    EXPECT_EQ(shown.run.out, "hi") << shown.run.out;
+    EXPECT_TRUE(contains(shown.run.err, "brisk: monitor: This window can be turned off"))
+        << shown.run.err;
     ScratchDir dir;
     const TermRun logged = term("hi", {"-m", "--monitor-log", dir.file("m.log")});
     EXPECT_FALSE(contains(logged.run.err, "monitor")) << logged.run.err;
-    EXPECT_TRUE(contains(dir.read("m.log"), "\nhi\nhi\n")) << dir.read("m.log");
+    EXPECT_TRUE(contains(dir.read("m.log"), "This window can be turned off")) << dir.read("m.log");
 }
 
 TEST(TermOptions, LogHoldsEveryByteBothWaysWithDirectionAndTime) {

@@ -118,6 +118,48 @@ TEST(TermKeys, EchoAndHexViewToggle) {
     EXPECT_TRUE(contains(t.run.err, "brisk: hex view on\n")) << t.run.err;
 }
 
+// From a pipe into a file every byte value goes out and comes back as it is: NULs are not
+// dropped, Ctrl-] is no escape key, nothing is added at the end.
+TEST(TermBytes, EveryByteValuePassesBothWaysFromAPipeToAFile) {
+    std::string all;
+    for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
+    ScratchDir dir;
+    const ChildRun run = runChild({briskProgram(), "term", "sim:echo,record=" + dir.file("record"),
+                                   "--virtual-clock"},
+                                  all + all, std::chrono::seconds(30));
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    EXPECT_EQ(run.out, all + all);
+    std::istringstream lines(dir.read("record"));
+    std::string sent;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string event = line.substr(line.find(' ') + 1);
+        if (event.rfind("sent ", 0) == 0) sent += static_cast<char>(std::stoi(event.substr(5), nullptr, 16));
+    }
+    EXPECT_EQ(sent, all + all);
+    const ChildRun none = runChild({briskProgram(), "term", "sim:echo", "--escape", "none",
+                                    "--virtual-clock"},
+                                   "a\x1Dqb", std::chrono::seconds(30));
+    EXPECT_EQ(none.out, "a\x1Dqb") << none.err;
+}
+
+TEST(TermKeys, TheLinePromptEditsAndEscGivesUp) {
+    // "1920" Backspace "0" gives 19200; Ctrl-U drops "7E"; Esc gives up on a second change.
+    const TermRun t = term("\x1D" "B1920\x7F" "0 7E\x15" "19200 7E2 xonxoff\r" "a\x1D" "B300\x1B" "b\x1Ds");
+    EXPECT_TRUE(contains(t.run.err, "brisk: line 19200 7E2 xonxoff\n")) << t.run.err;
+    EXPECT_TRUE(contains(t.run.err, "brisk: given up; nothing changed\n")) << t.run.err;
+    EXPECT_TRUE(contains(t.run.err, " 19200 7E2 xonxoff; DTR on")) << t.run.err;
+    EXPECT_EQ(only(t.record, "sent"), (std::vector<std::string>{"sent 61", "sent 62"}));
+    const TermRun bad = term("\x1D" "B9600 9Q1\r");
+    EXPECT_TRUE(contains(bad.run.err, "brisk: not a line setting: 9Q1")) << bad.run.err;
+}
+
+TEST(TermKeys, DtrAndRtsStayAsTheUserLeftThemAcrossALineChange) {
+    const TermRun t = term("\x1D" "d\x1Dr\x1D" "B19200\r\x1Ds");
+    EXPECT_EQ(only(t.record, "dtr"), (std::vector<std::string>{"dtr high", "dtr low"}));
+    EXPECT_EQ(only(t.record, "rts"), (std::vector<std::string>{"rts high", "rts low"}));
+    EXPECT_TRUE(contains(t.run.err, " 19200 8N1; DTR off, RTS off")) << t.run.err;
+}
+
 struct OptionCase {
     std::string name;
     std::vector<std::string> options;

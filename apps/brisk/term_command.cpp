@@ -44,6 +44,7 @@ constexpr DWORD kDrainLookMs = 10; // while the work waits for typed bytes to le
 constexpr int16_t kRun = 16384;    // bytes per device call
 constexpr size_t kRunsPerPass = 8; // arrivals read before the keys are looked at again
 constexpr int16_t kTermQueue = 32767;  // the queues when --queue does not say
+constexpr DWORD kReconnectMs = 500;    // between tries to open a lost device again
 
 struct TermOptions {
     PortCommand port;
@@ -55,6 +56,7 @@ struct TermOptions {
     std::string log;
     std::string sendProtocol;
     OverwriteRule overwrite;
+    bool reconnect = false;
 };
 
 // A transfer asked for in the session.
@@ -103,6 +105,7 @@ struct Terminal {
     HWND window = 0;
     int16_t handle = -1;
     std::string device;  // as the user named it
+    LineOptions line;  // as the port was opened
     std::optional<char> escape;
     bool echo = false;
     std::vector<LineMap> imap, omap;
@@ -502,15 +505,19 @@ void passEveryByte(int16_t handle) {
     if (SetCommState(&dcb) != 0) note("the device would not pass NUL bytes");
 }
 
+void pumpMessages() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
 // One pass at a time: messages (the break and pulse timers, the library's windows), the
 // arrivals, the work; then a sleep until the device, a key or a timer wakes the system.
-void runSession(Terminal& t) {
+void runPasses(Terminal& t) {
     while (!t.done) {
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        pumpMessages();
         if (EndSignals::caught() != 0) break;
         bool moved = takeArrivals(t);
         moved = doWork(t) || moved;
@@ -528,6 +535,55 @@ void runSession(Terminal& t) {
             wait = kDrainLookMs;
         }
         SystemIdleUntil(GetTickCount() + (moved ? 0 : wait));
+    }
+}
+
+bool quitAsked(const Terminal& t) {
+    return std::any_of(t.work.begin(), t.work.end(),
+                       [](const Work& w) { return w.bytes.empty() && w.command == 'q'; });
+}
+
+// The line was lost: the port is opened again, by the same route, each kReconnectMs, until
+// the device answers; then the line gets the settings it had. False when the user left
+// meanwhile (the escape key and q, a signal, or input from a pipe that has ended).
+bool reconnect(Terminal& t) {
+    DCB line{};
+    const bool known = GetCommState(t.handle, &line) == 0;
+    tell(t, t.device + ": the line was lost; waiting for it to come back" +
+                (t.escape ? " (" + keyName(*t.escape) + " q leaves)" : std::string()));
+    t.log.event("line lost", platformMicros());
+    for (;;) {
+        pumpMessages();
+        if (EndSignals::caught() != 0 || t.inputEnded) return false;
+        if (quitAsked(t)) {
+            t.lost = false;  // the user left: no failure
+            return false;
+        }
+        if (const std::optional<int16_t> handle = t.session->reopen(t.line)) {
+            t.handle = *handle;
+            passEveryByte(t.handle);
+            if (known) {
+                line.Id = static_cast<BYTE>(t.handle);
+                line.fNull = 0;
+                line.fDtrDisable = t.dtr ? 0 : 1;
+                line.fRtsDisable = t.rts ? 0 : 1;
+                if (SetCommState(&line) != 0) tell(t, "the device would not take the line as it was");
+            }
+            t.lost = false;
+            t.done = false;
+            t.lingerSince.reset();
+            t.log.event("line back", platformMicros());
+            tell(t, t.device + ": the line is back, " + lineInForce(t.handle));
+            return true;
+        }
+        SystemIdleUntil(GetTickCount() + kReconnectMs);
+    }
+}
+
+void runSession(Terminal& t) {
+    for (;;) {
+        runPasses(t);
+        if (!t.lost || !t.options->reconnect || !reconnect(t)) return;
     }
 }
 
@@ -566,6 +622,7 @@ int runTerm(const TermOptions& options) {
     }
     PortCommand port = options.port;
     if (port.line.queues.empty()) port.line.queues = {kTermQueue, kTermQueue};
+    t.line = port.line;
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, port, status);
     if (!handle) return status;
@@ -647,6 +704,9 @@ Command addTermCommand(CLI::App& app) {
         ->add_option("--send-protocol", options->sendProtocol,
                      "the protocol of the session's transfers (S and R), not asked then")
         ->check(CLI::IsMember(protocolNames()));
+    command->add_flag("--reconnect", options->reconnect,
+                      "when the line is lost, wait for the device to come back and open it "
+                      "again with the same settings, instead of ending with status 5");
     command->add_flag("--force", options->overwrite.force,
                       "a receive in the session may replace a file that exists");
     command->add_flag("--keep-partial", options->overwrite.keepPartial,

@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
+#include "support/ser2net_server.h"
 #include "support/socat_peer.h"
 
 namespace brisk::test {
@@ -143,6 +144,57 @@ TEST_P(EndSignal, GivesTheTerminalBackAndEndsWith128PlusItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// --reconnect: the far end goes and comes back under the same name; the session says so,
+// opens it again and goes on, and Ctrl-] q leaves.
+TEST(Reconnect, APseudoTerminalRecreatedOnTheSameLink) {
+    ScratchDir dir;
+    auto first = std::make_unique<SocatPeer>(dir.file("line"), "sleep 1; printf one; sleep 1", dir.file(""));
+    ASSERT_TRUE(first->started());
+    UserAtTerm at(dir.file("line"), {"--reconnect"});
+    ASSERT_TRUE(at.ready) << at.user.heard();
+    at.user.read(5s, "one");
+    at.user.read(5s, "waiting for it");
+    EXPECT_NE(at.user.heard().find("one"), std::string::npos) << at.user.heard();
+    EXPECT_NE(at.user.heard().find("the line was lost; waiting for it"), std::string::npos)
+        << at.user.heard();
+    first->finish(5s);
+    first.reset();
+    SocatPeer second(dir.file("line"), "sleep 1; printf two; sleep 20", dir.file(""));
+    ASSERT_TRUE(second.started());
+    at.user.read(10s, "the line is back");
+    at.user.read(5s, "two");
+    EXPECT_NE(at.user.heard().find("the line is back"), std::string::npos) << at.user.heard();
+    EXPECT_NE(at.user.heard().find("two"), std::string::npos) << at.user.heard();
+    at.user.write("\x1Dq");
+    const ChildEnd end = at.brisk->wait(5s);
+    EXPECT_TRUE(end.exited && end.status == 0) << at.user.heard();
+}
+
+TEST(Reconnect, ASerialServerRestarted) {
+    ScratchDir dir;
+    PseudoTerminal device;
+    auto server = std::make_unique<Ser2netServer>(device.path(), dir.file(""),
+                                                  Ser2netServer::Accepter::Raw);
+    ASSERT_TRUE(server->started());
+    const int port = server->port();
+    UserAtTerm at(server->route(), {"--reconnect"});
+    ASSERT_TRUE(at.ready) << at.user.heard();
+    server->kill();
+    server.reset();
+    EXPECT_NE(at.user.read(5s, "waiting for it").find("the line was lost; waiting for it"),
+              std::string::npos)
+        << at.user.heard();
+    Ser2netServer again(device.path(), dir.file(""), Ser2netServer::Accepter::Raw, true, port);
+    ASSERT_TRUE(again.started());
+    EXPECT_NE(at.user.read(10s, "the line is back").find("the line is back"), std::string::npos)
+        << at.user.heard();
+    at.user.write("after");
+    EXPECT_EQ(device.read(5s, "after"), "after");
+    at.user.write("\x1Dq");
+    const ChildEnd end = at.brisk->wait(5s);
+    EXPECT_TRUE(end.exited && end.status == 0) << at.user.heard();
+}
 
 }  // namespace
 }  // namespace brisk::test

@@ -16,8 +16,9 @@ public:
     // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until it listens on its port.
     // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
     // (its default) about two characters' time, at least 1 ms, to gather more.
+    // `port` 0 takes one the kernel finds free; another (a server restarted) that one.
     Ser2netServer(const std::string& device, const std::string& folder,
-                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true);
+                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true, int port = 0);
 
     bool started() const { return started_; }
     int port() const { return port_; }

@@ -1,5 +1,7 @@
 #include "end_signals.h"
 
+#include <brisklane/serial.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -11,21 +13,24 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE};
 std::atomic<int> first{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-void (*whenCaught)() = nullptr;
+std::atomic<bool> transferring{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void onEnd(int signal) {
     int none = 0;
     first.compare_exchange_strong(none, signal);
-    if (whenCaught != nullptr) whenCaught();
+    // The request is a flag the transfer's waits look at; the signal has woken them.
+    if (transferring.load()) SERIALCANCELTRANSFER();
 }
+
+bool taken(int signal, bool withInterrupt) { return signal != SIGINT || withInterrupt; }
 
 }  // namespace
 
-EndSignals::EndSignals(void (*onSignal)()) {
+EndSignals::EndSignals(bool withInterrupt) : withInterrupt_(withInterrupt) {
     first.store(0);
-    whenCaught = onSignal;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (!taken(kSignals[i], withInterrupt_)) continue;
         struct sigaction action {};
         action.sa_handler = kSignals[i] == SIGPIPE ? SIG_IGN : onEnd;
         sigemptyset(&action.sa_mask);
@@ -34,9 +39,13 @@ EndSignals::EndSignals(void (*onSignal)()) {
 }
 
 EndSignals::~EndSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &earlier_[i], nullptr);
-    whenCaught = nullptr;
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+        if (taken(kSignals[i], withInterrupt_)) sigaction(kSignals[i], &earlier_[i], nullptr);
+    }
 }
+
+EndSignals::Transfer::Transfer() { transferring = true; }
+EndSignals::Transfer::~Transfer() { transferring = false; }
 
 int EndSignals::caught() { return first.load(); }
 

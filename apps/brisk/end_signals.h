@@ -15,12 +15,21 @@ namespace brisk::app {
 
 class EndSignals {
 public:
-    // `onSignal` runs in the handler itself, so it may only do what a signal handler may
-    // (set a flag, press a button by an atomic counter).
-    explicit EndSignals(void (*onSignal)() = nullptr);
+    // `withInterrupt`: SIGINT too (where a console desktop does not take it as Cancel).
+    explicit EndSignals(bool withInterrupt);
     ~EndSignals();
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
+
+    // While one lives, a library transfer is under way: a signal cancels it, and the run
+    // ends in order once the call has returned.
+    class Transfer {
+    public:
+        Transfer();
+        ~Transfer();
+        Transfer(const Transfer&) = delete;
+        Transfer& operator=(const Transfer&) = delete;
+    };
 
     // The first signal caught, 0 for none.
     static int caught();
@@ -28,6 +37,7 @@ public:
     static int report();
 
 private:
+    bool withInterrupt_;
     struct sigaction earlier_[5] {};
 };
 

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -131,7 +130,6 @@ struct Terminal {
     bool done = false;
 };
 Terminal* terminal = nullptr;
-std::atomic<bool> transferRunning{false};
 
 void tell(Terminal& t, const std::string& text) { t.screen.tell(text); }
 
@@ -203,15 +201,16 @@ void runTransfer(Terminal& t, const TransferAsk& ask) {
                 ask.protocol->name + (e.empty() ? "" : "; " + e + " " + e + " cancels"));
     t.transferring = true;
     t.cancelOffered = false;
-    transferRunning = true;
     if (t.raw != nullptr) t.raw->translateOutput(true);
     const auto say = [&t](const std::string& line) { tell(t, line); };
-    const int16_t result =
-        ask.send ? ask.protocol->send(t.handle, {ask.path}, false)
-                 : receiveByRule(t.session->desktop(), choice, t.handle, ask.path,
-                                 t.options->overwrite, say);
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = ask.send ? ask.protocol->send(t.handle, {ask.path}, false)
+                          : receiveByRule(t.session->desktop(), choice, t.handle, ask.path,
+                                          t.options->overwrite, say);
+    }
     if (t.raw != nullptr) t.raw->translateOutput(false);
-    transferRunning = false;
     t.transferring = false;
     tell(t, resultLine(result, transferMeaning(ask.send ? Direction::Transmit : Direction::Receive,
                                                result)));
@@ -587,11 +586,6 @@ void runSession(Terminal& t) {
     }
 }
 
-void onEndSignal() {
-    // A transfer's own wait is inside the library: its Cancel button is pressed.
-    if (transferRunning && terminal != nullptr) terminal->session->desktop().interrupt();
-}
-
 int runTerm(const TermOptions& options) {
     Terminal t;  // outlives the session, whose last monitor lines may still come to it
     Session session(options.port.console, options.port.console.monitorLog.empty());
@@ -635,7 +629,7 @@ int runTerm(const TermOptions& options) {
     }
     terminal = &t;
     {
-        EndSignals signals(onEndSignal);
+        EndSignals signals(true);  // Ctrl-C is a key here: SIGINT comes from elsewhere
         RawTerminal raw(STDIN_FILENO);  // before the word that the keys may come
         t.raw = &raw;
         t.screen.setNewline(raw.newline());

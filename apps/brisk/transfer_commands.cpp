@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
 #include "port_command.h"
 #include "receive_run.h"
@@ -25,12 +26,19 @@ int runSend(const TransferOptions& options) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = sendFiles(options.protocol, *handle, options.files);
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = sendFiles(options.protocol, *handle, options.files);
+    }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (EndSignals::caught() != 0) return EndSignals::report();
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
@@ -47,13 +55,20 @@ int runReceive(const TransferOptions& options) {
         note(*refusal);
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = receiveByRule(session.desktop(), options.protocol, *handle, target,
-                                         options.overwrite, note);
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = receiveByRule(session.desktop(), options.protocol, *handle, target,
+                               options.overwrite, note);
+    }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    if (EndSignals::caught() != 0) return EndSignals::report();
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);

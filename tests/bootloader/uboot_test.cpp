@@ -102,7 +102,8 @@ struct Console {
     std::string memoryCrc(size_t size) {
         char command[64];
         std::snprintf(command, sizeof command, "crc32 %s %zx\r", kAddress, size);
-        const std::string heard = type(command, "\n=> ");
+        std::string heard = type(command, "==> ");
+        heard += type("", "\n=> ", 5s);
         std::smatch found;
         if (!std::regex_search(heard, found, std::regex("==> ([0-9a-f]{8})"))) return heard;
         return found[1];
@@ -150,7 +151,6 @@ TEST_P(LoadFromTheSession, TheFileLandsInMemoryWithItsCrc) {
         << console.user.heard();
     EXPECT_NE(after.find("## Total Size"), std::string::npos)
         << "what U-Boot printed after the transfer is shown\n" << console.user.heard();
-    console.type("\r", "=> ");
     EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
     console.user.write("\x1Dq");
     EXPECT_EQ(console.brisk->wait(5s).status, 0);

@@ -66,6 +66,12 @@ struct ConsoleOptions {
 // The lines of the library's monitor that the text of a monitor log stands for.
 BRISK_API std::vector<std::string> monitorLinesOfLog(const std::string& log);
 
+// Text that came from the line as it may be shown on a terminal: each control byte (below
+// 0x20, 0x7F, and a C1 control written in UTF-8, 0xC2 0x80 to 0xC2 0x9F) written \xNN, so
+// that no escape sequence, bell or line end the far end sent acts on the user's terminal.
+// Every line the console desktop writes passes through it.
+BRISK_API std::string controlsShown(std::string_view text);
+
 class BRISK_API ConsoleDesktop final : public Desktop {
 public:
     explicit ConsoleDesktop(ConsoleOptions options = {});

@@ -1,8 +1,8 @@
 // How a list box scrolls: scroll requests, paging keys, the sideways extent, the wheel, its
 // scroll bars under the mouse, and its height cut to whole lines.
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.hpp>
 
+#include <brisklane/platform_control.hpp>
 #include <string>
 
 #include "windowing/windowing_fixture.h"
@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"PageUpToTheTop", SB_PAGEUP, 0, 3, 0},
                       ScrollCase{"ThumbTrack", SB_THUMBTRACK, 9, 0, 9},
                       ScrollCase{"ThumbPositionPastTheEnd", SB_THUMBPOSITION, 30, 0, 14},
-                      ScrollCase{"Top", SB_TOP, 0, 7, 0},
-                      ScrollCase{"Bottom", SB_BOTTOM, 0, 0, 14},
+                      ScrollCase{"Top", SB_TOP, 0, 7, 0}, ScrollCase{"Bottom", SB_BOTTOM, 0, 0, 14},
                       ScrollCase{"EndScrollMovesNothing", SB_ENDSCROLL, 0, 3, 3}),
     [](const auto& info) { return info.param.name; });
 

@@ -120,8 +120,8 @@ bool scrollBarPressed(HWND handle, POINT point) {
                                                                              : nullptr;
     if (bar == nullptr) {
         // The square where the two bars meet takes a click as the bars do: no line has it.
-        return layout.vertical.shown && layout.horizontal.shown &&
-               point.x >= layout.vertical.x && point.y >= layout.horizontal.y;
+        return layout.vertical.shown && layout.horizontal.shown && point.x >= layout.vertical.x &&
+               point.y >= layout.horizontal.y;
     }
     ScrollTracking& tracking = list->list.tracking;
     tracking = ScrollTracking{};

@@ -204,8 +204,17 @@ TEST_F(ListScrollingTest, AHeldArrowRepeatsUntilLetGo) {
     injectMouse(list, WM_MOUSEMOVE, 1, kBarX, kUpArrowY);
     pumpFor(200);
     EXPECT_LT(top(list), held - 1);
-    injectMouse(list, WM_LBUTTONUP, 0, kBarX, kUpArrowY);
-    pumpFor(5);
+
+    // A window disabled while the arrow is held (a modal box) never gets the release: the
+    // repeat stops all the same.
+    EnableWindow(parent_, FALSE);
+    pumpFor(100);
+    const LRESULT stopped = top(list);
+    pumpFor(1000);
+    EXPECT_EQ(top(list), stopped);
+    EnableWindow(parent_, TRUE);
+    pumpFor(1000);
+    EXPECT_EQ(top(list), stopped);
 }
 
 TEST_F(ListScrollingTest, APageAreaScrollsAPageAndTheThumbFollowsADrag) {

@@ -182,6 +182,14 @@ void scrollBarRepeat(HWND handle) {
         KillTimer(handle, kScrollRepeatTimer);
         return;
     }
+    // The button's release can no longer come (the capture went elsewhere, or a modal box
+    // disabled the window): the bar lets go.
+    if (captureWindow() != handle || !isEnabledChain(handle)) {
+        KillTimer(handle, kScrollRepeatTimer);
+        tracking = ScrollTracking{};
+        notifyChanged(handle);
+        return;
+    }
     if (!tracking.repeating) {
         tracking.repeating = true;
         SetTimer(handle, kScrollRepeatTimer, kRepeatMs, nullptr);

@@ -151,8 +151,10 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
                        args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
     if (handle < 0) {
-        note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
-             ")");
+        // The driver's cause (the call that failed and why) says more than the code's meaning.
+        const std::string cause = CommErrorText(port);
+        note("cannot open " + label + ": " + (cause.empty() ? openMeaning(handle) : cause) + " (" +
+             std::to_string(handle) + ")");
         exitStatus = kExitPort;
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "port_command.h"
 #include "receive_target.h"
 #include "transfer_protocol.h"
+#include "unreadable_file.h"
 
 namespace brisk::app {
 
@@ -51,6 +52,11 @@ int runSend(const TransferOptions& options) {
     if (!handle) return status;
     const int16_t result = sendFiles(options.protocol, *handle, options.files);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (result == -3) {
+        for (const std::string& file : options.files) {
+            if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
+        }
+    }
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);

@@ -82,6 +82,12 @@ BOOL MapCommToRoute(int port, const char* route, char* error, size_t errorSize);
  * line that the program wires itself (and for a port outside 1..4). */
 const char* CommRouteText(int port);
 
+/** Why COM`port`'s device could not be opened, or why its line was lost, in words (for
+ * example "the server sent 10 000 option requests; giving up"), or "" when the route has no
+ * more to say than the IE_ or CE_IOE code (and for a port outside 1..4). Each open of the
+ * port starts it empty. */
+const char* CommRouteProblem(int port);
+
 /** Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
  * it took. TRUE, or FALSE with the reason in `error`. A route is finished once; later calls
  * give TRUE. */

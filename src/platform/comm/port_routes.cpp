@@ -42,6 +42,7 @@ struct RouteKind {
 const RouteKind kRouteKinds[] = {
     {"sim:", readSimulatedRoute},
     {"rfc2217://", readRfc2217Route},
+    {"telnet://", readTelnetRoute},
     {"tcp://", readTcpRoute},
     {"", readDevicePath},
 };
@@ -61,6 +62,7 @@ struct PortRoute {
     Route route;          // an empty one: a simulated line the program wires itself
     RouteFinish finish;   // what the end of the run has to do; empty once done
     bool ownsPeer = false;  // a sim: route: its peer is wired at the port's first open
+    std::string problem;  // why the last open failed or the line was lost; "" if unknown
 };
 
 std::array<PortRoute, kPorts>& routes() {
@@ -129,9 +131,14 @@ void copyError(const std::string& text, char* error, size_t errorSize) {
 }  // namespace
 
 std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code) {
+    routeOf(port).problem.clear();
     const Route& route = routeOf(port).route;
     if (!route.open) return sim::openSimulatedDevice(port, open);
     return route.open(port, open, code);
+}
+
+void reportRouteProblem(int port, const std::string& text) {
+    if (validPort(port)) routeOf(port).problem = text;
 }
 
 void finishRoutes() {
@@ -208,4 +215,9 @@ BOOL FinishCommRoute(int port, char* error, size_t errorSize) {
     if (!finish || finish(why)) return TRUE;
     copyError(why, error, errorSize);
     return FALSE;
+}
+
+const char* CommRouteProblem(int port) {
+    enterDriver();
+    return validPort(port) ? routeOf(port).problem.c_str() : "";
 }

@@ -1,6 +1,7 @@
 #include "exit_status.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/comm_routes.h>
 
 namespace brisk::app {
 
@@ -72,6 +73,15 @@ std::string openMeaning(int16_t code) {
         default:
             return "the port could not be opened";
     }
+}
+
+std::string routeProblemSuffix(int port) {
+    const std::string problem = CommRouteProblem(port);
+    return problem.empty() ? "" : ": " + problem;
+}
+
+std::string lostLineNote(const std::string& device, int16_t handle) {
+    return device + ": the line was lost" + routeProblemSuffix(handle + 1);
 }
 
 std::string resultLine(int16_t result, const std::string& meaning) {

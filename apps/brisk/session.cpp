@@ -147,7 +147,7 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
                        args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
     if (handle < 0) {
         note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
-             ")");
+             ")" + routeProblemSuffix(port));
         exitStatus = kExitPort;
         return std::nullopt;
     }

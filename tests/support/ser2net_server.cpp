@@ -27,7 +27,8 @@ sockaddr_in loopback(int port) {
 std::string writeConfig(const std::string& folder, const std::string& device, int port,
                         Ser2netServer::Accepter accepter, bool charDelay) {
     const std::string path = folder + "/ser2net.yaml";
-    const char* kind = accepter == Ser2netServer::Accepter::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
+    static const char* const kKinds[] = {"telnet(rfc2217),tcp", "telnet,tcp", "tcp"};
+    const char* kind = kKinds[static_cast<int>(accepter)];
     std::ofstream(path) << "connection: &line\n"
                         << "  accepter: " << kind << ",127.0.0.1," << port << "\n"
                         << "  connector: serialdev," << device << ",9600n81,local\n"
@@ -87,7 +88,8 @@ Ser2netServer::Ser2netServer(const std::string& device, const std::string& folde
 }
 
 std::string Ser2netServer::route() const {
-    const char* scheme = accepter_ == Accepter::Rfc2217 ? "rfc2217://" : "tcp://";
+    static const char* const kSchemes[] = {"rfc2217://", "telnet://", "tcp://"};
+    const char* scheme = kSchemes[static_cast<int>(accepter_)];
     return scheme + std::string("127.0.0.1:") + std::to_string(port_);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/comm/driver_entry.h"
@@ -92,7 +93,14 @@ void finishAtExit() {
 // wiring fails (the place is then unchanged).
 bool place(int port, Route route, std::string& error) {
     PortRoute next;
-    if (route.wire && !route.wire(port, next.finish, error)) return false;
+    // Making a peer may fail in ways of its own (no memory for a file): a reason, never an
+    // exception into the client.
+    try {
+        if (route.wire && !route.wire(port, next.finish, error)) return false;
+    } catch (const std::exception& failure) {
+        error = std::string("cannot make the route's far end: ") + failure.what();
+        return false;
+    }
     if (next.finish) finishAtExit();
     next.ownsPeer = static_cast<bool>(route.wire);
     PortRoute& current = routeOf(port);
@@ -102,11 +110,13 @@ bool place(int port, Route route, std::string& error) {
     return true;
 }
 
-// A route that cannot be opened: what a port gets from a BRISK_COMk that names none.
-Route unusableRoute(const std::string& text) {
+// A route that cannot be opened: what a port gets from a BRISK_COMk that names none, or
+// whose peer cannot be made; each open says why.
+Route unusableRoute(const std::string& text, const std::string& why) {
     Route route;
     route.text = text;
-    route.open = [](int, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+    route.open = [why](int port, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+        reportRouteProblem(port, why);
         code = IE_HARDWARE;
         return nullptr;
     };
@@ -152,7 +162,10 @@ void readRoutes() {
         const std::string text = environmentRoute(port);
         std::string error;
         std::optional<Route> route = readRoute(text, error);
-        if (!route || !place(port, std::move(*route), error)) routeOf(port).route = unusableRoute(text);
+        if (!route || !place(port, std::move(*route), error)) {
+            routeOf(port).route = unusableRoute(text, "BRISK_COM" + std::to_string(port) + "=" +
+                                                          text + ": " + error);
+        }
     }
 }
 

@@ -21,7 +21,17 @@ struct TransferOptions {
     OverwriteRule overwrite;         // receive only
 };
 
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
+}
+
 int runSend(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
@@ -73,6 +83,7 @@ int runBatchReceive(const TransferOptions& options) {
 // The library writes into a temporary file beside the target, which takes the target's
 // name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (options.protocol.batch()) return runBatchReceive(options);
     const std::string& file = options.files.front();
     if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {

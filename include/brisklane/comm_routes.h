@@ -52,7 +52,8 @@
  * by the environment variable BRISK_COMk, else /dev/ttyS(k-1). So a plain client of the
  * library runs on a simulated line with, for example, BRISK_COM1=sim:echo. A text in
  * BRISK_COMk that names no route, or a sim: peer that cannot be made, leaves the
- * port unopenable: OpenComm gives IE_HARDWARE and CommRouteProblem the reason. Under the virtual clock every port starts as
+ * port unopenable: OpenComm gives IE_HARDWARE and CommRouteProblem the reason. Under the
+ * virtual clock every port starts as
  * a simulated line with nothing wired to it (tests wire it through sim.h).
  *
  * A port's route is read when the port is opened; an open port keeps its device until it

@@ -131,7 +131,7 @@ typedef enum BriskIoSpace { BRISK_IO_SIMULATED = 0, BRISK_IO_REAL = 1 } BriskIoS
 BRISK_API void BriskSetIoSpace(BriskIoSpace kind);
 /* Names more real ports: TRUE, or FALSE with the reason in `error` (when given) and nothing
  * named. They stay named until the platform starts again. */
-BRISK_API BOOL BriskNameIoPorts(const char* ranges, char* error, size_t errorSize);
+BRISK_API BRISK_BOOL BriskNameIoPorts(const char* ranges, char* error, size_t errorSize);
 BRISK_API void BriskIoSpaceSet(WORD address,
                                BYTE value);   /* what the next _inp of the address reads */
 BRISK_API BYTE BriskIoSpaceGet(WORD address); /* what the last _outp wrote there */

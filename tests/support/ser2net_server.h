@@ -15,9 +15,12 @@ public:
 
     // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until it listens on its port.
     // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
-    // (its default) about two characters' time, at least 1 ms, to gather more.
+    // (its default) about two characters' time, at least 1 ms, to gather more. A
+    // `bufferSize` sets its buffers between device and network (0: its default of 64
+    // bytes, which it sends as one segment each).
     Ser2netServer(const std::string& device, const std::string& folder,
-                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true);
+                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true,
+                  int bufferSize = 0);
 
     bool started() const { return started_; }
     int port() const { return port_; }

@@ -28,7 +28,7 @@ using namespace net;
 using namespace net::comport;
 using std::chrono::steady_clock;
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kChunk = 16384;
 // One service reads at most this many chunks, so that a server that never stops sending
 // cannot hold a driver call (or a wait's deadline) for ever.
 constexpr int kChunksPerService = 16;
@@ -319,8 +319,9 @@ private:
     void readInput() {
         uint8_t raw[kChunk];
         for (int chunks = 0; chunks < kChunksPerService && readable(); ++chunks) {
-            const size_t room = awaiting_ || discarding_ ? sizeof raw : port_.receiveSpace();
-            const ssize_t n = ::read(fd_, raw, std::min(sizeof raw, room));
+            const size_t room = std::min(sizeof raw, awaiting_ || discarding_ ? sizeof raw
+                                                                            : port_.receiveSpace());
+            const ssize_t n = ::read(fd_, raw, room);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 loseLine(n == 0 ? "the server closed the connection"
                                 : std::string("the connection failed: ") + std::strerror(errno));
@@ -330,13 +331,20 @@ private:
                 if (errno == EAGAIN) maybeReadable_ = false;
                 return;
             }
-            if (!session_) {
+            if (session_) {
+                session_->feed(raw, static_cast<size_t>(n), *this);
+            } else {
                 data(raw, static_cast<size_t>(n));
-                continue;
             }
-            session_->feed(raw, static_cast<size_t>(n), *this);
-            if (session_->broken()) {
+            if (session_ && session_->broken()) {
                 loseLine(*session_->broken());
+                return;
+            }
+            // A read that took less than it asked for emptied the socket: the next bytes are
+            // for the wait to report, without a read that finds nothing. A server that hung
+            // up is out of the wait, so its socket is read until the end shows.
+            if (static_cast<size_t>(n) < room && !hungUp_) {
+                maybeReadable_ = false;
                 return;
             }
         }

@@ -1,7 +1,6 @@
 #include "exit_status.h"
 
 #include <brisklane/comm.h>
-#include <brisklane/comm_routes.h>
 
 namespace brisk::app {
 
@@ -33,7 +32,12 @@ std::string transferMeaning(Direction direction, int16_t result) {
         case -7:
             return "the transfer options were refused";
         case -8:
-            return "the sender's file name would leave the folder";
+            return "the sender's file name was refused: it would leave the folder, or it holds "
+                   "control bytes";
+        case -9:
+            return "the receiver never acknowledged the end of the file";
+        case -10:
+            return "a file ended short of the size its sender declared";
         default:
             return "unknown result";
     }
@@ -75,13 +79,9 @@ std::string openMeaning(int16_t code) {
     }
 }
 
-std::string routeProblemSuffix(int port) {
-    const std::string problem = CommRouteProblem(port);
-    return problem.empty() ? "" : ": " + problem;
-}
-
 std::string lostLineNote(const std::string& device, int16_t handle) {
-    return device + ": the line was lost" + routeProblemSuffix(handle + 1);
+    const std::string cause = CommErrorText(handle + 1);
+    return device + ": the line was lost" + (cause.empty() ? "" : " (" + cause + ")");
 }
 
 std::string resultLine(int16_t result, const std::string& meaning) {

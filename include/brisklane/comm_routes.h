@@ -44,7 +44,7 @@
  * IE_HARDWARE, and a connection the server closes or resets is a lost device (CE_IOE).
  * PORT is 1 to 65535. A server that breaks the Telnet protocol (10 000 option requests, a
  * subnegotiation past 64 KiB, 64 KiB of commands it does not take) loses the line, with
- * the reason in CommRouteProblem. Any text that does not begin with a known prefix ("sim:",
+ * the reason in CommErrorText. Any text that does not begin with a known prefix ("sim:",
  * "rfc2217://", "telnet://", "tcp://") is a device path.
  *
  * Where the routes come from. When the platform starts under the real clock (a program
@@ -52,7 +52,7 @@
  * by the environment variable BRISK_COMk, else /dev/ttyS(k-1). So a plain client of the
  * library runs on a simulated line with, for example, BRISK_COM1=sim:echo. A text in
  * BRISK_COMk that names no route, or a sim: peer that cannot be made, leaves the
- * port unopenable: OpenComm gives IE_HARDWARE and CommRouteProblem the reason. Under the
+ * port unopenable: OpenComm gives IE_HARDWARE and CommErrorText the reason. Under the
  * virtual clock every port starts as
  * a simulated line with nothing wired to it (tests wire it through sim.h).
  *
@@ -93,12 +93,6 @@ BRISK_API BRISK_BOOL MapCommToRoute(int port, const char* route, char* error, si
 /** The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
  * line that the program wires itself (and for a port outside 1..4). */
 BRISK_API const char* CommRouteText(int port) BRISK_SYMBOL(CommRouteText);
-
-/** Why COM`port`'s device could not be opened, or why its line was lost, in words (for
- * example "the server sent 10 000 option requests; giving up"), or "" when the route has no
- * more to say than the IE_ or CE_IOE code (and for a port outside 1..4). Each open of the
- * port starts it empty. */
-BRISK_API const char* CommRouteProblem(int port) BRISK_SYMBOL(CommRouteProblem);
 
 /** Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
  * it took. TRUE, or FALSE with the reason in `error`. A route is finished once; later calls

@@ -3,13 +3,12 @@
  * error code from OpenComm and the route's reason, and never an exception or an abort: it
  * prints the reason and exits 0 when both came, 1 otherwise. */
 #include <brisklane/comm.h>
-#include <brisklane/comm_routes.h>
 
 #include <stdio.h>
 
 int main(void) {
     const int16_t handle = OpenComm("COM1", 1024, 1024);
-    const char* problem = CommRouteProblem(1);
+    const char* problem = CommErrorText(1);
     printf("OpenComm: %d; %s\n", handle, problem);
     if (handle >= 0) {
         CloseComm(handle);

@@ -68,7 +68,7 @@ TEST_F(TelnetRouteTest, AComPortRouteToAPlainTelnetPortSaysSoAndNamesTelnet) {
     const std::string route = server_->route();
     ASSERT_TRUE(map("rfc2217://" + route.substr(route.find("//") + 2)));
     EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_DEFAULT);
-    const std::string problem = CommRouteProblem(1);
+    const std::string problem = CommErrorText(1);
     EXPECT_NE(problem.find("refused COM-PORT-OPTION"), std::string::npos) << problem;
     EXPECT_NE(problem.find("telnet://"), std::string::npos) << problem;
 }

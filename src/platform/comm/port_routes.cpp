@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/failure_cause.h"
 #include "platform/comm/route.h"
 #include "platform/comm/tty/tty_device.h"
 #include "platform/clock/scheduler.h"
@@ -26,8 +27,8 @@ std::optional<Route> readDevicePath(const std::string& path, std::string& error)
         return std::nullopt;
     }
     Route route;
-    route.open = [path](int, OpenPort& open, int16_t& code) {
-        return openTtyDevice(path, open, code);
+    route.open = [path](int port, OpenPort& open, int16_t& code) {
+        return openTtyDevice(port, path, open, code);
     };
     return route;
 }
@@ -63,7 +64,6 @@ struct PortRoute {
     Route route;          // an empty one: a simulated line the program wires itself
     RouteFinish finish;   // what the end of the run has to do; empty once done
     bool ownsPeer = false;  // a sim: route: its peer is wired at the port's first open
-    std::string problem;  // why the last open failed or the line was lost; "" if unknown
 };
 
 std::array<PortRoute, kPorts>& routes() {
@@ -111,12 +111,12 @@ bool place(int port, Route route, std::string& error) {
 }
 
 // A route that cannot be opened: what a port gets from a BRISK_COMk that names none, or
-// whose peer cannot be made; each open says why.
-Route unusableRoute(const std::string& text, const std::string& why) {
+// whose peer cannot be made (`error` says why).
+Route unusableRoute(const std::string& text, const std::string& error) {
     Route route;
     route.text = text;
-    route.open = [why](int port, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
-        reportRouteProblem(port, why);
+    route.open = [error](int port, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+        noteFailure(port, "open", "BRISK_COM" + std::to_string(port) + ": " + error);
         code = IE_HARDWARE;
         return nullptr;
     };
@@ -141,14 +141,9 @@ void copyError(const std::string& text, char* error, size_t errorSize) {
 }  // namespace
 
 std::unique_ptr<Device> openDevice(int port, OpenPort& open, int16_t& code) {
-    routeOf(port).problem.clear();
     const Route& route = routeOf(port).route;
     if (!route.open) return sim::openSimulatedDevice(port, open);
     return route.open(port, open, code);
-}
-
-void reportRouteProblem(int port, const std::string& text) {
-    if (validPort(port)) routeOf(port).problem = text;
 }
 
 void finishRoutes() {
@@ -162,10 +157,7 @@ void readRoutes() {
         const std::string text = environmentRoute(port);
         std::string error;
         std::optional<Route> route = readRoute(text, error);
-        if (!route || !place(port, std::move(*route), error)) {
-            routeOf(port).route = unusableRoute(text, "BRISK_COM" + std::to_string(port) + "=" +
-                                                          text + ": " + error);
-        }
+        if (!route || !place(port, std::move(*route), error)) routeOf(port).route = unusableRoute(text, error);
     }
 }
 
@@ -228,9 +220,4 @@ BOOL FinishCommRoute(int port, char* error, size_t errorSize) {
     if (!finish || finish(why)) return TRUE;
     copyError(why, error, errorSize);
     return FALSE;
-}
-
-const char* CommRouteProblem(int port) {
-    enterDriver();
-    return validPort(port) ? routeOf(port).problem.c_str() : "";
 }

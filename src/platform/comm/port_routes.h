@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/comm/device.h"
 #include "platform/comm/open_port.h"
@@ -21,8 +20,5 @@ void finishRoutes();
 // BRISK_COM1..BRISK_COM4 or /dev/ttyS0..3. Runs after the simulated lines were reset, so a
 // sim: route's peer stays wired.
 void readRoutes();
-// Why COMk's device could not be opened or was lost, in words (CommRouteProblem); an open of
-// the port starts it empty.
-void reportRouteProblem(int port, const std::string& text);
 
 }  // namespace brisk::platform

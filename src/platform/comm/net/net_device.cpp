@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "platform/clock/scheduler.h"
+#include "platform/comm/failure_cause.h"
 #include "platform/comm/net/com_port_session.h"
 #include "platform/comm/net/socket_wait.h"
-#include "platform/comm/port_routes.h"
 #include "platform/comm/route.h"
+#include "platform/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -68,40 +69,42 @@ std::optional<Address> readAddress(const std::string& text, std::string& error) 
     return address;
 }
 
-// A connected socket, or -1 with `why` said. The connect runs non-blocking inside the idle
-// wait.
-int connectTo(const Address& route, std::string& why) {
+// A connected socket, or -1 with the cause noted for COM`port`. The connect runs
+// non-blocking inside the idle wait.
+int connectTo(int port, const Address& route) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (const int failed = getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found)) {
-        why = "cannot find " + route.host + ": " + gai_strerror(failed);
+    if (const int lookup = getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found)) {
+        noteFailure(port, "look up " + route.host, gai_strerror(lookup),
+                    lookup == EAI_SYSTEM ? errno : 0);
         return -1;
     }
-    why = "no server answered at " + route.host + " port " + route.service + " within 5 s";
+    const std::string call = "connect to " + route.host + ":" + route.service;
     const Deadline deadline = steady_clock::now() + kConnectTime;
     int connected = -1;
+    int failure = ETIMEDOUT;  // the cause of the last address tried
     for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 a->ai_protocol);
-        if (fd < 0) continue;
-        int failure = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        if (failure == EINPROGRESS) {
+        if (fd < 0) {
+            failure = errno;
+            continue;
+        }
+        bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        failure = ok ? 0 : errno;
+        if (!ok && errno == EINPROGRESS) {
             const bool finished = waitOnSocket(fd, POLLOUT, deadline, [fd] {
                 pollfd p{fd, POLLOUT, 0};
                 return ::poll(&p, 1, 0) > 0;
             });
-            socklen_t size = sizeof failure;
-            if (finished && getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) {
-                failure = errno;
-            }
-        }
-        const bool ok = failure == 0;
-        if (!ok && failure != EINPROGRESS) {
-            why = "cannot connect to " + route.host + " port " + route.service + ": " +
-                  std::strerror(failure);
+            int error = 0;
+            socklen_t size = sizeof error;
+            ok = finished && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                 error == 0;
+            failure = !finished ? ETIMEDOUT : error;
         }
         if (ok) {
             connected = fd;
@@ -113,6 +116,9 @@ int connectTo(const Address& route, std::string& why) {
     if (connected >= 0) {
         const int on = 1;
         setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (tracing(Trace::Net)) trace(Trace::Net, "COM" + std::to_string(port) + " " + call);
+    } else {
+        noteSystemFailure(port, call, failure);
     }
     return connected;
 }
@@ -159,15 +165,16 @@ public:
         if (!comPort_) return 0;
         const ComPortLine wanted = comPortLine(dcb);
         if (!awaitSession([this] { return session_->support() != ComPortSession::Support::Asked; })) {
+            // A session the server broke has said why already.
             if (lost_) return IE_HARDWARE;
-            reportRouteProblem(portNumber_, "the server did not answer the request for "
-                                            "COM-PORT-OPTION within 2 s");
+            noteFailure(portNumber_, "set the line",
+                        "the server did not answer the negotiation within 2 s");
             return IE_DEFAULT;
         }
         if (session_->support() == ComPortSession::Support::Refused) {
-            reportRouteProblem(portNumber_,
-                               "the server refused COM-PORT-OPTION (RFC 2217): for a telnet "
-                               "port without it, use telnet://HOST:PORT");
+            noteFailure(portNumber_, "set the line",
+                        "the server refused COM-PORT-OPTION (RFC 2217); for a telnet port "
+                        "without it use telnet://HOST:PORT");
             return IE_DEFAULT;
         }
         std::vector<Setting> asked;
@@ -180,10 +187,21 @@ public:
         awaitAnswers(asked);
         int16_t result = 0;
         for (const Setting s : asked) {
-            if (session_->answer(s) == wanted[s]) continue;
-            if (result == 0) result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+            const std::optional<uint32_t> answer = session_->answer(s);
+            if (answer == wanted[s]) continue;
+            if (result == 0) {
+                result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+                // Silence is a refusal too: the server answers every setting it takes.
+                noteFailure(portNumber, "set the line",
+                            "the server refused " + settingText(s, wanted[s]) +
+                                (answer ? " (it answered " + settingText(s, *answer) + ")"
+                                        : " (no answer)"));
+            }
         }
-        if (lost_) return IE_HARDWARE;
+        if (lost_) {
+            noteFailure(portNumber, "set the line", "the connection ended");
+            return IE_HARDWARE;
+        }
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {
@@ -387,11 +405,11 @@ private:
     }
 
     // The server closed or reset the link, or broke the protocol: the port is lost for
-    // good, and the route says why.
+    // good, and CommErrorText says why.
     void loseLine(const std::string& why) {
         if (lost_) return;
         lost_ = true;
-        reportRouteProblem(portNumber_, why);
+        noteFailure(portNumber_, "the connection", why);
         port_.markLost();
     }
 
@@ -443,10 +461,8 @@ std::optional<Route> readNetworkRoute(const std::string& rest, Protocol protocol
     Route route;
     route.open = [address = *address, protocol](int port, OpenPort& open,
                                                 int16_t& code) -> std::unique_ptr<Device> {
-        std::string why;
-        const int fd = connectTo(address, why);
+        const int fd = connectTo(port, address);
         if (fd < 0) {
-            reportRouteProblem(port, why);
             code = IE_HARDWARE;
             return nullptr;
         }

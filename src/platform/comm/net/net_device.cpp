@@ -192,16 +192,13 @@ public:
             if (result == 0) {
                 result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
                 // Silence is a refusal too: the server answers every setting it takes.
-                noteFailure(portNumber, "set the line",
+                noteFailure(portNumber_, "set the line",
                             "the server refused " + settingText(s, wanted[s]) +
                                 (answer ? " (it answered " + settingText(s, *answer) + ")"
                                         : " (no answer)"));
             }
         }
-        if (lost_) {
-            noteFailure(portNumber, "set the line", "the connection ended");
-            return IE_HARDWARE;
-        }
+        if (lost_) return IE_HARDWARE;  // the loss has said why
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {

@@ -14,11 +14,11 @@
 
 namespace brisk::app {
 
-// Receives into `target` (the file; for a batch, the folder) and commits or discards what
-// arrived. The library's result, -3 when the target could not be prepared or a file not
+// Receives into `target` (the file; for a batch, the folder, its names' control bytes
+// written '_' under `mapNames`) and commits or discards what arrived. The library's result, -3 when the target could not be prepared or a file not
 // committed; what there is to tell goes to `tell`, a line at a time.
 int16_t receiveByRule(ConsoleDesktop& desktop, const ProtocolChoice& choice, int16_t handle,
-                      const std::string& target, const OverwriteRule& rule,
+                      const std::string& target, const OverwriteRule& rule, bool mapNames,
                       const std::function<void(const std::string&)>& tell);
 
 }  // namespace brisk::app

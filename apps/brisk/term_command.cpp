@@ -208,7 +208,7 @@ void runTransfer(Terminal& t, const TransferAsk& ask) {
         const EndSignals::Transfer underWay;
         result = ask.send ? ask.protocol->send(t.handle, {ask.path}, false)
                           : receiveByRule(t.session->desktop(), choice, t.handle, ask.path,
-                                          t.options->overwrite, say);
+                                          t.options->overwrite, false, say);
     }
     if (t.raw != nullptr) t.raw->translateOutput(false);
     t.transferring = false;
@@ -652,7 +652,7 @@ int runTerm(const TermOptions& options) {
     }
     if (!session.finishPeer()) return kExitSetup;
     if (t.lost) {
-        note(t.device + ": the line was lost");
+        note(lostLineNote(t.device, t.handle));
         return kExitLost;
     }
     return kExitOk;

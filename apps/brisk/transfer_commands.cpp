@@ -1,4 +1,5 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "port_command.h"
 #include "receive_run.h"
 #include "transfer_protocol.h"
+#include "unreadable_file.h"
 
 namespace brisk::app {
 
@@ -19,9 +21,20 @@ struct TransferOptions {
     ProtocolChoice protocol;
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
+    bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
+}
+
 int runSend(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
@@ -39,12 +52,18 @@ int runSend(const TransferOptions& options) {
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
+    if (result == -3) {
+        for (const std::string& file : options.files) {
+            if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
+        }
+    }
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
 
 int runReceive(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     const std::string& target = options.files.front();
     if (options.protocol.batch()) {
         if (!std::filesystem::is_directory(target)) {
@@ -65,7 +84,7 @@ int runReceive(const TransferOptions& options) {
     {
         const EndSignals::Transfer underWay;
         result = receiveByRule(session.desktop(), options.protocol, *handle, target,
-                               options.overwrite, note);
+                               options.overwrite, options.mapNames, note);
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
@@ -101,6 +120,13 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
                           "(ymodem: each file of the batch as DIR/NAME.part)");
+        command->add_flag("--preserve-mode", options->overwrite.preserveMode,
+                          "ymodem: give each file the permissions its sender sent (never "
+                          "setuid, setgid or sticky); without it a new file gets the "
+                          "default of your umask");
+        command->add_flag("--map-names", options->mapNames,
+                          "ymodem: write the control bytes of a sender's file name as '_' "
+                          "instead of refusing the name (status 18)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
@@ -108,12 +134,18 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
-        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
-        "or has a '..' part fails the batch (status 18). ") +
+        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute, "
+        "has a '..' part or holds control bytes fails the batch (status 18); a file whose "
+        "data ends short of the size its sender declared fails it too (status 20). A symbolic "
+        "link is replaced only when it is FILE itself and --force is given (the link, not "
+        "what it points to); a file of a batch never replaces one. Each file of a batch "
+        "takes the modification time its sender gave. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
-        "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
+        "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
+        "acknowledged the end of the file, 20: a file short of its declared size); 2 bad "
+        "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
+        "cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};
 }

@@ -25,8 +25,9 @@ int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool
 }
 
 template <int16_t P>
-int16_t extendedReceive(int16_t handle, const std::string& path, bool paced) {
-    const SerialTransferOptions options = optionsFor(P, paced);
+int16_t extendedReceive(int16_t handle, const std::string& path, bool paced, uint16_t flags) {
+    SerialTransferOptions options = optionsFor(P, paced);
+    options.flags = flags;
     return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
 }
 
@@ -36,19 +37,19 @@ int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool p
     return extendedSend<SERIAL_PROTOCOL_XMODEM>(handle, files, paced);
 }
 
-int16_t xmodemReceive(int16_t handle, const std::string& path, bool paced) {
+int16_t xmodemReceive(int16_t handle, const std::string& path, bool paced, uint16_t flags) {
     if (paced) return SERIALXMODEMRECEIVE(handle, path.c_str());
-    return extendedReceive<SERIAL_PROTOCOL_XMODEM>(handle, path, paced);
+    return extendedReceive<SERIAL_PROTOCOL_XMODEM>(handle, path, paced, flags);
 }
 
 }  // namespace
 
 const std::vector<TransferProtocol>& transferProtocols() {
     static const std::vector<TransferProtocol> table = {
-        {"xmodem", 'x', false, "128-byte blocks", xmodemSend, xmodemReceive},
-        {"xmodem-1k", 'k', false, "1024-byte blocks", extendedSend<SERIAL_PROTOCOL_XMODEM_1K>,
-         extendedReceive<SERIAL_PROTOCOL_XMODEM_1K>},
-        {"ymodem", 'y', true, "a batch of files with their names and exact sizes",
+        {"xmodem", 'x', false, "128-byte blocks", 128, xmodemSend, xmodemReceive},
+        {"xmodem-1k", 'k', false, "1024-byte blocks", 1024,
+         extendedSend<SERIAL_PROTOCOL_XMODEM_1K>, extendedReceive<SERIAL_PROTOCOL_XMODEM_1K>},
+        {"ymodem", 'y', true, "a batch of files with their names and exact sizes", 1024,
          extendedSend<SERIAL_PROTOCOL_YMODEM>, extendedReceive<SERIAL_PROTOCOL_YMODEM>},
     };
     return table;
@@ -88,12 +89,18 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
                      "the moment it arrives");
 }
 
+int largestBlockFrame(const ProtocolChoice& choice) {
+    constexpr int kFraming = 5;  // SOH or STX, the block number and its complement, a CRC
+    return choice.entry().largestBlock + kFraming;
+}
+
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
     return choice.entry().send(handle, files, choice.paced);
 }
 
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path) {
-    return choice.entry().receive(handle, path, choice.paced);
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
+                    uint16_t flags) {
+    return choice.entry().receive(handle, path, choice.paced, flags);
 }
 
 }  // namespace brisk::app

@@ -21,10 +21,12 @@ struct TransferProtocol {
     char key;                 // picks it when brisk term asks
     bool batch;               // named files: a receive goes into a folder
     std::string description;  // for --help
+    int largestBlock;         // data bytes of its largest block
     // The library's result for sending `files` (one unless batch) or receiving into `path`
-    // (a file; the batch's folder, where a file that exists is refused).
+    // (a file; the batch's folder, where a file that exists is refused unless `flags` has
+    // SERIAL_TRANSFER_REPLACE).
     int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced);
-    int16_t (*receive)(int16_t handle, const std::string& path, bool paced);
+    int16_t (*receive)(int16_t handle, const std::string& path, bool paced, uint16_t flags);
 };
 
 const std::vector<TransferProtocol>& transferProtocols();
@@ -45,7 +47,13 @@ struct ProtocolChoice {
 // --protocol and --paced.
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 
+// The bytes of the protocol's largest block on the line (start, numbers, data, CRC): each
+// queue must hold one, as the paced calls send and take a block whole.
+int largestBlockFrame(const ProtocolChoice& choice);
+
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path);
+// With the extended transfer's SERIAL_TRANSFER_ `flags`.
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
+                    uint16_t flags = 0);
 
 }  // namespace brisk::app

@@ -185,7 +185,7 @@ TEST(Reconnect, ASerialServerRestarted) {
     EXPECT_NE(at.user.read(5s, "waiting for it").find("the line was lost; waiting for it"),
               std::string::npos)
         << at.user.heard();
-    Ser2netServer again(device.path(), dir.file(""), Ser2netServer::Accepter::Raw, true, port);
+    Ser2netServer again(device.path(), dir.file(""), Ser2netServer::Accepter::Raw, true, 0, port);
     ASSERT_TRUE(again.started());
     EXPECT_NE(at.user.read(10s, "the line is back").find("the line is back"), std::string::npos)
         << at.user.heard();

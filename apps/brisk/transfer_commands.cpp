@@ -26,6 +26,15 @@ struct TransferOptions {
     bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
+}
+
 // What the library tells of the file a batch failed on: a refused name, a short file.
 void noteBatchFile(int16_t result) {
     SerialTransferFile file{};
@@ -42,6 +51,7 @@ void noteBatchFile(int16_t result) {
 }
 
 int runSend(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
@@ -102,6 +112,7 @@ int runBatchReceive(const TransferOptions& options) {
 // The library writes into a temporary file beside the target, which takes the target's
 // name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (options.protocol.batch()) return runBatchReceive(options);
     const std::string& file = options.files.front();
     if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {

@@ -1,4 +1,5 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/transfer.h>
 
 #include <cstdio>
@@ -38,11 +39,13 @@ bool queuesRefused(const TransferOptions& options) {
 void noteBatchFile(int16_t result) {
     SerialTransferFile file{};
     if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
+    const std::string name = file.name;
     if (result == -8) {
-        note("refused the sender's file name \"" + std::string(file.name) +
-             "\" (--map-names writes its control bytes as '_')");
+        const bool controls = controlsShown(name) != name;
+        note("refused the sender's file name \"" + name + "\"" +
+             (controls ? " (--map-names writes its control bytes as '_')" : ""));
     } else if (result == -10) {
-        note(std::string(file.name) + ": " + std::to_string(file.received) + " bytes arrived of the " +
+        note(name + ": " + std::to_string(file.received) + " bytes arrived of the " +
              std::to_string(file.declared) + " its sender declared");
     }
 }

@@ -257,6 +257,10 @@ int16_t FlushComm(int16_t handle, int16_t queue);
 // Closes the device: DTR and RTS drop, both queues are dropped (a byte already on the wire
 // still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
 int16_t CloseComm(int16_t handle);
+// TRUE when the port holds received bytes or a line error not yet collected (a lost port:
+// received bytes only, its CE_IOE stays pending for good). It asks no device and costs no
+// time: a timer's condition (SetTimerCondition) may read it. FALSE for a handle not open.
+BOOL CommPending(int16_t handle);
 
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the

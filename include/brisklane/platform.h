@@ -374,7 +374,9 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // `window` 0: any window of the thread, else that window and its children (WM_QUIT then
 // never); filterMin and filterMax 0: every message, else only those from min to max.
 BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
-// Waits (SystemIdle while the queue is empty) for a message; FALSE when it is WM_QUIT.
+// Waits for a message; FALSE when it is WM_QUIT. While the queue is empty it idles as
+// SystemIdle does, except that with a desktop that polls nothing (the headless one) it
+// sleeps until a timer falls due, a line has an event or a device is ready, however long.
 BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 // Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower
 // case, digits, Space, Enter, Escape, Tab, Backspace); TRUE when it did.
@@ -410,6 +412,16 @@ void* FarPointerAddress(LPARAM farPointer);  // NULL for 0 or a token no longer 
 // procedure. Returns the id, or 0 when the window does not exist.
 UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT id);
+// Lets a timer expire only while `wanted` returns nonzero (NULL: always, as SetTimer
+// leaves it). While it returns 0 the timer neither expires nor wakes the system; when it
+// returns nonzero again the timer is next due at the first point of its cadence at or after
+// that moment, so a tick is never earlier or later than it would have been. `wanted` is
+// asked at every pass of the clock: it must be cheap and call nothing that waits. A change
+// of answer the system tells the clock of (a port's receive queue or line errors, see
+// CommPending) is seen in the same pass; any other is seen at the next pass, so it must not
+// be one whose tick cannot wait for that. FALSE when the timer does not exist; setting the
+// timer again clears the condition.
+BOOL SetTimerCondition(HWND window, UINT id, BOOL (*wanted)(void));
 
 // ---------------------------------------------------------------------------------------
 // Dialogs (templates are registered by a module, see RegisterDialogTemplate)

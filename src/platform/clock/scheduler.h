@@ -72,6 +72,10 @@ uint64_t nextTickMicros();
 // One idle step of SystemIdle: wait until the next due event, at most 10 ms under the real
 // clock and 1 ms under the virtual clock.
 void idleStep();
+// The wait of GetMessage with the queue empty: an idle step for a desktop that polls; with
+// any other, until a source falls due or a descriptor is ready (at most a second), so that
+// an idle program wakes only when something can have happened.
+void messageWait();
 // The idle step of a wait that ends at the tick count `deadline`: it never sleeps past it.
 void idleStepUntilTick(uint32_t deadline);
 // The tick count, as GetTickCount reads it: after 8 readings of one tick in a row with no

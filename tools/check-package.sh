@@ -12,8 +12,9 @@ trap 'rm -rf "$work"' EXIT
 step() { echo "== $*"; }
 
 step "public headers: each alone in a C11 and a C++20 translation unit"
+# (the typedef keeps a header of macros alone, export.h, from being an empty unit)
 for header in include/brisklane/*.h; do
-  echo "#include <brisklane/${header##*/}>" |
+  printf '#include <brisklane/%s>\ntypedef int translation_unit_not_empty;\n' "${header##*/}" |
     gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -Iinclude -x c -fsyntax-only - ||
     { echo "not plain C11: $header"; exit 1; }
 done

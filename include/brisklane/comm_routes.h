@@ -70,22 +70,25 @@ extern "C" {
 
 /** TRUE when `route` names a route (its form only: a file named in it is not yet read), else
  * FALSE with the reason in `error`. Nothing changes. */
-BOOL CheckCommRoute(const char* route, char* error, size_t errorSize);
+BRISK_API BRISK_BOOL CheckCommRoute(const char* route, char* error, size_t errorSize)
+    BRISK_SYMBOL(CheckCommRoute);
 
 /** Maps COM`port` onto the route `route` names: TRUE, or FALSE with the reason in `error` and the
  * port's route unchanged (a port outside 1..4, a text that names no route, a sim: peer that
  * cannot be made). The route the port had before is dropped unfinished: its peer is
  * unwired and a receiver's save is not written. */
-BOOL MapCommToRoute(int port, const char* route, char* error, size_t errorSize);
+BRISK_API BRISK_BOOL MapCommToRoute(int port, const char* route, char* error, size_t errorSize)
+    BRISK_SYMBOL(MapCommToRoute);
 
 /** The route text COM`port` is mapped by: a device path, a sim: text, or "" for a simulated
  * line that the program wires itself (and for a port outside 1..4). */
-const char* CommRouteText(int port);
+BRISK_API const char* CommRouteText(int port) BRISK_SYMBOL(CommRouteText);
 
 /** Finishes COM`port`'s route at the end of a run: a sim:receiver with save=PATH writes what
  * it took. TRUE, or FALSE with the reason in `error`. A route is finished once; later calls
  * give TRUE. */
-BOOL FinishCommRoute(int port, char* error, size_t errorSize);
+BRISK_API BRISK_BOOL FinishCommRoute(int port, char* error, size_t errorSize)
+    BRISK_SYMBOL(FinishCommRoute);
 
 #ifdef __cplusplus
 }

@@ -62,9 +62,9 @@ struct ConsoleOptions {
 };
 
 // The lines of the library's monitor that the text of a monitor log stands for.
-std::vector<std::string> monitorLinesOfLog(const std::string& log);
+BRISK_API std::vector<std::string> monitorLinesOfLog(const std::string& log);
 
-class ConsoleDesktop final : public Desktop {
+class BRISK_API ConsoleDesktop final : public Desktop {
 public:
     explicit ConsoleDesktop(ConsoleOptions options = {});
     ~ConsoleDesktop() override;
@@ -94,7 +94,7 @@ public:
     void idle() override;
 
 private:
-    class Impl;
+    class BRISK_LOCAL Impl;
     std::unique_ptr<Impl> impl_;
 };
 

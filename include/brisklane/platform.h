@@ -32,6 +32,7 @@
 #ifndef BRISKLANE_PLATFORM_H
 #define BRISKLANE_PLATFORM_H
 
+#include <brisklane/export.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -41,7 +42,15 @@ extern "C" {
 // ---------------------------------------------------------------------------------------
 // Types and widths
 // ---------------------------------------------------------------------------------------
-typedef int16_t BOOL;
+// BOOL is 16 bits wide, as in the classic API. X11's <X11/Xmd.h> declares a BOOL of its own
+// (8 bits), so these headers spell the type BRISK_BOOL and declare the short name only when
+// Xmd.h has not been included before them; a client that includes Xmd.h after them defines
+// BRISK_NO_WIN16_BOOL first. The other widths agree with every system header that declares
+// the same name (Xmd.h's BYTE is an unsigned char too).
+typedef int16_t BRISK_BOOL;
+#if !defined(XMD_H) && !defined(BRISK_NO_WIN16_BOOL)
+typedef BRISK_BOOL BOOL;
+#endif
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -64,16 +73,16 @@ typedef uint16_t HGDIOBJ;
 typedef int16_t HFILE;  // HFILE_ERROR on failure
 
 #ifndef TRUE
-#define TRUE ((BOOL)1)
+#define TRUE ((BRISK_BOOL)1)
 #endif
 #ifndef FALSE
-#define FALSE ((BOOL)0)
+#define FALSE ((BRISK_BOOL)0)
 #endif
 #define HWND_BROADCAST ((HWND)0xFFFF)
 #define HFILE_ERROR ((HFILE)(-1))
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BRISK_BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT, DWORD);
 
 typedef struct POINT {
@@ -319,8 +328,9 @@ typedef struct WNDCLASS {
 // RegisterClass: the class atom, or 0 when a class of that name exists or the class table
 // refuses it. Class names compare without regard to case. "button", "static" and
 // "listbox" are predefined.
-ATOM RegisterClass(const WNDCLASS* wc);
-BOOL UnregisterClass(const char* className, HINSTANCE instance);
+BRISK_API ATOM RegisterClass(const WNDCLASS* wc) BRISK_SYMBOL(RegisterClass);
+BRISK_API BRISK_BOOL UnregisterClass(const char* className, HINSTANCE instance)
+    BRISK_SYMBOL(UnregisterClass);
 
 // CreateWindow: sends WM_CREATE before it returns (lParam FarPointer(createParam), 0 when
 // there is none); a WM_CREATE result of -1 destroys the window and gives 0. WS_VISIBLE shows
@@ -329,34 +339,38 @@ BOOL UnregisterClass(const char* className, HINSTANCE instance);
 // CW_USEDEFAULT as x puts a top-level window at 0,0, as width gives it three quarters of
 // the screen. 0 when the class is unknown, the parent is not a window, or creation is made
 // to fail.
-HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t x,
-                  int16_t y, int16_t width, int16_t height, HWND parent, HMENU menuOrId,
-                  HINSTANCE instance, void* createParam);
+BRISK_API HWND CreateWindow(const char* className, const char* title, DWORD style, int16_t x,
+                            int16_t y, int16_t width, int16_t height, HWND parent, HMENU menuOrId,
+                            HINSTANCE instance, void* createParam) BRISK_SYMBOL(CreateWindow);
 // Destroys the windows it owns first, then sends WM_DESTROY to the window, destroys its
 // children (each gets WM_DESTROY in turn), sends WM_NCDESTROY; then its handle is invalid.
 // Its timers, its posted messages and its input die with it; the focus, activation and
 // capture it held move on (activation to its owner, else the topmost visible window).
-BOOL DestroyWindow(HWND window);
+BRISK_API BRISK_BOOL DestroyWindow(HWND window) BRISK_SYMBOL(DestroyWindow);
 // Finds a top-level window by class (title NULL: any title) across the whole process.
-HWND FindWindow(const char* className, const char* title);
-BOOL IsWindow(HWND window);
-BOOL ShowWindow(HWND window, int16_t command);  // previous visibility
-void UpdateWindow(HWND window);
-BOOL IsWindowVisible(HWND window);
-void GetWindowRect(HWND window, RECT* rect);  // screen coordinates
-void GetClientRect(HWND window, RECT* rect);
-BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y, int16_t cx,
-                  int16_t cy, UINT flags);
-void MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height,
-                BOOL repaint);
-void SetWindowText(HWND window, const char* text);
-int16_t GetWindowText(HWND window, char* buffer, int16_t size);
-int16_t GetWindowTextLength(HWND window);
-HWND GetParent(HWND window);
-int16_t GetDlgCtrlID(HWND window);
-BOOL EnableWindow(HWND window, BOOL enable);  // previous disabled state
-BOOL IsWindowEnabled(HWND window);
-int16_t GetSystemMetrics(int16_t index);
+BRISK_API HWND FindWindow(const char* className, const char* title) BRISK_SYMBOL(FindWindow);
+BRISK_API BRISK_BOOL IsWindow(HWND window) BRISK_SYMBOL(IsWindow);
+BRISK_API BRISK_BOOL ShowWindow(HWND window, int16_t command)
+    BRISK_SYMBOL(ShowWindow);  // previous visibility
+BRISK_API void UpdateWindow(HWND window) BRISK_SYMBOL(UpdateWindow);
+BRISK_API BRISK_BOOL IsWindowVisible(HWND window) BRISK_SYMBOL(IsWindowVisible);
+BRISK_API void GetWindowRect(HWND window, RECT* rect)
+    BRISK_SYMBOL(GetWindowRect);  // screen coordinates
+BRISK_API void GetClientRect(HWND window, RECT* rect) BRISK_SYMBOL(GetClientRect);
+BRISK_API BRISK_BOOL SetWindowPos(HWND window, HWND insertAfter, int16_t x, int16_t y, int16_t cx,
+                                  int16_t cy, UINT flags) BRISK_SYMBOL(SetWindowPos);
+BRISK_API void MoveWindow(HWND window, int16_t x, int16_t y, int16_t width, int16_t height,
+                          BRISK_BOOL repaint) BRISK_SYMBOL(MoveWindow);
+BRISK_API void SetWindowText(HWND window, const char* text) BRISK_SYMBOL(SetWindowText);
+BRISK_API int16_t GetWindowText(HWND window, char* buffer, int16_t size)
+    BRISK_SYMBOL(GetWindowText);
+BRISK_API int16_t GetWindowTextLength(HWND window) BRISK_SYMBOL(GetWindowTextLength);
+BRISK_API HWND GetParent(HWND window) BRISK_SYMBOL(GetParent);
+BRISK_API int16_t GetDlgCtrlID(HWND window) BRISK_SYMBOL(GetDlgCtrlID);
+BRISK_API BRISK_BOOL EnableWindow(HWND window, BRISK_BOOL enable)
+    BRISK_SYMBOL(EnableWindow);  // previous disabled state
+BRISK_API BRISK_BOOL IsWindowEnabled(HWND window) BRISK_SYMBOL(IsWindowEnabled);
+BRISK_API int16_t GetSystemMetrics(int16_t index) BRISK_SYMBOL(GetSystemMetrics);
 
 // ---------------------------------------------------------------------------------------
 // Messages
@@ -365,42 +379,48 @@ int16_t GetSystemMetrics(int16_t index);
 // top-level window in turn (in creation order, hidden ones too; not child windows), so that
 // answers the receivers send back are handled before it returns; then it returns 0. To a
 // window that does not exist: 0.
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BRISK_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    BRISK_SYMBOL(SendMessage);
 // Queues; 0 (FALSE) for a window that does not exist. A message posted to a window that is
 // destroyed before it is taken is dropped. To HWND_BROADCAST: one to every top-level window.
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BRISK_API BRISK_BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    BRISK_SYMBOL(PostMessage);
 // Posted messages first (FIFO), then WM_QUIT when PostQuitMessage asked for it, then
 // input, then one WM_TIMER for a due timer (a timer that came due several times yields one).
 // `window` 0: any window of the thread, else that window and its children (WM_QUIT then
 // never); filterMin and filterMax 0: every message, else only those from min to max.
-BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
+BRISK_API BRISK_BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove)
+    BRISK_SYMBOL(PeekMessage);
 // Waits for a message; FALSE when it is WM_QUIT. While the queue is empty it idles as
 // SystemIdle does, except that with a desktop that polls nothing (the headless one) it
 // sleeps until a timer falls due, a line has an event or a device is ready, however long.
-BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+BRISK_API BRISK_BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
+    BRISK_SYMBOL(GetMessage);
 // Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower
 // case, digits, Space, Enter, Escape, Tab, Backspace); TRUE when it did.
-BOOL TranslateMessage(const MSG* msg);
-LRESULT DispatchMessage(const MSG* msg);
-void PostQuitMessage(int16_t exitCode);
+BRISK_API BRISK_BOOL TranslateMessage(const MSG* msg) BRISK_SYMBOL(TranslateMessage);
+BRISK_API LRESULT DispatchMessage(const MSG* msg) BRISK_SYMBOL(DispatchMessage);
+BRISK_API void PostQuitMessage(int16_t exitCode) BRISK_SYMBOL(PostQuitMessage);
 // Default handling: WM_SYSKEYDOWN with VK_F4 (Alt+F4) sends WM_SYSCOMMAND SC_CLOSE to the
 // top-level window, whose default handling sends WM_CLOSE, whose default handling destroys
 // the window; SC_MOVE moves the window. WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH keep the
 // window text; an activated window takes the focus; WM_VKEYTOITEM gives -1; the rest 0.
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BRISK_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    BRISK_SYMBOL(DefWindowProc);
 // Dialog keyboard handling for a modeless dialog: Enter presses the push button that has
 // the focus, else the default push button (IDOK when there is none); Escape sends
 // IDCANCEL; Tab moves the focus to the next WS_TABSTOP control. Every message for the
 // dialog or its controls is handled (dispatched) here: TRUE; FALSE for other messages.
-BOOL IsDialogMessage(HWND dialog, MSG* msg);
+BRISK_API BRISK_BOOL IsDialogMessage(HWND dialog, MSG* msg) BRISK_SYMBOL(IsDialogMessage);
 
 // Far pointers. A 16-bit program passed a text or a buffer in lParam as a 32-bit far
 // pointer (WM_SETTEXT, WM_GETTEXT, WM_CREATE, LB_ADDSTRING, LB_GETTEXT). An address of this
 // process does not fit in 32 bits, so FarPointer stands for it with a 32-bit token and the
 // receiver turns the token back with FarPointerAddress. The platform keeps the 4096 most
 // recent tokens, enough for every message in flight.
-LPARAM FarPointer(const void* address);      // 0 for NULL
-void* FarPointerAddress(LPARAM farPointer);  // NULL for 0 or a token no longer kept
+BRISK_API LPARAM FarPointer(const void* address) BRISK_SYMBOL(FarPointer);  // 0 for NULL
+BRISK_API void* FarPointerAddress(LPARAM farPointer)
+    BRISK_SYMBOL(FarPointerAddress);  // NULL for 0 or a token no longer kept
 
 // ---------------------------------------------------------------------------------------
 // Timers
@@ -410,8 +430,9 @@ void* FarPointerAddress(LPARAM farPointer);  // NULL for 0 or a token no longer 
 // `milliseconds` from SetTimer, however late one was taken). Setting an existing id
 // restarts it. With a TIMERPROC, DispatchMessage of the tick calls it instead of the window
 // procedure. Returns the id, or 0 when the window does not exist.
-UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
-BOOL KillTimer(HWND window, UINT id);
+BRISK_API UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc)
+    BRISK_SYMBOL(SetTimer);
+BRISK_API BRISK_BOOL KillTimer(HWND window, UINT id) BRISK_SYMBOL(KillTimer);
 // Lets a timer expire only while `wanted` returns nonzero (NULL: always, as SetTimer
 // leaves it). While it returns 0 the timer neither expires nor wakes the system; when it
 // returns nonzero again the timer is next due at the first point of its cadence at or after
@@ -421,7 +442,8 @@ BOOL KillTimer(HWND window, UINT id);
 // CommPending) is seen in the same pass; any other is seen at the next pass, so it must not
 // be one whose tick cannot wait for that. FALSE when the timer does not exist; setting the
 // timer again clears the condition.
-BOOL SetTimerCondition(HWND window, UINT id, BOOL (*wanted)(void));
+BRISK_API BRISK_BOOL SetTimerCondition(HWND window, UINT id, BRISK_BOOL (*wanted)(void))
+    BRISK_SYMBOL(SetTimerCondition);
 
 // ---------------------------------------------------------------------------------------
 // Dialogs (templates are registered by a module, see RegisterDialogTemplate)
@@ -436,35 +458,42 @@ BOOL SetTimerCondition(HWND window, UINT id, BOOL (*wanted)(void));
 // returns the EndDialog value
 // once the dialog is destroyed, 0 when the dialog was destroyed without EndDialog, -1 when
 // it cannot be made. A WM_QUIT taken by the loop is posted again when it ends.
-int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);
+BRISK_API int16_t DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc)
+    BRISK_SYMBOL(DialogBox);
 // Modeless: returns the dialog, 0 when it cannot be made. WM_INITDIALOG runs inside.
-HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);
+BRISK_API HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc)
+    BRISK_SYMBOL(CreateDialog);
 // Ends a modal dialog's loop with `result` and hides the dialog (a modeless one stays until
 // DestroyWindow).
-void EndDialog(HWND dialog, int16_t result);
-HWND GetDlgItem(HWND dialog, int16_t id);
-void SetDlgItemText(HWND dialog, int16_t id, const char* text);
-void SetDlgItemInt(HWND dialog, int16_t id, UINT value, BOOL isSigned);
-int16_t GetDlgItemText(HWND dialog, int16_t id, char* buffer, int16_t size);
-UINT GetDlgItemInt(HWND dialog, int16_t id, BOOL* translated, BOOL isSigned);
+BRISK_API void EndDialog(HWND dialog, int16_t result) BRISK_SYMBOL(EndDialog);
+BRISK_API HWND GetDlgItem(HWND dialog, int16_t id) BRISK_SYMBOL(GetDlgItem);
+BRISK_API void SetDlgItemText(HWND dialog, int16_t id, const char* text)
+    BRISK_SYMBOL(SetDlgItemText);
+BRISK_API void SetDlgItemInt(HWND dialog, int16_t id, UINT value, BRISK_BOOL isSigned)
+    BRISK_SYMBOL(SetDlgItemInt);
+BRISK_API int16_t GetDlgItemText(HWND dialog, int16_t id, char* buffer, int16_t size)
+    BRISK_SYMBOL(GetDlgItemText);
+BRISK_API UINT GetDlgItemInt(HWND dialog, int16_t id, BRISK_BOOL* translated, BRISK_BOOL isSigned)
+    BRISK_SYMBOL(GetDlgItemInt);
 
 // ---------------------------------------------------------------------------------------
 // Input, cursor, icons, drawing metrics
 // ---------------------------------------------------------------------------------------
-HWND SetFocus(HWND window);  // previous focus
-HWND GetFocus(void);
-HWND SetCapture(HWND window);  // previous capture
-void ReleaseCapture(void);
-HWND GetCapture(void);
-HCURSOR LoadCursor(HINSTANCE instance, const char* name);  // instance 0: system cursors
-HCURSOR SetCursor(HCURSOR cursor);                          // previous cursor
-HICON LoadIcon(HINSTANCE instance, const char* name);
-HGDIOBJ GetStockObject(int16_t object);
-HDC GetDC(HWND window);
-int16_t ReleaseDC(HWND window, HDC dc);
+BRISK_API HWND SetFocus(HWND window) BRISK_SYMBOL(SetFocus);  // previous focus
+BRISK_API HWND GetFocus(void) BRISK_SYMBOL(GetFocus);
+BRISK_API HWND SetCapture(HWND window) BRISK_SYMBOL(SetCapture);  // previous capture
+BRISK_API void ReleaseCapture(void) BRISK_SYMBOL(ReleaseCapture);
+BRISK_API HWND GetCapture(void) BRISK_SYMBOL(GetCapture);
+BRISK_API HCURSOR LoadCursor(HINSTANCE instance, const char* name)
+    BRISK_SYMBOL(LoadCursor);                                         // instance 0: system cursors
+BRISK_API HCURSOR SetCursor(HCURSOR cursor) BRISK_SYMBOL(SetCursor);  // previous cursor
+BRISK_API HICON LoadIcon(HINSTANCE instance, const char* name) BRISK_SYMBOL(LoadIcon);
+BRISK_API HGDIOBJ GetStockObject(int16_t object) BRISK_SYMBOL(GetStockObject);
+BRISK_API HDC GetDC(HWND window) BRISK_SYMBOL(GetDC);
+BRISK_API int16_t ReleaseDC(HWND window, HDC dc) BRISK_SYMBOL(ReleaseDC);
 // The System font has a fixed metric: every character is 8 pixels wide and 16 high.
 // Low word the width, high word the height.
-DWORD GetTextExtent(HDC dc, const char* text, int16_t count);
+BRISK_API DWORD GetTextExtent(HDC dc, const char* text, int16_t count) BRISK_SYMBOL(GetTextExtent);
 
 // ---------------------------------------------------------------------------------------
 // Message boxes
@@ -473,20 +502,26 @@ DWORD GetTextExtent(HDC dc, const char* text, int16_t count);
 // running) while the desktop holds the box up; the answer comes from the desktop (a script
 // in tests, the user on a console). A null caption is shown as "Error". A WM_QUIT taken
 // while the box is up is posted again when it closes.
-int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style);
+BRISK_API int16_t MessageBox(HWND owner, const char* text, const char* caption, UINT style)
+    BRISK_SYMBOL(MessageBox);
 
 // ---------------------------------------------------------------------------------------
 // Atoms and global memory
 // ---------------------------------------------------------------------------------------
-ATOM GlobalAddAtom(const char* name);  // 0 on failure; adding an existing name counts up
-ATOM GlobalDeleteAtom(ATOM atom);      // 0 when done; the atom itself when it was not found
-ATOM GlobalFindAtom(const char* name);
-UINT GlobalGetAtomName(ATOM atom, char* buffer, int16_t size);
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 on failure
-void* GlobalLock(HGLOBAL block);               // NULL for a handle that is not a block
-BOOL GlobalUnlock(HGLOBAL block);
-HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed; the handle when it was not a block
-DWORD GlobalSize(HGLOBAL block);
+BRISK_API ATOM GlobalAddAtom(const char* name)
+    BRISK_SYMBOL(GlobalAddAtom);  // 0 on failure; adding an existing name counts up
+BRISK_API ATOM GlobalDeleteAtom(ATOM atom)
+    BRISK_SYMBOL(GlobalDeleteAtom);  // 0 when done; the atom itself when it was not found
+BRISK_API ATOM GlobalFindAtom(const char* name) BRISK_SYMBOL(GlobalFindAtom);
+BRISK_API UINT GlobalGetAtomName(ATOM atom, char* buffer, int16_t size)
+    BRISK_SYMBOL(GlobalGetAtomName);
+BRISK_API HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) BRISK_SYMBOL(GlobalAlloc);  // 0 on failure
+BRISK_API void* GlobalLock(HGLOBAL block)
+    BRISK_SYMBOL(GlobalLock);  // NULL for a handle that is not a block
+BRISK_API BRISK_BOOL GlobalUnlock(HGLOBAL block) BRISK_SYMBOL(GlobalUnlock);
+BRISK_API HGLOBAL GlobalFree(HGLOBAL block)
+    BRISK_SYMBOL(GlobalFree);  // 0 when freed; the handle when it was not a block
+BRISK_API DWORD GlobalSize(HGLOBAL block) BRISK_SYMBOL(GlobalSize);
 
 // ---------------------------------------------------------------------------------------
 // Time and idle
@@ -495,32 +530,36 @@ DWORD GlobalSize(HGLOBAL block);
 // reading advances time by a small quantum, so that a loop that only reads the clock ends.
 // A loop that reads nothing but the clock does not spin: after a few readings of the same
 // tick in a row the next one sleeps until the tick changes.
-DWORD GetTickCount(void);
+BRISK_API DWORD GetTickCount(void) BRISK_SYMBOL(GetTickCount);
 // Tell the system the task is idle. It sleeps in the kernel until a timer falls due, a
 // simulated line has an event or a device has data or room, whichever comes first; the real
 // clock at most 10 ms, the virtual clock at most 1 ms. What woke it is taken at once.
-void SystemIdle(void);
+BRISK_API void SystemIdle(void) BRISK_SYMBOL(SystemIdle);
 // The same for a wait that ends when the tick count reaches `deadline`: it never sleeps
 // past that tick, and under the virtual clock it jumps straight to the earlier of the two.
 // A deadline already reached makes it return at once.
-void SystemIdleUntil(DWORD deadline);
+BRISK_API void SystemIdleUntil(DWORD deadline) BRISK_SYMBOL(SystemIdleUntil);
 
 // ---------------------------------------------------------------------------------------
 // Files (HFILE_ERROR on failure; _lread short at the end of the file)
 // ---------------------------------------------------------------------------------------
-HFILE _lopen(const char* path, int16_t mode);
-HFILE _lcreat(const char* path, int16_t attributes);  // an existing file is emptied
-UINT _lread(HFILE file, void* buffer, UINT count);    // 0xFFFF on failure
-UINT _lwrite(HFILE file, const void* buffer, UINT count);  // 0xFFFF on failure
-LONG _llseek(HFILE file, LONG offset, int16_t origin);     // new position, -1 on failure
-HFILE _lclose(HFILE file);                                 // 0, or HFILE_ERROR
+BRISK_API HFILE _lopen(const char* path, int16_t mode) BRISK_SYMBOL(_lopen);
+BRISK_API HFILE _lcreat(const char* path, int16_t attributes)
+    BRISK_SYMBOL(_lcreat);  // an existing file is emptied
+BRISK_API UINT _lread(HFILE file, void* buffer, UINT count)
+    BRISK_SYMBOL(_lread);  // 0xFFFF on failure
+BRISK_API UINT _lwrite(HFILE file, const void* buffer, UINT count)
+    BRISK_SYMBOL(_lwrite);  // 0xFFFF on failure
+BRISK_API LONG _llseek(HFILE file, LONG offset, int16_t origin)
+    BRISK_SYMBOL(_llseek);                                  // new position, -1 on failure
+BRISK_API HFILE _lclose(HFILE file) BRISK_SYMBOL(_lclose);  // 0, or HFILE_ERROR
 
 // ---------------------------------------------------------------------------------------
 // I/O ports: one 8-bit access at a 16-bit address. Where the access is refused a read
 // gives 0xFF and a write does nothing.
 // ---------------------------------------------------------------------------------------
-BYTE _inp(WORD address);
-void _outp(WORD address, BYTE value);
+BRISK_API BYTE _inp(WORD address) BRISK_SYMBOL(_inp);
+BRISK_API void _outp(WORD address, BYTE value) BRISK_SYMBOL(_outp);
 
 // ---------------------------------------------------------------------------------------
 // Modules and resources
@@ -532,9 +571,9 @@ typedef void (*ModuleResetProc)(void);  // puts the module's data back to its va
 // A library registers itself when its code is mapped into the process. The platform gives it
 // an instance handle, calls `reset` and then `load` with that handle, and calls `unload`
 // when the platform shuts down or a test reloads modules. Returns the instance handle.
-HINSTANCE RegisterModule(const char* name, ModuleLoadProc load, ModuleUnloadProc unload,
-                         ModuleResetProc reset);
-HINSTANCE GetModuleHandle(const char* name);
+BRISK_API HINSTANCE RegisterModule(const char* name, ModuleLoadProc load, ModuleUnloadProc unload,
+                                   ModuleResetProc reset) BRISK_SYMBOL(RegisterModule);
+BRISK_API HINSTANCE GetModuleHandle(const char* name) BRISK_SYMBOL(GetModuleHandle);
 
 // One control of a dialog template; positions and sizes in dialog units (a dialog unit is
 // a quarter of the System font's character width horizontally, an eighth of its height
@@ -566,8 +605,11 @@ typedef struct IconResource {
 } IconResource;
 
 // Registers a named resource of a module. The template must outlive the module.
-BOOL RegisterDialogTemplate(HINSTANCE instance, const char* name, const DialogTemplate* tmpl);
-BOOL RegisterIcon(HINSTANCE instance, const char* name, const IconResource* icon);
+BRISK_API BRISK_BOOL RegisterDialogTemplate(HINSTANCE instance, const char* name,
+                                            const DialogTemplate* tmpl)
+    BRISK_SYMBOL(RegisterDialogTemplate);
+BRISK_API BRISK_BOOL RegisterIcon(HINSTANCE instance, const char* name, const IconResource* icon)
+    BRISK_SYMBOL(RegisterIcon);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -56,47 +56,47 @@ typedef struct BriskPlatformConfig {
  * unknown clock or desktop, a negative screen size, an X11 desktop with no display to show
  * on, which is said on standard error), with nothing started or changed. The X11 desktop's
  * screen size is the display's unless the config gives one. */
-int BriskPlatformStart(const BriskPlatformConfig* config);
+BRISK_API int BriskPlatformStart(const BriskPlatformConfig* config);
 /* Ends the system: unloads libraries (WEP), closes devices and files. */
-void BriskPlatformStop(void);
+BRISK_API void BriskPlatformStop(void);
 /* Virtual clock only: lets `ms` milliseconds pass, running what falls due (simulated lines,
  * timers become due; no message is dispatched). Nothing under the real clock. */
-void BriskAdvanceVirtualTime(uint32_t ms);
+BRISK_API void BriskAdvanceVirtualTime(uint32_t ms);
 /* Time in microseconds since the system started. */
-uint64_t BriskPlatformMicros(void);
+BRISK_API uint64_t BriskPlatformMicros(void);
 
 /* ---- Message boxes on the headless desktop ----------------------------------------------
  * Answers are given to boxes in order; with none scripted a box is answered IDOK, or IDNO
  * for MB_YESNO, at once. A box held up (holdMs) pumps messages until its virtual time has
  * passed. Nothing happens, and the counts are 0, on another desktop. */
-void BriskScriptAnswer(int16_t answer, uint32_t holdMs);
-int BriskMessageBoxCount(void);
+BRISK_API void BriskScriptAnswer(int16_t answer, uint32_t holdMs);
+BRISK_API int BriskMessageBoxCount(void);
 /* The box shown `index`-th (0 the first): its text and caption copied, cut to the buffers'
  * sizes and NUL-terminated (a null buffer or a size of 0 takes nothing), its style and the
  * answer it got. FALSE for an index past the boxes shown. */
-BOOL BriskMessageBoxAt(int index, char* text, int textSize, char* caption, int captionSize,
-                       UINT* style, int16_t* answer);
-void BriskClearMessageBoxes(void);
+BRISK_API BRISK_BOOL BriskMessageBoxAt(int index, char* text, int textSize, char* caption,
+                                       int captionSize, UINT* style, int16_t* answer);
+BRISK_API void BriskClearMessageBoxes(void);
 
 /* ---- Input, as a user gives it ------------------------------------------------------------
  * Queued like real input and addressed when it is taken: a key to the focus, a click to the
  * window under the pointer. Input that reaches no window, or a disabled one, is dropped. */
-void BriskInjectKey(WPARAM virtualKey, BOOL alt);
-void BriskInjectClick(HWND button);
-void BriskInjectListDoubleClick(HWND list, int16_t line);
-void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
-void BriskInjectMove(HWND window, int16_t x, int16_t y);
-void BriskInjectListKey(HWND list, WPARAM virtualKey);
+BRISK_API void BriskInjectKey(WPARAM virtualKey, BRISK_BOOL alt);
+BRISK_API void BriskInjectClick(HWND button);
+BRISK_API void BriskInjectListDoubleClick(HWND list, int16_t line);
+BRISK_API void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectMove(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectListKey(HWND list, WPARAM virtualKey);
 
 /* ---- Inspection ------------------------------------------------------------------------- */
 /* Lines of a list box; -1 when `list` is not one. */
-int BriskListLineCount(HWND list);
+BRISK_API int BriskListLineCount(HWND list);
 /* Line `line` copied into `buffer` (cut to `size`, NUL-terminated); its full length, or -1
  * for a line or list that does not exist. */
-int BriskListLine(HWND list, int line, char* buffer, int size);
+BRISK_API int BriskListLine(HWND list, int line, char* buffer, int size);
 /* Global memory blocks and atoms not yet freed or deleted. */
-int BriskOutstandingBlocks(void);
-int BriskOutstandingAtoms(void);
+BRISK_API int BriskOutstandingBlocks(void);
+BRISK_API int BriskOutstandingAtoms(void);
 
 /* ---- Failure injection -------------------------------------------------------------------
  * The next `count` calls of the service fail (count < 0: every call until cleared); the
@@ -115,18 +115,19 @@ typedef enum BriskFault {
     BRISK_FAULT_FILE_SEEK,
     BRISK_FAULT_FILE_CLOSE
 } BriskFault;
-void BriskInjectFault(BriskFault fault, int count);
+BRISK_API void BriskInjectFault(BriskFault fault, int count);
 /* Lets the first `skip` calls succeed, then fails `count` calls. */
-void BriskInjectFaultAfter(BriskFault fault, int skip, int count);
-void BriskClearFaults(void);
+BRISK_API void BriskInjectFaultAfter(BriskFault fault, int skip, int count);
+BRISK_API void BriskClearFaults(void);
 
 /* ---- I/O space ---------------------------------------------------------------------------
  * Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the start.
  * Real: the processor's ports where the process may reach them, else refused. */
 typedef enum BriskIoSpace { BRISK_IO_SIMULATED = 0, BRISK_IO_REAL = 1 } BriskIoSpace;
-void BriskSetIoSpace(BriskIoSpace kind);
-void BriskIoSpaceSet(WORD address, BYTE value); /* what the next _inp of the address reads */
-BYTE BriskIoSpaceGet(WORD address);             /* what the last _outp wrote there */
+BRISK_API void BriskSetIoSpace(BriskIoSpace kind);
+BRISK_API void BriskIoSpaceSet(WORD address,
+                               BYTE value);   /* what the next _inp of the address reads */
+BRISK_API BYTE BriskIoSpaceGet(WORD address); /* what the last _outp wrote there */
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -76,7 +76,7 @@ struct XmodemReceiverOptions {
     uint8_t eotRefusal = 0x15; // ... or with this byte instead
 };
 
-class XmodemReceiverPeer : public Peer {
+class BRISK_API XmodemReceiverPeer : public Peer {
 public:
     explicit XmodemReceiverPeer(XmodemReceiverOptions options = {});
 
@@ -152,7 +152,7 @@ struct XmodemSenderOptions {
     bool startAtZero = false;    // number the blocks from 0 instead of 1
 };
 
-class XmodemSenderPeer : public Peer {
+class BRISK_API XmodemSenderPeer : public Peer {
 public:
     explicit XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options = {});
     // A YMODEM batch of these files, sent under their names.

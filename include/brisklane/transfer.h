@@ -48,6 +48,7 @@
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
 
+#include <brisklane/export.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -77,17 +78,17 @@ typedef struct SerialTransferOptions {
 
 /* Fills `options` with the defaults: XMODEM, the receiver's choice, the protocol's block,
  * the prompt wait, no flags. Nothing for a null pointer. */
-void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
+BRISK_API void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
 /* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM, which
  * sends each under its last path part). A null `options` means the defaults. */
-int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
-                           const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
+                                     const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
  * when it exists), the folder to write the batch into for YMODEM. */
-int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
-                              const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
+                                        const SerialTransferOptions* options);
 
 #ifdef __cplusplus
 }

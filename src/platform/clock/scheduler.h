@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/module_api.h"
+
 namespace brisk::platform {
 
 class WakeSource {
@@ -45,14 +47,14 @@ public:
     virtual void ready(short revents) = 0;
 };
 
-void addWakeSource(WakeSource* source);
+BRISK_MODULE_API void addWakeSource(WakeSource* source);
 void removeWakeSource(WakeSource* source);
-void addReadySource(ReadySource* source);
+BRISK_MODULE_API void addReadySource(ReadySource* source);
 void removeReadySource(ReadySource* source);
 
 bool virtualClock();
 // Current system time without charging anything.
-uint64_t nowMicros();
+BRISK_MODULE_API uint64_t nowMicros();
 // The 32-bit tick count for a system time.
 uint32_t tickAt(uint64_t micros);
 // Under the virtual clock a clock reading or a device status query costs this much time,

@@ -1,12 +1,19 @@
 // The X11 desktop is a module of its own, brisklane/x11_desktop.so in the folder of the
 // platform library (in the build tree and in an install alike), loaded the first time that
 // desktop is chosen: a program on the console or headless loads none of the X libraries.
+// A program linked with the platform's objects and the desktop's (the tests, through
+// brisk_internals) has the entry in itself, and uses it: a module would bring a second
+// platform with it.
 #include <brisklane/x11_desktop.hpp>
 #include <dlfcn.h>
 
 #include <string>
 
 #include "platform/desktop/x11_module.h"
+
+// Defined only where the desktop is linked in; null in the shared platform library.
+extern "C" bool brisk_x11_use_desktop(brisk::PlatformConfig&, std::string&,
+                                      std::shared_ptr<brisk::Desktop>) __attribute__((weak));
 
 namespace brisk {
 namespace {
@@ -29,7 +36,7 @@ std::string modulePath() {
 // The module's entry, loaded once and kept for the life of the process (its desktops and
 // their sources may outlive any one system); nullptr with `error` saying why.
 Entry loadEntry(std::string& error) {
-    static Entry entry = nullptr;
+    static Entry entry = brisk_x11_use_desktop;
     static std::string failure;
     if (entry == nullptr && failure.empty()) {
         const std::string path = modulePath();

@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
 #include <brisklane/x11_desktop.hpp>
 
@@ -31,7 +32,11 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
+// A note may hold text from the line (a file name, a modem's answer): its control bytes are
+// shown, never sent to the terminal.
+void note(const std::string& text) {
+    std::fprintf(stderr, "brisk: %s\n", controlsShown(text).c_str());
+}
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
@@ -146,8 +151,10 @@ std::optional<int16_t> Session::openPort(int port, const std::string& label,
         SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
                        args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
     if (handle < 0) {
-        note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
-             ")");
+        // The driver's cause (the call that failed and why) says more than the code's meaning.
+        const std::string cause = CommErrorText(port);
+        note("cannot open " + label + ": " + (cause.empty() ? openMeaning(handle) : cause) + " (" +
+             std::to_string(handle) + ")");
         exitStatus = kExitPort;
         return std::nullopt;
     }

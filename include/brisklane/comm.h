@@ -264,6 +264,19 @@ BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
 // time: a timer's condition (SetTimerCondition) may read it. FALSE for a handle not open.
 BRISK_API BRISK_BOOL CommPending(int16_t handle) BRISK_SYMBOL(CommPending);
 
+// Why the last OpenComm or SetCommState of COM`port` (1..4) failed: the call that failed and
+// the reason, as "open: permission denied", "open: no such file or directory", "open: not a
+// terminal device", "lock: locked by another program (PID 4242)", "connect to
+// 127.0.0.1:2217: connection refused", "look up nowhere.invalid: Name or service not known",
+// "set the line: the server refused 1.5 stop bits". "" when that call succeeded, when it
+// failed for a reason of the driver's own (a queue size, a rate it does not know: the IE_
+// code says it all), or for a port outside 1..4. It stays until the port's next OpenComm or
+// SetCommState; the IE_ code of the call is unchanged.
+BRISK_API const char* CommErrorText(int port) BRISK_SYMBOL(CommErrorText);
+// The operating system's error number (errno) of that failure (EWOULDBLOCK or EBUSY for a
+// lock); 0 when it had none (a refusal of the server, no failure).
+BRISK_API int CommErrorNumber(int port) BRISK_SYMBOL(CommErrorNumber);
+
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the
 // virtual clock every port is a simulated line (see sim.h); under the real clock COMk

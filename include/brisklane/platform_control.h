@@ -13,7 +13,7 @@
  *               BriskPlatformMicros
  *   boxes       BriskScriptAnswer BriskMessageBoxCount BriskMessageBoxAt BriskClearMessageBoxes
  *   input       BriskInjectKey BriskInjectClick BriskInjectListDoubleClick
- *               BriskInjectRightButton BriskInjectMove BriskInjectListKey
+ *               BriskInjectRightButton BriskInjectMouse BriskInjectMove BriskInjectListKey
  *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
  *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
  *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
@@ -65,6 +65,26 @@ BRISK_API void BriskAdvanceVirtualTime(uint32_t ms);
 /* Time in microseconds since the system started. */
 BRISK_API uint64_t BriskPlatformMicros(void);
 
+/* ---- The trace channel -------------------------------------------------------------------
+ * Lines about what the system did and why: a port that would not open, a setting refused,
+ * a transfer's retries. The environment variable BRISK_TRACE turns it on when the library
+ * is loaded and at every BriskPlatformStart: "stderr", or a file the lines are appended to,
+ * optionally followed by ":" and the categories wanted, as in "trace.log:tty,net" (every
+ * category without). Each line is the system time in seconds, the category and the text.
+ * Off, a trace point costs one test of a bit. */
+typedef enum BriskTraceCategory {
+    BRISK_TRACE_COMM = 0,     /* "comm": the comm driver's opens, settings and failures */
+    BRISK_TRACE_TTY = 1,      /* "tty": the tty backend */
+    BRISK_TRACE_NET = 2,      /* "net": the network backends */
+    BRISK_TRACE_TRANSFER = 3, /* "transfer": file transfers */
+    BRISK_TRACE_DDE = 4       /* "dde": the library's DDE conversation */
+} BriskTraceCategory;
+
+/* TRUE when the category is traced: a caller makes its text only then. */
+BRISK_API BRISK_BOOL BriskTracing(BriskTraceCategory category);
+/* Writes one line of the category when it is traced. */
+BRISK_API void BriskTrace(BriskTraceCategory category, const char* text);
+
 /* ---- Message boxes on the headless desktop ----------------------------------------------
  * Answers are given to boxes in order; with none scripted a box is answered IDOK, or IDNO
  * for MB_YESNO, at once. A box held up (holdMs) pumps messages until its virtual time has
@@ -85,6 +105,7 @@ BRISK_API void BriskInjectKey(WPARAM virtualKey, BRISK_BOOL alt);
 BRISK_API void BriskInjectClick(HWND button);
 BRISK_API void BriskInjectListDoubleClick(HWND list, int16_t line);
 BRISK_API void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 BRISK_API void BriskInjectMove(HWND window, int16_t x, int16_t y);
 BRISK_API void BriskInjectListKey(HWND list, WPARAM virtualKey);
 

@@ -65,6 +65,31 @@ ComPortLine comPortLine(const DCB& dcb) {
     return line;
 }
 
+std::string settingText(Setting setting, uint32_t value) {
+    static constexpr const char* kParities[] = {"no", "odd", "even", "mark", "space"};
+    static constexpr const char* kStopSizes[] = {"1 stop bit", "2 stop bits", "1.5 stop bits"};
+    static constexpr const char* kFlows[] = {"no flow control", "XON/XOFF flow control",
+                                             "RTS/CTS flow control"};
+    const bool known = value >= 1 && value <= 5;
+    switch (setting) {
+        case Setting::BaudRate:
+            return std::to_string(value) + " bits per second";
+        case Setting::DataSize:
+            return std::to_string(value) + " data bits";
+        case Setting::Parity:
+            if (known) return std::string(kParities[value - 1]) + " parity";
+            break;
+        case Setting::StopSize:
+            if (known && value <= 3) return kStopSizes[value - 1];
+            break;
+        case Setting::Flow:
+            if (known && value <= 3) return kFlows[value - 1];
+            break;
+    }
+    return "setting " + std::to_string(static_cast<int>(setting)) + " value " +
+           std::to_string(value);
+}
+
 UINT lineErrorsOf(uint8_t lineState) {
     UINT errors = 0;
     if (lineState & kOverrun) errors |= CE_OVERRUN;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/comm/net/telnet_codec.h"
@@ -74,6 +75,9 @@ struct ComPortLine {
 // The line a block asks for: rate, data size, parity (none 1 to space 5), stop size
 // (1 one, 2 two, 3 one and a half) and flow control (none, XON/XOFF, hardware).
 ComPortLine comPortLine(const DCB& dcb);
+// A setting's value as a person says it: "57600 bits per second", "7 data bits", "even
+// parity", "1.5 stop bits", "RTS/CTS flow control".
+std::string settingText(Setting setting, uint32_t value);
 
 // The CE_ bits of a NOTIFY-LINESTATE.
 UINT lineErrorsOf(uint8_t lineState);

@@ -13,10 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/comm/failure_cause.h"
 #include "platform/comm/net/com_port_session.h"
 #include "platform/comm/route.h"
 #include "platform/comm/net/socket_wait.h"
 #include "platform/clock/scheduler.h"
+#include "platform/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -55,21 +57,32 @@ std::optional<Address> readAddress(const std::string& text, std::string& error) 
     return address;
 }
 
-// A connected socket, or -1. The connect runs non-blocking inside the idle wait.
-int connectTo(const Address& route) {
+// A connected socket, or -1 with the cause noted for COM`port`. The connect runs
+// non-blocking inside the idle wait.
+int connectTo(int port, const Address& route) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found) != 0) return -1;
+    if (const int lookup = getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found)) {
+        noteFailure(port, "look up " + route.host, gai_strerror(lookup),
+                    lookup == EAI_SYSTEM ? errno : 0);
+        return -1;
+    }
+    const std::string call = "connect to " + route.host + ":" + route.service;
     const Deadline deadline = steady_clock::now() + kConnectTime;
     int connected = -1;
+    int failure = ETIMEDOUT;  // the cause of the last address tried
     for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            failure = errno;
+            continue;
+        }
         bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        failure = ok ? 0 : errno;
         if (!ok && errno == EINPROGRESS) {
             const bool finished = waitOnSocket(fd, POLLOUT, deadline, [fd] {
                 pollfd p{fd, POLLOUT, 0};
@@ -79,6 +92,7 @@ int connectTo(const Address& route) {
             socklen_t size = sizeof error;
             ok = finished && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
                  error == 0;
+            failure = !finished ? ETIMEDOUT : error;
         }
         if (ok) {
             connected = fd;
@@ -90,6 +104,9 @@ int connectTo(const Address& route) {
     if (connected >= 0) {
         const int on = 1;
         setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (tracing(Trace::Net)) trace(Trace::Net, "COM" + std::to_string(port) + " " + call);
+    } else {
+        noteSystemFailure(port, call, failure);
     }
     return connected;
 }
@@ -131,11 +148,17 @@ public:
     // go back to what they were (awaited as well). The raw route has no settings to make.
     int16_t apply(const DCB& dcb) override {
         if (!session_) return 0;
+        const int portNumber = dcb.Id + 1;
         const ComPortLine wanted = comPortLine(dcb);
         if (!awaitSession([this] { return session_->support() != ComPortSession::Support::Asked; })) {
+            noteFailure(portNumber, "set the line",
+                        lost_ ? "the connection ended" : "the server did not answer the negotiation");
             return lost_ ? IE_HARDWARE : IE_DEFAULT;
         }
-        if (session_->support() == ComPortSession::Support::Refused) return IE_DEFAULT;
+        if (session_->support() == ComPortSession::Support::Refused) {
+            noteFailure(portNumber, "set the line", "the server refused COM-PORT-OPTION");
+            return IE_DEFAULT;
+        }
         std::vector<Setting> asked;
         for (size_t i = 0; i < kSettings; ++i) {
             const auto setting = static_cast<Setting>(i);
@@ -146,10 +169,21 @@ public:
         awaitAnswers(asked);
         int16_t result = 0;
         for (const Setting s : asked) {
-            if (session_->answer(s) == wanted[s]) continue;
-            if (result == 0) result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+            const std::optional<uint32_t> answer = session_->answer(s);
+            if (answer == wanted[s]) continue;
+            if (result == 0) {
+                result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+                // Silence is a refusal too: the server answers every setting it takes.
+                noteFailure(portNumber, "set the line",
+                            "the server refused " + settingText(s, wanted[s]) +
+                                (answer ? " (it answered " + settingText(s, *answer) + ")"
+                                        : " (no answer)"));
+            }
         }
-        if (lost_) return IE_HARDWARE;
+        if (lost_) {
+            noteFailure(portNumber, "set the line", "the connection ended");
+            return IE_HARDWARE;
+        }
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {
@@ -387,9 +421,9 @@ std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std
     std::optional<Address> address = readAddress(rest, error);
     if (!address) return std::nullopt;
     Route route;
-    route.open = [address = *address, comPort](int, OpenPort& open,
+    route.open = [address = *address, comPort](int port, OpenPort& open,
                                                int16_t& code) -> std::unique_ptr<Device> {
-        const int fd = connectTo(address);
+        const int fd = connectTo(port, address);
         if (fd < 0) {
             code = IE_HARDWARE;
             return nullptr;

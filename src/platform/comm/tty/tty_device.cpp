@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/comm/failure_cause.h"
+#include "platform/comm/tty/lock_holder.h"
 #include "platform/comm/tty/mark_decoder.h"
 #include "platform/comm/tty/tty_kernel.h"
 #include "platform/clock/scheduler.h"
+#include "platform/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -89,16 +92,25 @@ public:
 
     // Nothing changes unless the device takes the whole line as asked.
     int16_t apply(const DCB& dcb) override {
+        const int portNumber = dcb.Id + 1;
         SavedTermios before;
-        if (!saveTermios(fd_, before)) return IE_HARDWARE;
+        if (!saveTermios(fd_, before)) {
+            noteSystemFailure(portNumber, "set the line", errno);
+            return IE_HARDWARE;
+        }
         const TtyLine wanted = lineOf(dcb);
         const bool applied = applyLine(fd_, wanted);
+        const int applyError = errno;
         const std::optional<TtyLine> actual = readLine(fd_);
         int16_t result = 0;
         if (!applied || !actual) {
             result = IE_DEFAULT;
+            noteSystemFailure(portNumber, "set the line", applied ? errno : applyError);
         } else if (!rateClose(wanted.baud, actual->baud)) {
             result = IE_BAUDRATE;
+            noteFailure(portNumber, "set the line",
+                        "the device runs at " + std::to_string(actual->baud) +
+                            " bits per second, not " + std::to_string(wanted.baud));
         } else {
             TtyLine same = *actual;
             same.baud = wanted.baud;
@@ -106,7 +118,11 @@ public:
                 same.dataBits = wanted.dataBits;
                 same.parity = wanted.parity;
             }
-            if (!(same == wanted)) result = IE_DEFAULT;
+            if (!(same == wanted)) {
+                result = IE_DEFAULT;
+                noteFailure(portNumber, "set the line",
+                            "the device did not take the framing or flow control asked for");
+            }
         }
         if (result != 0) restoreTermios(fd_, before);
         return result;
@@ -205,6 +221,9 @@ private:
     }
 
     void markGone() {
+        if (tracing(Trace::Tty)) {
+            trace(Trace::Tty, "COM" + std::to_string(port_.state().Id + 1) + " the device went away");
+        }
         gone_ = true;
         readable_ = false;
         inFlight_ = false;
@@ -331,23 +350,47 @@ int16_t openFailure(int error) {
     }
 }
 
+// Another program holds the device: by our kind of lock, or by its exclusive mode (EBUSY).
+void noteLocked(int port, int fd, int osError) {
+    std::string reason = "locked by another program";
+    if (fd >= 0) {
+        if (const auto holder = lockHolder(fd)) reason += " (PID " + std::to_string(*holder) + ")";
+    }
+    noteFailure(port, "lock", reason, osError);
+}
+
 }  // namespace
 
-std::unique_ptr<Device> openTtyDevice(const std::string& path, OpenPort& port, int16_t& code) {
+std::unique_ptr<Device> openTtyDevice(int portNumber, const std::string& path, OpenPort& port,
+                                      int16_t& code) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        code = openFailure(errno);
+        const int error = errno;
+        code = openFailure(error);
+        if (error == EBUSY) {
+            noteLocked(portNumber, -1, error);
+        } else {
+            noteSystemFailure(portNumber, "open", error);
+        }
         return nullptr;
     }
     // flock holds off a second open from this process or another that asks for the lock;
     // TIOCEXCL, where the device allows it, every other open but root's.
     SavedTermios saved;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        code = errno == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+        const int error = errno;
+        code = error == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+        if (error == EWOULDBLOCK) {
+            noteLocked(portNumber, fd, error);
+        } else {
+            noteSystemFailure(portNumber, "lock", error);
+        }
     } else if (!saveTermios(fd, saved)) {
         code = IE_HARDWARE;  // not a tty
+        noteSystemFailure(portNumber, "open", errno);
     } else {
         ioctl(fd, TIOCEXCL);
+        if (tracing(Trace::Tty)) trace(Trace::Tty, "COM" + std::to_string(portNumber) + " opened " + path);
         return std::make_unique<TtyDevice>(fd, port, saved);
     }
     ::close(fd);

@@ -1,16 +1,15 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // ZMODEM.
-#include <brisklane/transfer.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "batch_target.h"
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
 #include "port_command.h"
-#include "receive_target.h"
+#include "receive_run.h"
 #include "transfer_protocol.h"
 #include "unreadable_file.h"
 
@@ -29,11 +28,13 @@ struct TransferOptions {
     bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
-// The line for a result, and the hint when the far end was found speaking another protocol.
-void reportResult(const TransferOptions& options, Direction direction, int16_t result) {
-    std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
-    const std::string hint = farStartHint(options.protocol, result);
-    if (!hint.empty()) note(hint);
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
 }
 
 // A protocol choice that makes no transfer is a usage error.
@@ -43,32 +44,33 @@ bool refused(const ProtocolChoice& choice) {
     return !refusal.empty();
 }
 
-// What the library tells of the file a batch failed on: a refused name, a short file.
-void noteBatchFile(int16_t result) {
-    SerialTransferFile file{};
-    if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
-    if (result == -8) {
-        note("refused the sender's file name \"" + std::string(file.name) +
-             "\" (--map-names writes its control bytes as '_')");
-    } else if (result == -10) {
-        note(std::string(file.name) + ": " + std::to_string(file.received) + " bytes arrived of the " +
-             std::to_string(file.declared) + " its sender declared");
-    }
+// The line for a result, and the hint when the far end was found speaking another protocol.
+void reportResult(const TransferOptions& options, Direction direction, int16_t result) {
+    std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
+    const std::string hint = farStartHint(options.protocol, result);
+    if (!hint.empty()) note(hint);
 }
 
 int runSend(const TransferOptions& options) {
-    if (refused(options.protocol)) return kExitUsage;
+    if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol +
              "; several files go with --protocol ymodem or zmodem");
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = sendFiles(options.protocol, *handle, options.files);
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = sendFiles(options.protocol, *handle, options.files);
+    }
     reportResult(options, Direction::Transmit, result);
+    if (EndSignals::caught() != 0) return EndSignals::report();
     if (result == -3) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
@@ -79,89 +81,33 @@ int runSend(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-// A ZMODEM receive that resumes goes straight into DIR: a file that broke off stays there,
-// shorter, for the next --resume to continue.
-int runResumedReceive(const TransferOptions& options, Session& session, int16_t handle, uint16_t flags) {
-    if (options.overwrite.force) flags |= SERIAL_TRANSFER_REPLACE;
-    const int16_t result = receiveInto(options.protocol, handle, options.files.front(), flags);
-    noteBatchFile(result);
-    reportResult(options, Direction::Receive, result);
-    if (result != 1 && reportIfLost(options.port, handle)) return kExitLost;
-    if (!session.finishPeer()) return kExitSetup;
-    return exitForResult(result);
-}
-
-// A YMODEM or ZMODEM batch goes into a folder under the sender's names, through a temporary
-// folder inside it: DIR changes only when the whole batch has arrived.
-int runBatchReceive(const TransferOptions& options) {
-    const std::string& folder = options.files.front();
-    if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
-        return kExitUsage;
-    }
-    Session session(options.port.console);
-    int status = kExitOk;
-    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
-    if (!handle) return status;
-    uint16_t flags = 0;
-    if (options.overwrite.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
-    if (options.mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
-    if (options.protocol.resume) return runResumedReceive(options, session, *handle, flags);
-    std::string error;
-    const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
-    if (!batch) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
-    // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder(), flags);
-    noteBatchFile(result);
-    std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
-    for (const std::string& line : errors) note(line);
-    reportResult(options, Direction::Receive, result);
-    if (result != 1 && errors.empty()) {
-        for (const std::string& line : batch->discard()) note(line);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
-    if (!session.finishPeer()) return kExitSetup;
-    return exitForResult(result);
-}
-
-// The library writes into a temporary file beside the target, which takes the target's
-// name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
-    if (refused(options.protocol)) return kExitUsage;
-    if (options.protocol.batch()) return runBatchReceive(options);
-    const std::string& file = options.files.front();
-    if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
+    if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
+    const std::string& target = options.files.front();
+    if (options.protocol.batch()) {
+        if (!std::filesystem::is_directory(target)) {
+            note(target + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
+            return kExitUsage;
+        }
+    } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
         note(*refusal);
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<ReceiveTarget> target =
-        ReceiveTarget::prepare(file, options.overwrite, error);
-    if (!target) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(target->temporaryPath(), file);
-    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
-        note(error);
-        result = -3;
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = receiveByRule(session.desktop(), options.protocol, *handle, target,
+                               options.overwrite, options.mapNames, note);
     }
     reportResult(options, Direction::Receive, result);
-    if (result != 1) {
-        const std::string told = target->discard();
-        if (!told.empty()) note(told);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

@@ -259,6 +259,10 @@ BRISK_API int16_t FlushComm(int16_t handle, int16_t queue) BRISK_SYMBOL(FlushCom
 // Closes the device: DTR and RTS drop, both queues are dropped (a byte already on the wire
 // still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
 BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
+// TRUE when the port holds received bytes or a line error not yet collected (a lost port:
+// received bytes only, its CE_IOE stays pending for good). It asks no device and costs no
+// time: a timer's condition (SetTimerCondition) may read it. FALSE for a handle not open.
+BRISK_API BRISK_BOOL CommPending(int16_t handle) BRISK_SYMBOL(CommPending);
 
 // Why the last OpenComm or SetCommState of COM`port` (1..4) failed: the call that failed and
 // the reason, as "open: permission denied", "open: no such file or directory", "open: not a
@@ -267,7 +271,10 @@ BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
 // "set the line: the server refused 1.5 stop bits". "" when that call succeeded, when it
 // failed for a reason of the driver's own (a queue size, a rate it does not know: the IE_
 // code says it all), or for a port outside 1..4. It stays until the port's next OpenComm or
-// SetCommState; the IE_ code of the call is unchanged.
+// SetCommState; the IE_ code of the call is unchanged. When an open port's line is lost
+// (CE_IOE) for a reason the driver knows, that reason replaces it: "the connection: the
+// server closed the connection", "the connection: the server sent 10 000 option requests;
+// giving up".
 BRISK_API const char* CommErrorText(int port) BRISK_SYMBOL(CommErrorText);
 // The operating system's error number (errno) of that failure (EWOULDBLOCK or EBUSY for a
 // lock); 0 when it had none (a refusal of the server, no failure).

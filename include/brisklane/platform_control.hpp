@@ -78,6 +78,11 @@ public:
     // with the answer the user gave there. Default: nothing.
     virtual void messageBoxElsewhere(const MessageBoxRecord& /*box*/,
                                      std::optional<int16_t> /*answer*/) {}
+    // Whether idle() must come at least every 10 ms (1 ms of the virtual clock) for the
+    // desktop to see its input and draw: true for one that polls in idle(). A desktop with
+    // nothing to poll answers false; the system's waits then sleep until a timer, a line
+    // event or a ready descriptor ends them, and a wait for a message until one can come.
+    virtual bool needsIdleSteps() const { return true; }
 };
 
 // The headless desktop in force (nullptr when another desktop is in use).
@@ -101,6 +106,8 @@ public:
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
+    // Its boxes are answered from their loops' passes; it has nothing to poll.
+    bool needsIdleSteps() const override { return false; }
 
 private:
     // A box held up by its scripted answer; boxes can be up inside one another's loops.
@@ -236,10 +243,18 @@ BRISK_API void clearFaults();
 
 // ---------------------------------------------------------------------------------------
 // I/O space. Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the
-// start, with optional handlers. Real: ioperm/inb/outb where the process may, else refused.
+// start. Real (the default under the real clock): the ports named by BRISK_IOPORTS or
+// nameIoPorts go to the hardware (ioperm for each range, else /dev/port; refused: 0xFF),
+// every other port is answered by the simulated space.
 // ---------------------------------------------------------------------------------------
 enum class IoSpaceKind { Simulated = BRISK_IO_SIMULATED, Real = BRISK_IO_REAL };
 BRISK_API void setIoSpace(IoSpaceKind kind);
+// Names more real ports ("0x3f8-0x3ff,0x2f8"); false with `error`, nothing named, for a
+// text that is not such a list. Named until the platform starts again.
+BRISK_API bool nameIoPorts(const std::string& ranges, std::string& error);
+// The first time the real space answered an unnamed port from the simulated one (or
+// BRISK_IOPORTS could not be read), a line saying so, for the monitor; "" after it is taken.
+BRISK_API std::string takeIoSpaceNote();
 BRISK_API void ioSpaceSet(WORD address, BYTE value);  // what the next _inp of the address reads
 BRISK_API BYTE ioSpaceGet(WORD address);              // what the last _outp wrote there
 struct IoAccess {

@@ -115,7 +115,12 @@ BRISK_API int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam
  *       further SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed.
  *       Its device handle is its number less one (COMk has the handle k - 1), so
  *       SERIALCLOSEPORT(port - 1) closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT
- *       can then try other settings. */
+ *       can then try other settings.
+ * @note The line is set with fNull on: the driver drops every received NUL byte, so
+ *       neither SERIALRECEIVE nor a ReadComm of the handle sees one. A client that needs
+ *       every byte (a terminal, a binary protocol of its own) clears it after the open:
+ *       GetCommState(handle, &dcb), dcb.fNull = 0, SetCommState(&dcb). The library's own
+ *       transfers put the line back as they found it, so the choice stays. */
 BRISK_API int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
                                  int16_t dataBits, int16_t stopCode, const char* parityText,
                                  const char* handshakeText);
@@ -253,14 +258,19 @@ BRISK_API int16_t XMODEMDLGPROC(uint16_t dialog, uint16_t message, uint16_t wPar
 
 /* ---- I/O ports ------------------------------------------------------------------------ */
 
-/** Reads one byte at an I/O port address (the simulated I/O space under the virtual clock;
- * a refused real access reads 0xFF).
+/** Reads one byte at an I/O port address. Only ports named by the environment variable
+ * BRISK_IOPORTS (such as "0x3f8-0x3ff,0x2f8") or by BriskNameIoPorts reach the hardware,
+ * and only under the real clock: each named range is granted with ioperm alone (never iopl),
+ * else reached through /dev/port, and a refused access reads 0xFF. Every other port is the
+ * simulated I/O space (0xFF until written); in monitor mode the first access it answers
+ * under the real clock adds a monitor line saying so.
  * @param ioAddress the address
  * @param text      at least 2 bytes: the byte as a one-character text
  * @return 0..255 */
 BRISK_API int16_t SERIALLOWLEVELREAD(int16_t ioAddress, char* text);
-/** Writes the first byte of `text` (0 for an empty text) to an I/O port address (a refused
- * real access writes nothing).
+/** Writes the first byte of `text` (0 for an empty text) to an I/O port address: a named
+ * real port as SERIALLOWLEVELREAD says (a refused access writes nothing), any other port the
+ * simulated I/O space.
  * @return always 1 */
 BRISK_API int16_t SERIALLOWLEVELWRITE(int16_t ioAddress, const char* text);
 

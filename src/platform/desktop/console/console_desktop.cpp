@@ -189,7 +189,9 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
     if (DialogView* view = viewOf(window)) {
         view->refresh();
     } else if (const std::optional<WindowInfo> info = windowInfo(window)) {
-        if (!dialogTemplateName(window).empty()) {
+        if (DialogView* parent = info->parent != 0 ? viewOf(info->parent) : nullptr) {
+            parent->controlChanged(info->id, info->text);
+        } else if (!dialogTemplateName(window).empty()) {
             trackDialog(window);
         } else if (info->parent != 0 && !dialogTemplateName(info->parent).empty()) {
             trackDialog(info->parent);
@@ -216,7 +218,10 @@ void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     view.showFileAs(shownName(view.path()));
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
-        output_.status(view.text(now));
+        if (closing || view.statusDue(now)) {
+            output_.status(view.text(now));
+            view.statusDrawn(now);
+        }
         if (closing) output_.endStatus();
     } else if (view.plainLineDue(now, closing)) {
         printLine(view.text(now));

@@ -1,6 +1,8 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // ZMODEM.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "exit_status.h"
 #include "port_command.h"
 #include "receive_run.h"
+#include "stdio_file.h"
 #include "transfer_protocol.h"
 #include "unreadable_file.h"
 
@@ -26,7 +29,10 @@ struct TransferOptions {
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
     bool mapNames = false;           // receive only: a name's control bytes become '_'
+    std::string name = "stdin";      // send only: the name standard input ("-") goes under
 };
+
+constexpr const char* kStdio = "-";
 
 // Queues too small for a block would only fail the transfer after its time-outs.
 bool queuesRefused(const TransferOptions& options) {
@@ -37,6 +43,12 @@ bool queuesRefused(const TransferOptions& options) {
     return refusal.has_value();
 }
 
+// A protocol's name as messages write it: "YMODEM", "ZMODEM".
+std::string upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 // A protocol choice that makes no transfer is a usage error.
 bool refused(const ProtocolChoice& choice) {
     const std::string refusal = protocolRefusal(choice);
@@ -45,8 +57,8 @@ bool refused(const ProtocolChoice& choice) {
 }
 
 // The line for a result, and the hint when the far end was found speaking another protocol.
-void reportResult(const TransferOptions& options, Direction direction, int16_t result) {
-    std::printf("%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
+void reportResult(const TransferOptions& options, Direction direction, int16_t result, FILE* out = stdout) {
+    std::fprintf(out, "%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
     const std::string hint = farStartHint(options.protocol, result);
     if (!hint.empty()) note(hint);
 }
@@ -58,16 +70,32 @@ int runSend(const TransferOptions& options) {
              "; several files go with --protocol ymodem or zmodem");
         return kExitUsage;
     }
+    std::vector<std::string> files = options.files;
+    std::unique_ptr<StdioFile> input;
+    if (std::count(files.begin(), files.end(), kStdio) > 1) {
+        note("standard input (-) can be sent once");
+        return kExitUsage;
+    }
+    if (const auto dash = std::find(files.begin(), files.end(), kStdio); dash != files.end()) {
+        std::string error;
+        input = StdioFile::create(options.name, error);
+        if (!input || !input->fillFromStdin(error)) {
+            note("standard input: " + error);
+            return exitForResult(-3);
+        }
+        *dash = input->path();
+    }
     const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
+    if (input) session.desktop().showFileAs(input->path(), options.name);
     if (EndSignals::caught() != 0) return EndSignals::report();
     int16_t result;
     {
         const EndSignals::Transfer underWay;
-        result = sendFiles(options.protocol, *handle, options.files);
+        result = sendFiles(options.protocol, *handle, files);
     }
     reportResult(options, Direction::Transmit, result);
     if (EndSignals::caught() != 0) return EndSignals::report();
@@ -83,10 +111,25 @@ int runSend(const TransferOptions& options) {
 
 int runReceive(const TransferOptions& options) {
     if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
-    const std::string& target = options.files.front();
+    std::string target = options.files.front();
+    // Onto standard output: the file and nothing else there.
+    std::unique_ptr<StdioFile> output;
+    FILE* const said = target == kStdio ? stderr : stdout;
+    if (target == kStdio) {
+        std::string error;
+        if (options.protocol.batch()) {
+            note("a " + upper(options.protocol.protocol) + " batch is received into a folder, not onto standard output");
+            return kExitUsage;
+        }
+        if (!(output = StdioFile::create("received", error))) {
+            note(error);
+            return exitForResult(-3);
+        }
+        target = output->path();
+    }
     if (options.protocol.batch()) {
         if (!std::filesystem::is_directory(target)) {
-            note(target + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
+            note(target + ": not a folder; a " + upper(options.protocol.protocol) + " batch is received into a folder");
             return kExitUsage;
         }
     } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
@@ -105,7 +148,12 @@ int runReceive(const TransferOptions& options) {
         result = receiveByRule(session.desktop(), options.protocol, *handle, target,
                                options.overwrite, options.mapNames, note);
     }
-    reportResult(options, Direction::Receive, result);
+    std::string error;
+    if (result == 1 && output && !output->copyToStdout(error)) {
+        note("standard output: " + error);
+        result = -3;
+    }
+    reportResult(options, Direction::Receive, result, said);
     if (EndSignals::caught() != 0) return EndSignals::report();
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
@@ -126,10 +174,14 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
-        command->add_option("FILE", options->files, "the file to send (ymodem, zmodem: the files)")
+        command->add_option("FILE", options->files,
+                            "the file to send (ymodem, zmodem: the files); - sends standard input")
             ->required();
+        command->add_option("--name", options->name,
+                            "the name standard input goes under with ymodem (default stdin)");
     } else {
-        command->add_option("FILE", options->files, "the file to write (ymodem, zmodem: the folder, DIR)")
+        command->add_option("FILE", options->files,
+                            "the file to write, - for standard output (ymodem, zmodem: the folder, DIR)")
             ->required()
             ->expected(1);
     }

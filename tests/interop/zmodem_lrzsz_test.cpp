@@ -182,6 +182,34 @@ TEST(ZmodemLrzsz, APlainReceiveNamesTheZmodemSender) {
         << run.err;
 }
 
+// brisk term sees sz start: with --zmodem-auto it receives into its folder, without it it
+// says how to. The session's input is a pipe held open a few seconds.
+TEST(ZmodemTerm, ASzStartIsReceivedOrOffered) {
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
+        ScratchDir dir;
+        const std::string data = pattern(60000, 6);
+        dir.write("t.bin", data);
+        std::filesystem::create_directory(dir.file("in"));
+        SocatPeer sz(dir.file("line"), "sleep 0.5 && sz -q t.bin", dir.file(""));
+        ASSERT_TRUE(sz.started());
+        ChildOptions inFolder;
+        inFolder.workingDirectory = dir.file("in");
+        const ChildRun run = runChild({"/bin/sh", "-c", "sleep 4 | " + briskProgram() + " term " +
+                                                        (automatic ? "--zmodem-auto " : "") + sz.line()},
+                                      {}, 30s, inFolder);
+        EXPECT_TRUE(run.end.exited) << run.err;
+        if (automatic) {
+            EXPECT_NE(run.err.find("result 1: file received"), std::string::npos) << run.err;
+            EXPECT_EQ(dir.read("in/t.bin"), data);
+        } else {
+            EXPECT_NE(run.err.find("the far end started a ZMODEM transfer; --zmodem-auto receives it"),
+                      std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("in/t.bin")));
+        }
+    }
+}
+
 TEST(ZmodemSer2net, BothWaysThroughTheServer) {
     const std::string data = pattern(120000, 5);
     for (const bool sending : {true, false}) {

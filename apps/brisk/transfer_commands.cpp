@@ -1,4 +1,6 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+#include <brisklane/transfer.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,12 +35,12 @@ int runSend(const TransferOptions& options) {
     if (!handle) return status;
     const int16_t result = sendFiles(options.protocol, *handle, options.files);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
-    if (result == -3) {
+    if (result == SERIAL_TRANSFER_FILE_ERROR) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
         }
     }
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -59,16 +61,16 @@ int runBatchReceive(const TransferOptions& options) {
     const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
     if (!batch) {
         note(error);
-        return exitForResult(-3);
+        return exitForResult(SERIAL_TRANSFER_FILE_ERROR);
     }
     session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
     // The temporary folder is new: only a name sent twice in one batch can meet a file.
     int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
     std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
+    if (result == SERIAL_TRANSFER_OK && !batch->commit(errors)) result = SERIAL_TRANSFER_FILE_ERROR;
     for (const std::string& line : errors) note(line);
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1 && errors.empty()) {
+    if (result != SERIAL_TRANSFER_OK && errors.empty()) {
         for (const std::string& line : batch->discard()) note(line);
         if (reportIfLost(options.port, *handle)) return kExitLost;
     }
@@ -94,16 +96,16 @@ int runReceive(const TransferOptions& options) {
         ReceiveTarget::prepare(file, options.overwrite, error);
     if (!target) {
         note(error);
-        return exitForResult(-3);
+        return exitForResult(SERIAL_TRANSFER_FILE_ERROR);
     }
     session.desktop().showFileAs(target->temporaryPath(), file);
     int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
+    if (result == SERIAL_TRANSFER_OK && !target->commit(error)) {
         note(error);
-        result = -3;
+        result = SERIAL_TRANSFER_FILE_ERROR;
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1) {
+    if (result != SERIAL_TRANSFER_OK) {
         const std::string told = target->discard();
         if (!told.empty()) note(told);
         if (reportIfLost(options.port, *handle)) return kExitLost;

@@ -32,18 +32,20 @@
  * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
  * block.
  *
- * Results, as for the exported calls:
- *    1 every file sent / received
- *    0 (receive) a sound block out of sequence
- *   -1 not started, or the progress dialog could not be made
- *   -2 another transfer is running
- *   -3 a file could not be opened, created or written (or, YMODEM receive, exists)
- *   -4 cancelled by the user or the client
- *   -5 the other side cancelled
- *   -6 no start, too many errors, time-out, or the device was lost
- *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
- *      YMODEM with the checksum, or a send of XMODEM with other than one file
- *   -8 (YMODEM receive) a file name that would leave the folder
+ * Results, as for the exported calls (named SERIAL_TRANSFER_ below):
+ *    1 OK                every file sent / received
+ *    0 OUT_OF_SEQUENCE   (receive) a sound block out of sequence
+ *   -1 NOT_STARTED       not started, or the progress dialog could not be made
+ *   -2 RUNNING           another transfer is running
+ *   -3 FILE_ERROR        a file could not be opened, created or written (or, YMODEM
+ *                        receive, exists)
+ *   -4 CANCELLED         cancelled by the user or the client
+ *   -5 PEER_CANCELLED    the other side cancelled
+ *   -6 TIMED_OUT         no start, too many errors, time-out, or the device was lost
+ *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
+ *                        block size, YMODEM with the checksum, or a send of XMODEM with
+ *                        other than one file
+ *   -8 NAME_REFUSED      (YMODEM receive) a file name that would leave the folder
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -67,6 +69,18 @@ extern "C" {
 #define SERIAL_WAIT_PACED 1
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
+
+/* The results, of these calls and of the exported XMODEM calls alike (see above). */
+#define SERIAL_TRANSFER_OK ((int16_t)1)
+#define SERIAL_TRANSFER_OUT_OF_SEQUENCE ((int16_t)0)
+#define SERIAL_TRANSFER_NOT_STARTED ((int16_t)(-1))
+#define SERIAL_TRANSFER_RUNNING ((int16_t)(-2))
+#define SERIAL_TRANSFER_FILE_ERROR ((int16_t)(-3))
+#define SERIAL_TRANSFER_CANCELLED ((int16_t)(-4))
+#define SERIAL_TRANSFER_PEER_CANCELLED ((int16_t)(-5))
+#define SERIAL_TRANSFER_TIMED_OUT ((int16_t)(-6))
+#define SERIAL_TRANSFER_BAD_OPTIONS ((int16_t)(-7))
+#define SERIAL_TRANSFER_NAME_REFUSED ((int16_t)(-8))
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */

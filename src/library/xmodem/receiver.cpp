@@ -8,6 +8,7 @@
 
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "library/core/library_state.h"
 #include "library/stream/waits.h"
@@ -34,9 +35,9 @@ constexpr uint32_t kEotQuiet = 100;
 constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
-constexpr int16_t kFileFailed = -3;
-constexpr int16_t kNameRefused = -8;
-constexpr int16_t kNoStart = -6;
+constexpr int16_t kFileFailed = SERIAL_TRANSFER_FILE_ERROR;
+constexpr int16_t kNameRefused = SERIAL_TRANSFER_NAME_REFUSED;
+constexpr int16_t kNoStart = SERIAL_TRANSFER_TIMED_OUT;
 
 struct ReceivedBlock {
     bool complete;  // every byte arrived within the block's wait
@@ -363,12 +364,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
 // The result of a receive that ended on `header` (as receiveBlocks gives it).
 int16_t resultOf(int16_t header) {
     const LibraryState& s = state();
-    if (header == kNoStart) return -6;
-    if (header == kFileFailed) return -3;
-    if (header == kNameRefused) return -8;
-    if (s.cancelRequested) return -4;
-    if (header == CAN) return -5;
-    if (s.retryCount >= kRetryLimit) return -6;
+    if (header == kNoStart) return SERIAL_TRANSFER_TIMED_OUT;
+    if (header == kFileFailed) return SERIAL_TRANSFER_FILE_ERROR;
+    if (header == kNameRefused) return SERIAL_TRANSFER_NAME_REFUSED;
+    if (s.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
+    if (header == CAN) return SERIAL_TRANSFER_PEER_CANCELLED;
+    if (s.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
     if (header == EOT) return 1;
     return 0;
 }
@@ -419,10 +420,10 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
-    if (!batch && file == HFILE_ERROR) return -3;
+    if (!batch && file == HFILE_ERROR) return SERIAL_TRANSFER_FILE_ERROR;
     if (beginTransfer(owner, transferCaption(options, false).c_str(), path) == 0) {
         if (!batch) _lclose(file);
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     Receiver receiver(handle, options);
     const int16_t header = batch ? receiveBatch(receiver, path, options.replace)

@@ -18,7 +18,7 @@
 #include "platform/comm/route.h"
 #include "platform/comm/net/socket_wait.h"
 #include "platform/clock/scheduler.h"
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace brisk::platform {
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/route.h"
 #include "platform/clock/scheduler.h"
 #include "platform/comm/sim/cable_pulls.h"
 #include "platform/comm/sim/line.h"

@@ -27,7 +27,5 @@ private:
 // True while a line handles one of its events.
 bool handlingEvent();
 bool recordingLines();
-// Every port unwired, nothing recorded, no fault: the world of a fresh system.
-void resetWorld();
 
 }  // namespace brisk::sim

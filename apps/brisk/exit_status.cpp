@@ -33,7 +33,12 @@ std::string transferMeaning(Direction direction, int16_t result) {
         case SERIAL_TRANSFER_BAD_OPTIONS:
             return "the transfer options were refused";
         case SERIAL_TRANSFER_NAME_REFUSED:
-            return "the sender's file name would leave the folder";
+            return "the sender's file name was refused: it would leave the folder, or it holds "
+                   "control bytes";
+        case SERIAL_TRANSFER_NO_END:
+            return "the receiver never acknowledged the end of the file";
+        case SERIAL_TRANSFER_SHORT_FILE:
+            return "a file ended short of the size its sender declared";
         default:
             return "unknown result";
     }

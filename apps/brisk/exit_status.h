@@ -6,8 +6,10 @@
 //   3        the port could not be opened or set up
 //   4        the system could not be set up (library start, device mapping)
 //   5        the line was lost (the device went away)
-//   10 + n   the library call returned -n (n = 0..8): 10 for 0, 11 for -1, ... 16 for -6;
-//            17 and 18 (extended transfer) for refused options and a refused file name
+//   10 + n   the library call returned -n (n = 0..10): 10 for 0, 11 for -1, ... 16 for -6;
+//            17 and 18 (extended transfer) for refused options and a refused file name, 19
+//            for an end of file the receiver never acknowledged, 20 for a file short of its
+//            declared size
 #pragma once
 
 #include <cstdint>

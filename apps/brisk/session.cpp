@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
 #include <brisklane/x11_desktop.hpp>
 
@@ -31,7 +32,11 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
+// A note may hold text from the line (a file name, a modem's answer): its control bytes are
+// shown, never sent to the terminal.
+void note(const std::string& text) {
+    std::fprintf(stderr, "brisk: %s\n", controlsShown(text).c_str());
+}
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,

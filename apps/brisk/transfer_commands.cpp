@@ -22,7 +22,21 @@ struct TransferOptions {
     ProtocolChoice protocol;
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
+    bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
+
+// What the library tells of the file a batch failed on: a refused name, a short file.
+void noteBatchFile(int16_t result) {
+    SerialTransferFile file{};
+    if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
+    if (result == SERIAL_TRANSFER_NAME_REFUSED) {
+        note("refused the sender's file name \"" + std::string(file.name) +
+             "\" (--map-names writes its control bytes as '_')");
+    } else if (result == SERIAL_TRANSFER_SHORT_FILE) {
+        note(std::string(file.name) + ": " + std::to_string(file.received) + " bytes arrived of the " +
+             std::to_string(file.declared) + " its sender declared");
+    }
+}
 
 int runSend(const TransferOptions& options) {
     if (!options.protocol.batch() && options.files.size() != 1) {
@@ -65,7 +79,11 @@ int runBatchReceive(const TransferOptions& options) {
     }
     session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
     // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
+    uint16_t flags = 0;
+    if (options.overwrite.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
+    if (options.mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
+    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder(), flags);
+    noteBatchFile(result);
     std::vector<std::string> errors;
     if (result == SERIAL_TRANSFER_OK && !batch->commit(errors)) result = SERIAL_TRANSFER_FILE_ERROR;
     for (const std::string& line : errors) note(line);
@@ -141,6 +159,13 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
                           "(ymodem: each file of the batch as DIR/NAME.part)");
+        command->add_flag("--preserve-mode", options->overwrite.preserveMode,
+                          "ymodem: give each file the permissions its sender sent (never "
+                          "setuid, setgid or sticky); without it a new file gets the "
+                          "default of your umask");
+        command->add_flag("--map-names", options->mapNames,
+                          "ymodem: write the control bytes of a sender's file name as '_' "
+                          "instead of refusing the name (status 18)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
@@ -148,12 +173,18 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
-        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
-        "or has a '..' part fails the batch (status 18). ") +
+        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute, "
+        "has a '..' part or holds control bytes fails the batch (status 18); a file whose "
+        "data ends short of the size its sender declared fails it too (status 20). A symbolic "
+        "link is replaced only when it is FILE itself and --force is given (the link, not "
+        "what it points to); a file of a batch never replaces one. Each file of a batch "
+        "takes the modification time its sender gave. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
-        "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
+        "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
+        "acknowledged the end of the file, 20: a file short of its declared size); 2 bad "
+        "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
+        "cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};
 }

@@ -46,9 +46,11 @@ int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vecto
     return SERIALTRANSFERSEND(handle, paths.data(), static_cast<int16_t>(paths.size()), &options);
 }
 
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path) {
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
+                    uint16_t flags) {
     if (classic(choice)) return SERIALXMODEMRECEIVE(handle, path.c_str());
-    const SerialTransferOptions options = optionsFor(choice);
+    SerialTransferOptions options = optionsFor(choice);
+    options.flags = flags;
     return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
 }
 

@@ -24,7 +24,8 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 // extended transfer. The library's result.
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
 // Receives into `path` (a file; the folder of the batch for YMODEM, where a file that
-// exists is refused).
-int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path);
+// exists is refused), with the extended transfer's SERIAL_TRANSFER_ `flags`.
+int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
+                    uint16_t flags = 0);
 
 }  // namespace brisk::app

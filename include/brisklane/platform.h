@@ -157,12 +157,15 @@ typedef struct WNDCLASS {
 #define WM_COMMAND ((UINT)0x0111)
 #define WM_SYSCOMMAND ((UINT)0x0112)
 #define WM_TIMER ((UINT)0x0113)
+#define WM_HSCROLL ((UINT)0x0114)
+#define WM_VSCROLL ((UINT)0x0115)
 #define WM_MOUSEMOVE ((UINT)0x0200)
 #define WM_LBUTTONDOWN ((UINT)0x0201)
 #define WM_LBUTTONUP ((UINT)0x0202)
 #define WM_LBUTTONDBLCLK ((UINT)0x0203)
 #define WM_RBUTTONDOWN ((UINT)0x0204)
 #define WM_RBUTTONUP ((UINT)0x0205)
+#define WM_MOUSEWHEEL ((UINT)0x020A)
 #define WM_DDE_INITIATE ((UINT)0x03E0)
 #define WM_DDE_TERMINATE ((UINT)0x03E1)
 #define WM_DDE_ADVISE ((UINT)0x03E2)
@@ -173,6 +176,30 @@ typedef struct WNDCLASS {
 #define WM_DDE_POKE ((UINT)0x03E7)
 #define WM_DDE_EXECUTE ((UINT)0x03E8)
 #define WM_USER ((UINT)0x0400)
+
+// Scroll requests: WM_VSCROLL and WM_HSCROLL to the window whose scroll bar it is, wParam
+// the request, lParam MAKELPARAM(position, 0) (the position only for the two thumb requests).
+// SB_LINEUP and SB_PAGEUP are also the left moves of a horizontal bar, SB_LINEDOWN and
+// SB_PAGEDOWN the right ones.
+#define SB_LINEUP ((WPARAM)0)
+#define SB_LINELEFT ((WPARAM)0)
+#define SB_LINEDOWN ((WPARAM)1)
+#define SB_LINERIGHT ((WPARAM)1)
+#define SB_PAGEUP ((WPARAM)2)
+#define SB_PAGELEFT ((WPARAM)2)
+#define SB_PAGEDOWN ((WPARAM)3)
+#define SB_PAGERIGHT ((WPARAM)3)
+#define SB_THUMBPOSITION ((WPARAM)4)  // the thumb let go at the position
+#define SB_THUMBTRACK ((WPARAM)5)     // the thumb dragged to the position
+#define SB_TOP ((WPARAM)6)
+#define SB_LEFT ((WPARAM)6)
+#define SB_BOTTOM ((WPARAM)7)
+#define SB_RIGHT ((WPARAM)7)
+#define SB_ENDSCROLL ((WPARAM)8)
+// WM_MOUSEWHEEL: to the window under the pointer (a child's default handling passes it to its
+// parent), wParam the distance turned as a signed number, WHEEL_DELTA a notch, positive away
+// from the user (up); lParam the point in the window's client area.
+#define WHEEL_DELTA ((int16_t)120)
 
 // SC_ values of WM_SYSCOMMAND
 #define SC_MOVE ((WPARAM)0xF010)  // lParam: the new position of the window (x, y)
@@ -244,6 +271,8 @@ typedef struct WNDCLASS {
 #define LB_GETCOUNT ((UINT)(WM_USER + 12))
 #define LB_SETHORIZONTALEXTENT ((UINT)(WM_USER + 21))
 #define LB_GETHORIZONTALEXTENT ((UINT)(WM_USER + 20))
+#define LB_GETTOPINDEX ((UINT)(WM_USER + 15))
+#define LB_SETTOPINDEX ((UINT)(WM_USER + 24))
 #define LBN_SELCHANGE ((WORD)1)
 #define LBN_DBLCLK ((WORD)2)
 #define LB_ERR ((LRESULT)(-1))
@@ -258,7 +287,19 @@ typedef struct WNDCLASS {
 // parent. With LBS_WANTKEYBOARDINPUT a WM_KEYDOWN first sends WM_VKEYTOITEM (wParam the key,
 // lParam MAKELPARAM(list, caret line)) to the parent, whose answer decides: -2 the parent
 // did everything, -1 the list does what the key does (VK_UP, VK_DOWN, VK_HOME, VK_END move
-// the caret and the selection), 0 or more the caret goes to that line first.
+// the caret and the selection), 0 or more the caret goes to that line first. VK_PRIOR and
+// VK_NEXT move them a page, VK_LEFT and VK_RIGHT scroll sideways.
+// Scrolling: LB_GETTOPINDEX gives the first line in view, LB_SETTOPINDEX (wParam the line)
+// scrolls to it (LB_ERR for no such line). WM_VSCROLL moves the view a line, a page (the
+// lines in view), to the thumb's position, to the top or the bottom; WM_HSCROLL moves it
+// sideways in pixels, 8 a line, the width in view a page, across the extent that
+// LB_SETHORIZONTALEXTENT set (no further than the extent's end at the right edge); the
+// wheel scrolls 3 lines a notch. The list's scroll bars (WS_VSCROLL, shown when the lines do
+// not all fit; WS_HSCROLL, shown when the extent is wider than the list) answer the mouse
+// themselves: an arrow scrolls a line and again while held, the bar beside the thumb a
+// page, the thumb follows a drag; a click there never selects a line nor makes a double-click.
+// Without LBS_NOINTEGRALHEIGHT the list's height is cut to a whole number of lines (with its
+// border and horizontal bar), and follows that rule when it is resized or its bar comes.
 
 // Dialog command ids and message-box answers
 #define IDOK ((int16_t)1)
@@ -286,9 +327,13 @@ typedef struct WNDCLASS {
 #define VK_RETURN ((WPARAM)0x0D)
 #define VK_ESCAPE ((WPARAM)0x1B)
 #define VK_SPACE ((WPARAM)0x20)
+#define VK_PRIOR ((WPARAM)0x21)  // Page Up
+#define VK_NEXT ((WPARAM)0x22)   // Page Down
 #define VK_END ((WPARAM)0x23)
 #define VK_HOME ((WPARAM)0x24)
+#define VK_LEFT ((WPARAM)0x25)
 #define VK_UP ((WPARAM)0x26)
+#define VK_RIGHT ((WPARAM)0x27)
 #define VK_DOWN ((WPARAM)0x28)
 #define VK_F1 ((WPARAM)0x70)
 #define VK_F4 ((WPARAM)0x73)

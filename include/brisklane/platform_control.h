@@ -13,7 +13,7 @@
  *               BriskPlatformMicros
  *   boxes       BriskScriptAnswer BriskMessageBoxCount BriskMessageBoxAt BriskClearMessageBoxes
  *   input       BriskInjectKey BriskInjectClick BriskInjectListDoubleClick
- *               BriskInjectRightButton BriskInjectMove BriskInjectListKey
+ *               BriskInjectRightButton BriskInjectMouse BriskInjectMove BriskInjectListKey
  *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
  *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
  *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
@@ -105,6 +105,7 @@ BRISK_API void BriskInjectKey(WPARAM virtualKey, BRISK_BOOL alt);
 BRISK_API void BriskInjectClick(HWND button);
 BRISK_API void BriskInjectListDoubleClick(HWND list, int16_t line);
 BRISK_API void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 BRISK_API void BriskInjectMove(HWND window, int16_t x, int16_t y);
 BRISK_API void BriskInjectListKey(HWND list, WPARAM virtualKey);
 

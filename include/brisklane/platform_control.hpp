@@ -73,6 +73,11 @@ public:
     virtual void listLineAdded(HWND /*list*/, const std::string& /*line*/) {}
     // Called at each idle of the system, so that a console desktop can read its terminal.
     virtual void idle() {}
+    // A box that another desktop holds up (in a window of its own), told to a desktop beside
+    // it that shows what happens as well: once when it comes up (`answer` nullopt), once
+    // with the answer the user gave there. Default: nothing.
+    virtual void messageBoxElsewhere(const MessageBoxRecord& /*box*/,
+                                     std::optional<int16_t> /*answer*/) {}
 };
 
 // The headless desktop in force (nullptr when another desktop is in use).
@@ -135,6 +140,11 @@ BRISK_API void injectListDoubleClick(HWND list, int16_t line);
 // The right mouse button pressed and let go in the client area of a window at (x, y); a
 // child window at that point takes it.
 BRISK_API void injectRightButton(HWND window, int16_t x, int16_t y);
+// A mouse message as the user makes it at (x, y) of a window's client area, to the child
+// there or to the window holding the capture: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+// WM_MOUSEMOVE (wParam the buttons held, 1 the left one), WM_MOUSEWHEEL (wParam the
+// distance turned, WHEEL_DELTA a notch up).
+BRISK_API void injectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 // The user drags a window to a new place: WM_SYSCOMMAND SC_MOVE, whose default handling
 // moves (and activates) the window.
 BRISK_API void injectMove(HWND window, int16_t x, int16_t y);
@@ -168,6 +178,12 @@ BRISK_API std::vector<HWND> childWindows(HWND parent);
 BRISK_API std::optional<WindowInfo> windowInfo(HWND window);
 BRISK_API std::vector<std::string> listLines(HWND list);
 BRISK_API LRESULT listHorizontalExtent(HWND list);
+// Where a list box stands: the selected line (-1 none), the caret's line, the first line in
+// view and the pixels scrolled sideways; nullopt for no such window.
+struct ListView {
+    int32_t selection, caret, top, left;
+};
+BRISK_API std::optional<ListView> listView(HWND list);
 BRISK_API HCURSOR currentCursor();
 // "arrow", "ibeam", "wait", "cross", "uparrow"; "none" for 0; "" for no system cursor.
 BRISK_API std::string cursorName(HCURSOR cursor);

@@ -10,27 +10,46 @@
  *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
  *                for CRC first, then for the checksum; the sender takes what it is asked)
  *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
- *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes
+ *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes, and
+ *                so does a receiver of XMODEM with the prompt wait
  *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
  *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
+ *                SERIAL_TRANSFER_PRESERVE_MODE: a YMODEM receive gives each file the
+ *                permissions its block 0 sent (never setuid, setgid or sticky)
+ *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM receive writes a name's control
+ *                bytes as '_' instead of refusing the name
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
  * Cancel button, like SERIALCANCELTRANSFER, stops it; the line is switched to 8 data bits,
  * no parity, one stop bit, no XON/XOFF for the transfer and put back after it; both queues
- * are empty afterwards. The other side's CAN in place of a block or an answer ends the
- * transfer, and with the prompt wait two CANs in a row end its start as well (the paced
- * wait takes a CAN there as noise, as the exported calls do); a cancel from this side sends
- * CAN CAN. A device found lost (CE_IOE, see comm.h) ends the transfer at once with -6.
+ * are empty afterwards. A cancel from this side sends CAN CAN. A device found lost (CE_IOE,
+ * see comm.h) ends the transfer at once with -6.
+ *
+ * The paced wait keeps the exported calls' rules: a CAN in place of a block or an answer
+ * ends the transfer, and the start is given up after 12 tries. The prompt wait is made for
+ * a console where other text shares the line (a boot loader's banner, an echo):
+ *   - what arrived before the transfer is dropped (a sender still takes an invitation that
+ *     came last), and the start is awaited for 60 s, bytes that start nothing passed over;
+ *   - the other side cancels with two CANs in a row; a lone CAN is noise;
+ *   - a sender drops the answers waiting before each block, and passes over an ACK that
+ *     comes while the block is still in the transmit queue: it answers an earlier block;
+ *   - a receiver that is sent the same block more than 10 times in a row cancels (-6);
+ *   - a sender whose EOT is never acknowledged sends it 10 times and returns -9.
  *
  * A YMODEM receive writes each file under the name the sender gives, inside the folder
- * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a
- * file that exists unless SERIAL_TRANSFER_REPLACE is set; the files received before stay.
- * Each file has exactly the size the sender declares (no fill); a sender that declares
- * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
- * block.
+ * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, or holds a
+ * control byte (below 0x20, 0x7F, a C1 control in UTF-8), and (-3) a file that exists
+ * unless SERIAL_TRANSFER_REPLACE is set; the files received before stay. Each file has
+ * exactly the size the sender declares (no fill): a file whose data ends short of it fails
+ * the transfer (CAN CAN, -10), one that brings more is cut; a sender that declares none gets
+ * whole blocks, as with XMODEM, whose received file keeps the fill of the last block. A
+ * file takes the modification time its block 0 gives; its permissions are the process's
+ * default unless SERIAL_TRANSFER_PRESERVE_MODE. A YMODEM send gives the size, the
+ * modification time and the mode of each file. SERIALTRANSFERLASTFILE tells which file a
+ * refused name or a short file was.
  *
  * Results, as for the exported calls (named SERIAL_TRANSFER_ below):
  *    1 OK                every file sent / received
@@ -45,7 +64,11 @@
  *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
  *                        block size, YMODEM with the checksum, or a send of XMODEM with
  *                        other than one file
- *   -8 NAME_REFUSED      (YMODEM receive) a file name that would leave the folder
+ *   -8 NAME_REFUSED      (YMODEM receive) a file name that would leave the folder, or
+ *                        holds a control byte
+ *   -9 NO_END            (prompt send) the receiver never acknowledged the end of the file
+ *  -10 SHORT_FILE        (YMODEM receive) a file ended short of the size its block 0
+ *                        declared
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -69,6 +92,8 @@ extern "C" {
 #define SERIAL_WAIT_PACED 1
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
+#define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
+#define SERIAL_TRANSFER_MAP_NAMES 0x0004
 
 /* The results, of these calls and of the exported XMODEM calls alike (see above). */
 #define SERIAL_TRANSFER_OK ((int16_t)1)
@@ -81,6 +106,8 @@ extern "C" {
 #define SERIAL_TRANSFER_TIMED_OUT ((int16_t)(-6))
 #define SERIAL_TRANSFER_BAD_OPTIONS ((int16_t)(-7))
 #define SERIAL_TRANSFER_NAME_REFUSED ((int16_t)(-8))
+#define SERIAL_TRANSFER_NO_END ((int16_t)(-9))
+#define SERIAL_TRANSFER_SHORT_FILE ((int16_t)(-10))
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */
@@ -103,6 +130,16 @@ BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, i
  * when it exists), the folder to write the batch into for YMODEM. */
 BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                                         const SerialTransferOptions* options);
+
+/* The file named by the last YMODEM block 0 that a receive took. */
+typedef struct SerialTransferFile {
+    char name[256];    /* as the sender gave it (cut to 255 bytes), "" when none came */
+    int32_t declared;  /* the size block 0 declared, -1 when it declared none */
+    int32_t received;  /* the bytes of the file that arrived */
+} SerialTransferFile;
+
+/* Copies that file's account into `file`: 1, or 0 (and nothing copied) for a null pointer. */
+BRISK_API int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file);
 
 #ifdef __cplusplus
 }

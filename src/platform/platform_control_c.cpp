@@ -97,6 +97,9 @@ void BriskInjectKey(WPARAM virtualKey, BOOL alt) { injectKey(virtualKey, alt != 
 void BriskInjectClick(HWND button) { injectClick(button); }
 void BriskInjectListDoubleClick(HWND list, int16_t line) { injectListDoubleClick(list, line); }
 void BriskInjectRightButton(HWND window, int16_t x, int16_t y) { injectRightButton(window, x, y); }
+void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y) {
+    injectMouse(window, message, wParam, x, y);
+}
 void BriskInjectMove(HWND window, int16_t x, int16_t y) { injectMove(window, x, y); }
 void BriskInjectListKey(HWND list, WPARAM virtualKey) { injectListKey(list, virtualKey); }
 

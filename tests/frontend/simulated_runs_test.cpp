@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dial", "sim:modem,answer=none", "ATDT1"},
                    10,
                    "result 0: no connection"},
-        ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"}),
+        ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"},
+        // A modem's answer reaches the terminal with its control bytes shown, not acted on.
+        ResultCase{"DialAnswerWithEscapes", {"dial", "sim:modem,answer=BUSY\x1b]0;X\x07", "ATDT1"}, 10,
+                   "modem: BUSY\\x1B]0;X\\x07"}),
     [](const auto& info) { return info.param.name; });
 
 struct LineCase {

@@ -1,5 +1,8 @@
 #include "library/xmodem/batch_header.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "library/xmodem/block.h"
@@ -8,9 +11,51 @@ namespace brisk::xmodem {
 
 namespace {
 
+std::string octal(uint64_t value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + (value & 7)));
+        value >>= 3;
+    } while (value != 0);
+    return digits;
+}
+
 std::string text(const BatchHeader& header) {
     if (header.closesBatch()) return {};
-    return header.name() + '\0' + std::to_string(header.size());
+    std::string line = header.name() + '\0' + std::to_string(header.size());
+    if (header.modified() == BatchHeader::kTimeUnknown) return line;
+    line += ' ' + octal(static_cast<uint64_t>(header.modified()));
+    if (header.mode() != BatchHeader::kModeUnknown) line += ' ' + octal(header.mode());
+    return line;
+}
+
+// The field of digits in `base` at `at` (after a space when `spaced`), moved past; false
+// when there is none or it does not fit in `limit`.
+bool field(const char* chars, size_t end, size_t& at, bool spaced, int base, uint64_t limit,
+           uint64_t& value) {
+    if (spaced) {
+        if (at >= end || chars[at] != ' ') return false;
+        ++at;
+    }
+    value = 0;
+    const size_t start = at;
+    for (; at < end && chars[at] >= '0' && chars[at] < '0' + base; ++at) {
+        const auto digit = static_cast<uint64_t>(chars[at] - '0');
+        if (value > (limit - digit) / static_cast<uint64_t>(base)) return false;
+        value = value * static_cast<uint64_t>(base) + digit;
+    }
+    return at > start;
+}
+
+// The byte at `i` starts a control: its length (1, or 2 for a C1 control), else 0.
+size_t controlAt(const std::string& name, size_t i) {
+    const auto byte = static_cast<uint8_t>(name[i]);
+    if (byte < 0x20 || byte == 0x7F) return 1;
+    if (byte == 0xC2 && i + 1 < name.size()) {
+        const auto next = static_cast<uint8_t>(name[i + 1]);
+        if (next >= 0x80 && next <= 0x9F) return 2;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -20,23 +65,28 @@ BatchHeader BatchHeader::forFile(const std::string& path, LONG size) {
     const size_t slash = path.find_last_of('/');
     header.name_ = slash == std::string::npos ? path : path.substr(slash + 1);
     header.size_ = size;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_mtime > 0) {
+        header.modified_ = info.st_mtime;
+        header.mode_ = info.st_mode;
+    }
     return header;
 }
 
 BatchHeader BatchHeader::parse(const uint8_t* data, int size) {
     BatchHeader header;
     const auto* chars = reinterpret_cast<const char*>(data);
-    const size_t nameLength = strnlen(chars, static_cast<size_t>(size));
+    const auto end = static_cast<size_t>(size);
+    const size_t nameLength = strnlen(chars, end);
     header.name_.assign(chars, nameLength);
-    LONG declared = 0;
-    bool digits = false;
-    for (size_t i = nameLength + 1; i < static_cast<size_t>(size); ++i) {
-        if (chars[i] < '0' || chars[i] > '9') break;
-        if (declared > (0x7FFFFFFF - 9) / 10) return header;  // beyond what a file holds here
-        declared = declared * 10 + (chars[i] - '0');
-        digits = true;
-    }
-    if (digits) header.size_ = declared;
+    size_t at = nameLength + 1;
+    uint64_t value = 0;
+    // Beyond what a file holds here: no size.
+    if (!field(chars, end, at, false, 10, 0x7FFFFFFF, value)) return header;
+    header.size_ = static_cast<LONG>(value);
+    if (!field(chars, end, at, true, 8, INT64_MAX, value)) return header;
+    header.modified_ = static_cast<int64_t>(value);
+    if (field(chars, end, at, true, 8, UINT32_MAX, value)) header.mode_ = static_cast<uint32_t>(value);
     return header;
 }
 
@@ -49,6 +99,30 @@ bool BatchHeader::nameStaysInside() const {
         if (end == std::string::npos) return true;
         start = end + 1;
     }
+}
+
+bool BatchHeader::nameHasControls() const {
+    for (size_t i = 0; i < name_.size(); ++i) {
+        if (controlAt(name_, i) != 0) return true;
+    }
+    return false;
+}
+
+void BatchHeader::mapControls() {
+    std::string mapped;
+    for (size_t i = 0; i < name_.size(); ++i) {
+        const size_t length = controlAt(name_, i);
+        mapped += length != 0 ? '_' : name_[i];
+        if (length == 2) ++i;
+    }
+    name_ = mapped;
+}
+
+void BatchHeader::stamp(const std::string& path, bool withMode) const {
+    if (withMode && mode_ != kModeUnknown) chmod(path.c_str(), mode_ & 0777);
+    if (modified_ == kTimeUnknown) return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(modified_), 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 int BatchHeader::blockSize() const {

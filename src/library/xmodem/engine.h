@@ -22,10 +22,13 @@ struct EngineOptions {
     int blockSize = 128;  // the sender's block, 128 or 1024
     AnswerWait wait = AnswerWait::Paced;
     bool replace = false;  // a YMODEM receive may replace an existing file
+    bool preserveMode = false;  // ... gives a file the mode its block 0 sent
+    bool mapNames = false;      // ... writes a name's control bytes as '_'
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
-    // STX blocks of 1024 bytes are taken beside SOH blocks.
-    bool takesLongBlocks() const { return protocol != Protocol::Xmodem; }
+    // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in
+    // XMODEM as well, from a sender that sends XMODEM-1K unasked.
+    bool takesLongBlocks() const { return protocol != Protocol::Xmodem || prompt(); }
 };
 
 // The caption of the progress dialog: "XMODEM Transmit", "YMODEM Receive", ...

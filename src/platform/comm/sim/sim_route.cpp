@@ -5,6 +5,8 @@
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -141,8 +143,19 @@ std::optional<std::vector<uint8_t>> contentsOf(const std::string& path, std::str
                                 std::istreambuf_iterator<char>());
 }
 
+// What a YMODEM sender puts after a file's size in block 0: its modification time and
+// mode in octal; "" when the file system gives neither.
+std::string blockZeroFields(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%llo %o", static_cast<unsigned long long>(info.st_mtime),
+                  static_cast<unsigned>(info.st_mode));
+    return text;
+}
+
 // file=PATH: an XMODEM sender of its bytes; batch=PATH+PATH...: a YMODEM sender of those
-// files under their last path parts, in 1024-byte blocks.
+// files under their last path parts, with their times and modes, in 1024-byte blocks.
 std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& error) {
     sim::XmodemSenderOptions options;
     const std::optional<uint32_t> cancelAt = number(setting(settings, "cancel", "0"));
@@ -161,7 +174,9 @@ std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& err
     for (std::string path; std::getline(paths, path, '+');) {
         std::optional<std::vector<uint8_t>> data = contentsOf(path, error);
         if (!data) return nullptr;
-        batch.push_back({path.substr(path.find_last_of('/') + 1), std::move(*data)});
+        batch.push_back({.name = path.substr(path.find_last_of('/') + 1),
+                         .data = std::move(*data),
+                         .fields = blockZeroFields(path)});
     }
     options.blockSize = 1024;
     return std::make_shared<sim::XmodemSenderPeer>(std::move(batch), options);

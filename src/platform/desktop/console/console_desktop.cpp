@@ -33,6 +33,7 @@ public:
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);
     std::optional<int16_t> boxPoll(const MessageBoxRecord& box);
+    void boxElsewhere(const MessageBoxRecord& box, std::optional<int16_t> answer);
     void windowChanged(HWND window);
     void lineAdded(const std::string& line);
     void idle();
@@ -96,6 +97,28 @@ int16_t answerFor(UINT style, bool yes) {
     return yes ? IDOK : IDCANCEL;
 }
 
+// The button a box's answer stands for.
+const char* answerName(int16_t answer) {
+    switch (answer) {
+        case IDOK:
+            return "OK";
+        case IDCANCEL:
+            return "Cancel";
+        case IDABORT:
+            return "Abort";
+        case IDRETRY:
+            return "Retry";
+        case IDIGNORE:
+            return "Ignore";
+        case IDYES:
+            return "Yes";
+        case IDNO:
+            return "No";
+        default:
+            return "no button";
+    }
+}
+
 }  // namespace
 
 std::string ConsoleDesktop::Impl::stamped(const std::string& text, uint64_t micros) const {
@@ -124,6 +147,15 @@ std::optional<int16_t> ConsoleDesktop::Impl::boxShown(const MessageBoxRecord& bo
     ++questionsOpen_;
     typedAnswer_.reset();
     return std::nullopt;
+}
+
+void ConsoleDesktop::Impl::boxElsewhere(const MessageBoxRecord& box,
+                                        std::optional<int16_t> answer) {
+    if (!answer) {
+        printLine(box.caption + ": " + box.text);
+    } else {
+        printLine(box.caption + ": " + answerName(*answer) + " (answered in the window)");
+    }
 }
 
 std::optional<int16_t> ConsoleDesktop::Impl::boxPoll(const MessageBoxRecord& box) {
@@ -326,6 +358,10 @@ std::optional<int16_t> ConsoleDesktop::messageBoxShown(const MessageBoxRecord& b
 }
 std::optional<int16_t> ConsoleDesktop::messageBoxPoll(const MessageBoxRecord& box) {
     return impl_->boxPoll(box);
+}
+void ConsoleDesktop::messageBoxElsewhere(const MessageBoxRecord& box,
+                                         std::optional<int16_t> answer) {
+    impl_->boxElsewhere(box, answer);
 }
 void ConsoleDesktop::windowChanged(HWND window) { impl_->windowChanged(window); }
 void ConsoleDesktop::listLineAdded(HWND, const std::string& line) { impl_->lineAdded(line); }

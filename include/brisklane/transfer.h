@@ -95,6 +95,17 @@ extern "C" {
 #define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
 #define SERIAL_TRANSFER_MAP_NAMES 0x0004
 
+/* The protocol's control bytes, as the engines send them and a desktop's view of the
+ * monitor reads them. */
+#define SERIAL_XMODEM_SOH ((uint8_t)0x01) /* a block of 128 data bytes */
+#define SERIAL_XMODEM_STX ((uint8_t)0x02) /* a block of 1024 (XMODEM-1K, YMODEM) */
+#define SERIAL_XMODEM_EOT ((uint8_t)0x04) /* the end of the file */
+#define SERIAL_XMODEM_ACK ((uint8_t)0x06) /* a block (or EOT) taken */
+#define SERIAL_XMODEM_NAK ((uint8_t)0x15) /* a block refused; as the invitation: checksum */
+#define SERIAL_XMODEM_CAN ((uint8_t)0x18) /* cancel; a side that cancels sends it twice */
+#define SERIAL_XMODEM_CRC ((uint8_t)'C')  /* the invitation to CRC blocks */
+#define SERIAL_XMODEM_SUB ((uint8_t)0x1A) /* fills the last block after the file's data */
+
 /* The results, of these calls and of the exported XMODEM calls alike (see above). */
 #define SERIAL_TRANSFER_OK ((int16_t)1)
 #define SERIAL_TRANSFER_OUT_OF_SEQUENCE ((int16_t)0)

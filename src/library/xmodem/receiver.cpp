@@ -299,7 +299,6 @@ bool Receiver::eotStandsAlone() {
 // bytes have not all arrived within the wait is not read at all: a byte that is not there
 // would read as 0, and a check over zeros matches zeros.
 ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
-    LibraryState& s = state();
     const int checkLength = crcMode_ ? kCrcLength : kChecksumLength;
     const int length = 2 + size + checkLength;
     ReceivedBlock block{};
@@ -314,8 +313,7 @@ ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
         check = crcMode_ ? static_cast<uint16_t>(frame[2 + size] * 256 + frame[3 + size]) : frame[2 + size];
     } else {
         // Waiting for the check as well: a sound block is whole only once its check is here.
-        waitInputCount(handle_, static_cast<uint16_t>(length));
-        block.complete = s.comStat.cbInQue >= length;
+        block.complete = waitInputCount(handle_, static_cast<uint16_t>(length)) >= length;
         if (!block.complete) return block;
         block.number = static_cast<uint8_t>(readByte(handle_));
         block.complement = static_cast<uint8_t>(readByte(handle_));

@@ -80,6 +80,11 @@ std::string openMeaning(int16_t code) {
     }
 }
 
+std::string lostLineNote(const std::string& device, int16_t handle) {
+    const std::string cause = CommErrorText(handle + 1);
+    return device + ": the line was lost" + (cause.empty() ? "" : " (" + cause + ")");
+}
+
 std::string resultLine(int16_t result, const std::string& meaning) {
     return "result " + std::to_string(result) + ": " + meaning;
 }

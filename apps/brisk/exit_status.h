@@ -35,6 +35,9 @@ std::string dialMeaning(int16_t result);
 std::string openMeaning(int16_t code);
 
 // The line printed for a result: "result 1: file sent".
+// "DEVICE: the line was lost", with the driver's reason when it gives one (a network
+// server that broke the protocol or closed the connection).
+std::string lostLineNote(const std::string& device, int16_t handle);
 std::string resultLine(int16_t result, const std::string& meaning);
 
 }  // namespace brisk::app

@@ -49,7 +49,7 @@ std::optional<int16_t> openCommandPort(Session& session, const PortCommand& opti
 
 bool reportIfLost(const PortCommand& options, int16_t handle) {
     if ((static_cast<UINT>(GetCommError(handle, nullptr)) & CE_IOE) == 0) return false;
-    note(options.device + ": the line was lost");
+    note(lostLineNote(options.device, handle));
     return true;
 }
 

@@ -497,7 +497,7 @@ int runTerm(const TermOptions& options) {
     terminal = nullptr;
     if (!session.finishPeer()) return kExitSetup;
     if (t.lost) {
-        note(t.device + ": the line was lost");
+        note(lostLineNote(t.device, t.handle));
         return kExitLost;
     }
     return kExitOk;

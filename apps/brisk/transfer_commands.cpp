@@ -1,4 +1,5 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/transfer.h>
 
 #include <cstdio>
@@ -25,20 +26,32 @@ struct TransferOptions {
     bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
+}
+
 // What the library tells of the file a batch failed on: a refused name, a short file.
 void noteBatchFile(int16_t result) {
     SerialTransferFile file{};
     if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
+    const std::string name = file.name;
     if (result == SERIAL_TRANSFER_NAME_REFUSED) {
-        note("refused the sender's file name \"" + std::string(file.name) +
-             "\" (--map-names writes its control bytes as '_')");
+        const bool controls = controlsShown(name) != name;
+        note("refused the sender's file name \"" + name + "\"" +
+             (controls ? " (--map-names writes its control bytes as '_')" : ""));
     } else if (result == SERIAL_TRANSFER_SHORT_FILE) {
-        note(std::string(file.name) + ": " + std::to_string(file.received) + " bytes arrived of the " +
+        note(name + ": " + std::to_string(file.received) + " bytes arrived of the " +
              std::to_string(file.declared) + " its sender declared");
     }
 }
 
 int runSend(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
@@ -99,6 +112,7 @@ int runBatchReceive(const TransferOptions& options) {
 // The library writes into a temporary file beside the target, which takes the target's
 // name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (options.protocol.batch()) return runBatchReceive(options);
     const std::string& file = options.files.front();
     if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {

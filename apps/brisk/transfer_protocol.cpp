@@ -38,6 +38,11 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
                      "the moment it arrives");
 }
 
+int largestBlockFrame(const ProtocolChoice& choice) {
+    constexpr int kFraming = 5;  // SOH or STX, the block number and its complement, a CRC
+    return (choice.protocol == "xmodem" ? 128 : 1024) + kFraming;
+}
+
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
     if (classic(choice)) return SERIALXMODEMTRANSMIT(handle, files.front().c_str());
     std::vector<const char*> paths;

@@ -20,6 +20,10 @@ struct ProtocolChoice {
 // --protocol and --paced.
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 
+// The bytes of the protocol's largest block on the line (start, numbers, data, CRC): each
+// queue must hold one, as the paced calls send and take a block whole.
+int largestBlockFrame(const ProtocolChoice& choice);
+
 // Sends `files` (one unless YMODEM): SERIALXMODEMTRANSMIT for paced XMODEM, else the
 // extended transfer. The library's result.
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);

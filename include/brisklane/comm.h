@@ -267,7 +267,10 @@ BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
 // "set the line: the server refused 1.5 stop bits". "" when that call succeeded, when it
 // failed for a reason of the driver's own (a queue size, a rate it does not know: the IE_
 // code says it all), or for a port outside 1..4. It stays until the port's next OpenComm or
-// SetCommState; the IE_ code of the call is unchanged.
+// SetCommState; the IE_ code of the call is unchanged. When an open port's line is lost
+// (CE_IOE) for a reason the driver knows, that reason replaces it: "the connection: the
+// server closed the connection", "the connection: the server sent 10 000 option requests;
+// giving up".
 BRISK_API const char* CommErrorText(int port) BRISK_SYMBOL(CommErrorText);
 // The operating system's error number (errno) of that failure (EWOULDBLOCK or EBUSY for a
 // lock); 0 when it had none (a refusal of the server, no failure).

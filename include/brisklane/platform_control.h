@@ -16,11 +16,12 @@
  *               BriskInjectRightButton BriskInjectMouse BriskInjectMove BriskInjectListKey
  *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
  *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
- *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
+ *   I/O space   BriskSetIoSpace BriskNameIoPorts BriskIoSpaceSet BriskIoSpaceGet
  */
 #ifndef BRISKLANE_PLATFORM_CONTROL_H
 #define BRISKLANE_PLATFORM_CONTROL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <brisklane/platform.h>
@@ -143,9 +144,15 @@ BRISK_API void BriskClearFaults(void);
 
 /* ---- I/O space ---------------------------------------------------------------------------
  * Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the start.
- * Real: the processor's ports where the process may reach them, else refused. */
+ * Real (the default under the real clock): only the ports named by the environment variable
+ * BRISK_IOPORTS (such as "0x3f8-0x3ff,0x2f8") or by BriskNameIoPorts reach the hardware,
+ * each range granted with ioperm (never iopl), else through /dev/port; a refused access
+ * reads 0xFF and writes nothing. Every other port is answered by the simulated space. */
 typedef enum BriskIoSpace { BRISK_IO_SIMULATED = 0, BRISK_IO_REAL = 1 } BriskIoSpace;
 BRISK_API void BriskSetIoSpace(BriskIoSpace kind);
+/* Names more real ports: TRUE, or FALSE with the reason in `error` (when given) and nothing
+ * named. They stay named until the platform starts again. */
+BRISK_API BRISK_BOOL BriskNameIoPorts(const char* ranges, char* error, size_t errorSize);
 BRISK_API void BriskIoSpaceSet(WORD address,
                                BYTE value);   /* what the next _inp of the address reads */
 BRISK_API BYTE BriskIoSpaceGet(WORD address); /* what the last _outp wrote there */

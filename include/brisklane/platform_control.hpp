@@ -236,10 +236,18 @@ BRISK_API void clearFaults();
 
 // ---------------------------------------------------------------------------------------
 // I/O space. Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the
-// start, with optional handlers. Real: ioperm/inb/outb where the process may, else refused.
+// start. Real (the default under the real clock): the ports named by BRISK_IOPORTS or
+// nameIoPorts go to the hardware (ioperm for each range, else /dev/port; refused: 0xFF),
+// every other port is answered by the simulated space.
 // ---------------------------------------------------------------------------------------
 enum class IoSpaceKind { Simulated = BRISK_IO_SIMULATED, Real = BRISK_IO_REAL };
 BRISK_API void setIoSpace(IoSpaceKind kind);
+// Names more real ports ("0x3f8-0x3ff,0x2f8"); false with `error`, nothing named, for a
+// text that is not such a list. Named until the platform starts again.
+BRISK_API bool nameIoPorts(const std::string& ranges, std::string& error);
+// The first time the real space answered an unnamed port from the simulated one (or
+// BRISK_IOPORTS could not be read), a line saying so, for the monitor; "" after it is taken.
+BRISK_API std::string takeIoSpaceNote();
 BRISK_API void ioSpaceSet(WORD address, BYTE value);  // what the next _inp of the address reads
 BRISK_API BYTE ioSpaceGet(WORD address);              // what the last _outp wrote there
 struct IoAccess {

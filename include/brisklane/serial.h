@@ -253,14 +253,19 @@ BRISK_API int16_t XMODEMDLGPROC(uint16_t dialog, uint16_t message, uint16_t wPar
 
 /* ---- I/O ports ------------------------------------------------------------------------ */
 
-/** Reads one byte at an I/O port address (the simulated I/O space under the virtual clock;
- * a refused real access reads 0xFF).
+/** Reads one byte at an I/O port address. Only ports named by the environment variable
+ * BRISK_IOPORTS (such as "0x3f8-0x3ff,0x2f8") or by BriskNameIoPorts reach the hardware,
+ * and only under the real clock: each named range is granted with ioperm alone (never iopl),
+ * else reached through /dev/port, and a refused access reads 0xFF. Every other port is the
+ * simulated I/O space (0xFF until written); in monitor mode the first access it answers
+ * under the real clock adds a monitor line saying so.
  * @param ioAddress the address
  * @param text      at least 2 bytes: the byte as a one-character text
  * @return 0..255 */
 BRISK_API int16_t SERIALLOWLEVELREAD(int16_t ioAddress, char* text);
-/** Writes the first byte of `text` (0 for an empty text) to an I/O port address (a refused
- * real access writes nothing).
+/** Writes the first byte of `text` (0 for an empty text) to an I/O port address: a named
+ * real port as SERIALLOWLEVELREAD says (a refused access writes nothing), any other port the
+ * simulated I/O space.
  * @return always 1 */
 BRISK_API int16_t SERIALLOWLEVELWRITE(int16_t ioAddress, const char* text);
 

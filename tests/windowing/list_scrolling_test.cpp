@@ -1,8 +1,8 @@
 // How a list box scrolls: scroll requests, paging keys, the sideways extent, the wheel, its
 // scroll bars under the mouse, and its height cut to whole lines.
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.hpp>
 
+#include <brisklane/platform_control.hpp>
 #include <string>
 
 #include "windowing/windowing_fixture.h"
@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"PageUpToTheTop", SB_PAGEUP, 0, 3, 0},
                       ScrollCase{"ThumbTrack", SB_THUMBTRACK, 9, 0, 9},
                       ScrollCase{"ThumbPositionPastTheEnd", SB_THUMBPOSITION, 30, 0, 14},
-                      ScrollCase{"Top", SB_TOP, 0, 7, 0},
-                      ScrollCase{"Bottom", SB_BOTTOM, 0, 0, 14},
+                      ScrollCase{"Top", SB_TOP, 0, 7, 0}, ScrollCase{"Bottom", SB_BOTTOM, 0, 0, 14},
                       ScrollCase{"EndScrollMovesNothing", SB_ENDSCROLL, 0, 3, 3}),
     [](const auto& info) { return info.param.name; });
 
@@ -205,8 +204,17 @@ TEST_F(ListScrollingTest, AHeldArrowRepeatsUntilLetGo) {
     injectMouse(list, WM_MOUSEMOVE, 1, kBarX, kUpArrowY);
     pumpFor(200);
     EXPECT_LT(top(list), held - 1);
-    injectMouse(list, WM_LBUTTONUP, 0, kBarX, kUpArrowY);
-    pumpFor(5);
+
+    // A window disabled while the arrow is held (a modal box) never gets the release: the
+    // repeat stops all the same.
+    EnableWindow(parent_, FALSE);
+    pumpFor(100);
+    const LRESULT stopped = top(list);
+    pumpFor(1000);
+    EXPECT_EQ(top(list), stopped);
+    EnableWindow(parent_, TRUE);
+    pumpFor(1000);
+    EXPECT_EQ(top(list), stopped);
 }
 
 TEST_F(ListScrollingTest, APageAreaScrollsAPageAndTheThumbFollowsADrag) {

@@ -1,7 +1,7 @@
 // The platform's Windows-1252 texts as the X display takes them.
-#include <gtest/gtest.h>
-
 #include "platform/desktop/x11/code_page.h"
+
+#include <gtest/gtest.h>
 
 namespace brisk::platform::x11 {
 namespace {
@@ -13,7 +13,7 @@ TEST(X11CodePage, EveryByteIsItsWindows1252CharacterAndUndefinedOnesAPlaceholder
     } cases[] = {
         {"plain ASCII", "plain ASCII"},
         {"caf\xe9 \xe0 Z\xfcrich \xff", "caf\u00e9 \u00e0 Z\u00fcrich \u00ff"},  // Latin-1 part
-        {"\x80", "\u20ac"},                                                    // the euro sign
+        {"\x80", "\u20ac"},                                                      // the euro sign
         {"\x82\x84\x85\x89\x8b\x9b", "\u201a\u201e\u2026\u2030\u2039\u203a"},
         {"\x91\x92\x93\x94\x96\x97", "\u2018\u2019\u201c\u201d\u2013\u2014"},
         {"\x8a\x8c\x8e\x9a\x9c\x9e\x9f", "\u0160\u0152\u017d\u0161\u0153\u017e\u0178"},

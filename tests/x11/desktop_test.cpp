@@ -69,6 +69,9 @@ TEST_F(X11DesktopTest, DoubleClickOnTheMonitorAsksAndAYesClickEmptiesTheList) {
     client_.click(line.x, line.y);
     const std::optional<XWindowInfo> question = client_.waitForWindow(kBoxCaption);
     ASSERT_TRUE(question) << "the double-click asked nothing";
+    // Where the system puts a box: in the middle of the screen, whatever its owner.
+    EXPECT_EQ(question->x, (640 - question->width) / 2);
+    EXPECT_EQ(question->y, (480 - question->height) / 2);
     saveScreen("monitor_reset_question");
     const Point yes = boxButtonCentre(*question, 2, 0);
     client_.click(yes.x, yes.y);

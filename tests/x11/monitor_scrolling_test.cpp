@@ -81,8 +81,9 @@ TEST_F(MonitorScrollingTest, TwoQuickClicksOnTheDownArrowScrollTwoLinesAndAskNot
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main) << "no main window";
     ASSERT_TRUE(reports_.waitFor(0, 0));
-    screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); })
-        .save(screenshotPath("monitor_scroll_bars"), client_.windows());
+    screenshotWhen([&](const Screenshot& s) {
+        return verticalBarShown(s, *main);
+    }).save(screenshotPath("monitor_scroll_bars"), client_.windows());
 
     const Point arrow = inList(*main, kBarX, kDownArrowY);
     client_.click(arrow.x, arrow.y);
@@ -91,6 +92,31 @@ TEST_F(MonitorScrollingTest, TwoQuickClicksOnTheDownArrowScrollTwoLinesAndAskNot
     EXPECT_FALSE(client_.waitForWindow(kBoxCaption, 1s)) << "the arrow's clicks asked to reset";
     saveScreen("monitor_scrolled_two_lines");
     EXPECT_TRUE(app.running());
+}
+
+TEST_F(MonitorScrollingTest, AHeldArrowRepeatsToTheEndAndTheKeysPage) {
+    AppProcess app([&] { return monitorProgram(kMoreLines, reports_.writeEnd()); });
+    const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
+    ASSERT_TRUE(main) << "no main window";
+    ASSERT_TRUE(reports_.waitFor(0, 0));
+    screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); });
+
+    // Held: a line at once, then after a pause a line every 50 ms, to the end.
+    const Point arrow = inList(*main, kBarX, kDownArrowY);
+    client_.press(arrow.x, arrow.y);
+    EXPECT_TRUE(reports_.waitFor(39, 0, 10s)) << "top " << reports_.top();
+    saveScreen("monitor_held_arrow_at_the_end");
+    client_.release();
+
+    // The list has the focus from the click on a line: PageUp moves the selection and the
+    // view a page up.
+    const Point line = inList(*main, 100, 1 + 10 * 16 + 8);
+    client_.click(line.x, line.y);  // line 49 of 63
+    client_.key(0xff55);            // Page Up: 23 lines up, line 26, at the top
+    EXPECT_TRUE(reports_.waitFor(26, 0)) << "top " << reports_.top();
+    client_.key(0xff57);  // End
+    EXPECT_TRUE(reports_.waitFor(39, 0)) << "top " << reports_.top();
+    EXPECT_FALSE(client_.waitForWindow(kBoxCaption, 0ms));
 }
 
 TEST_F(MonitorScrollingTest, TheThumbFollowsADragTheWheelScrollsAndTheSideArrowMovesTheText) {
@@ -107,8 +133,9 @@ TEST_F(MonitorScrollingTest, TheThumbFollowsADragTheWheelScrollsAndTheSideArrowM
     for (int step = 1; step <= 4; ++step) client_.moveTo(thumb.x, thumb.y + 42 * step);
     EXPECT_TRUE(reports_.waitFor(20, 0)) << "top " << reports_.top();
     client_.release();
-    const Screenshot dragged = screenshotWhen(
-        [&](const Screenshot& s) { return !s.sameArea(before, main->x + 20, main->y + 20, 400, 300); });
+    const Screenshot dragged = screenshotWhen([&](const Screenshot& s) {
+        return !s.sameArea(before, main->x + 20, main->y + 20, 400, 300);
+    });
     dragged.save(screenshotPath("monitor_thumb_dragged"), client_.windows());
     EXPECT_FALSE(dragged.sameArea(before, main->x + 20, main->y + 20, 400, 300));
 

@@ -67,8 +67,8 @@ TEST_F(WindowManagerTest, WindowsSayWhoTheyAreAndADialogAfterABoxHasTheFocus) {
           std::string("program specified maximum size: 500 by 450"),
           std::string("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"),
           std::string("_NET_WM_ICON(CARDINAL) = "), std::string("Client accepts input")}) {
-        EXPECT_NE(mainProperties.find(expected), std::string::npos)
-            << "no " << expected << " in\n" << mainProperties;
+        EXPECT_NE(mainProperties.find(expected), std::string::npos) << "no " << expected << " in\n"
+                                                                    << mainProperties;
     }
     // A window of a fixed size: openbox offers no maximize.
     EXPECT_NE(mainProperties.find("_NET_WM_ALLOWED_ACTIONS(ATOM) = "), std::string::npos);
@@ -138,8 +138,9 @@ TEST_F(WindowManagerTest, TheMonitorItsBoxesAndTheReceiveDialogInOpenboxFrames) 
         const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
         ASSERT_TRUE(main) << "no main window";
         ASSERT_TRUE(client_.waitForActive(main->id));
-        screenshotWhen([&](const Screenshot& s) { return verticalBarShown(s, *main); })
-            .save(screenshotPath("openbox_main_window"));
+        screenshotWhen([&](const Screenshot& s) {
+            return verticalBarShown(s, *main);
+        }).save(screenshotPath("openbox_main_window"));
         client_.key(kKeyF4, true);
         const std::optional<XWindowInfo> refused = client_.waitForWindow(kBoxCaption);
         ASSERT_TRUE(refused) << "Alt+F4 brought no box";
@@ -163,8 +164,8 @@ TEST_F(WindowManagerTest, TheMonitorItsBoxesAndTheReceiveDialogInOpenboxFrames) 
 
     ScratchDir dir;
     const std::string sent = dir.write("sent.bin", std::string(6000, 'r'));
-    ChildProcess brisk({briskProgram(), "receive", "sim:sender,file=" + sent,
-                        dir.file("got.bin"), "-m", "--desktop", "x11"},
+    ChildProcess brisk({briskProgram(), "receive", "sim:sender,file=" + sent, dir.file("got.bin"),
+                        "-m", "--desktop", "x11"},
                        briskOptions());
     const std::optional<XWindowInfo> receive = client_.waitForWindow("XMODEM Receive", 20s);
     ASSERT_TRUE(receive) << "no XMODEM Receive dialog" << brisk.err();

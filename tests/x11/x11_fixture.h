@@ -2,9 +2,9 @@
 // the library's windows as the user finds them, and the program the user watches.
 #pragma once
 
-#include <brisklane/platform_control.hpp>
 #include <gtest/gtest.h>
 
+#include <brisklane/platform_control.hpp>
 #include <chrono>
 #include <string>
 #include <thread>

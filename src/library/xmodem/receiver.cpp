@@ -442,11 +442,11 @@ int16_t resultOf(int16_t header) {
 // the file got.
 int16_t receiveData(Receiver& receiver, HFILE file, LONG size, LONG& stored) {
     LibraryState& s = state();
+    stored = 0;
     const Invited invited = receiver.invite(size == 0);
     if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
     if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
     if (invited == Invited::Cancelled) return CAN;
-    stored = 0;
     if (invited == Invited::EmptyFile) {
         s.retryCount = 0;
         if (size > 0) {

@@ -104,16 +104,18 @@ int16_t Sender::awaitInvitationPromptly() {
 // The answer to the block just sent. The prompt wait takes a CAN only with a second one
 // right behind it (a lone CAN is noise; the byte after it is the answer), and passes over an
 // ACK that arrived while the block was still in the transmit queue: no receiver answers a
-// block it has not had, so that ACK belongs to an earlier block.
+// block it has not had, so that ACK belongs to an earlier block. More such ACKs than a
+// block has bytes count as no answer: the block goes again, and the retries end it.
 int16_t Sender::blockAnswer() {
     if (!options_.prompt()) return answer(10);
-    for (;;) {
+    for (int passed = 0;; ++passed) {
         int16_t read = answer(10);
         if (read == CAN) {
             read = readByteWithin(handle_, kCanPairWait, options_.wait);
             if (read == CAN) return CAN;
         }
         if (read != ACK) return read;
+        if (passed == kLongestFrame) return -1;
         bytesWaiting(handle_);
         if (state().comStat.cbOutQue == 0) return read;
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/comm/driver_entry.h"
@@ -28,6 +29,7 @@ struct RouteKind {
 const RouteKind kRouteKinds[] = {
     {"sim:", readSimulatedRoute},
     {"rfc2217://", readRfc2217Route},
+    {"telnet://", readTelnetRoute},
     {"tcp://", readTcpRoute},
     {"", readDevicePath},
 };
@@ -76,7 +78,14 @@ void finishAtExit() {
 // wiring fails (the place is then unchanged).
 bool place(int port, Route route, std::string& error) {
     PortRoute next;
-    if (route.wire && !route.wire(port, next.finish, error)) return false;
+    // Making a peer may fail in ways of its own (no memory for a file): a reason, never an
+    // exception into the client.
+    try {
+        if (route.wire && !route.wire(port, next.finish, error)) return false;
+    } catch (const std::exception& failure) {
+        error = std::string("cannot make the route's far end: ") + failure.what();
+        return false;
+    }
     if (next.finish) finishAtExit();
     next.ownsPeer = static_cast<bool>(route.wire);
     PortRoute& current = routeOf(port);

@@ -29,10 +29,11 @@ struct Route {
 using RouteReader = std::optional<Route> (*)(const std::string& rest, std::string& error);
 
 // The kinds of route (the table in port_routes.cpp), each defined by its backend: sim: in
-// sim/sim_route.cpp, rfc2217:// and tcp:// in net/net_device.cpp, a device path in
-// tty/tty_route.cpp. The driver knows the backends by these declarations alone.
+// sim/sim_route.cpp, rfc2217://, telnet:// and tcp:// in net/net_device.cpp, a device path
+// in tty/tty_route.cpp. The driver knows the backends by these declarations alone.
 std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& error);
 std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error);
+std::optional<Route> readTelnetRoute(const std::string& rest, std::string& error);
 std::optional<Route> readTcpRoute(const std::string& rest, std::string& error);
 std::optional<Route> readDevicePath(const std::string& path, std::string& error);
 

@@ -59,12 +59,14 @@ LRESULT copyLine(const Window& list, WPARAM index, LPARAM lParam) {
 // Moves the caret and the selection to a line; LBN_SELCHANGE when the selection changed.
 void select(HWND handle, int32_t line) {
     Window* list = findWindow(handle);
-    list->list.caret = line;
+    ListBoxState& state = list->list;
+    const int32_t top = state.top, caret = state.caret;
+    state.caret = line;
     scrollIntoView(*list, line);
-    if (list->list.selection == line) return;
-    list->list.selection = line;
-    notifyChanged(handle);
-    notifyParent(*list, LBN_SELCHANGE);
+    const bool changed = state.selection != line;
+    state.selection = line;
+    if (changed || state.top != top || state.caret != caret) notifyChanged(handle);
+    if (changed) notifyParent(*list, LBN_SELCHANGE);
 }
 
 void keyDown(HWND handle, WPARAM key) {

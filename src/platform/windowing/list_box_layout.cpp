@@ -7,7 +7,8 @@ namespace brisk::platform::windowing {
 int16_t ScrollBarBox::thumbStart() const {
     const int32_t travel = length() - 3 * kScrollBarSize;
     if (travel < 0) return -1;
-    const int32_t offset = range > 0 ? (travel * std::clamp(position, 0, range) + range / 2) / range : 0;
+    const int32_t offset =
+        range > 0 ? (travel * std::clamp(position, 0, range) + range / 2) / range : 0;
     return static_cast<int16_t>(kScrollBarSize + offset);
 }
 
@@ -48,7 +49,8 @@ ListBoxLayout listBoxLayout(const Window& list) {
     if (vertical && !horizontal) horizontal = canHorizontal && extent > innerWidth - kScrollBarSize;
     vertical = canVertical && count > rowsWith(horizontal);
     layout.rows = rowsWith(horizontal);
-    layout.linesWidth = static_cast<int16_t>(std::max(0, innerWidth - (vertical ? kScrollBarSize : 0)));
+    layout.linesWidth =
+        static_cast<int16_t>(std::max(0, innerWidth - (vertical ? kScrollBarSize : 0)));
     layout.linesHeight =
         static_cast<int16_t>(std::max(0, innerHeight - (horizontal ? kScrollBarSize : 0)));
 

@@ -120,8 +120,8 @@ bool scrollBarPressed(HWND handle, POINT point) {
                                                                              : nullptr;
     if (bar == nullptr) {
         // The square where the two bars meet takes a click as the bars do: no line has it.
-        return layout.vertical.shown && layout.horizontal.shown &&
-               point.x >= layout.vertical.x && point.y >= layout.horizontal.y;
+        return layout.vertical.shown && layout.horizontal.shown && point.x >= layout.vertical.x &&
+               point.y >= layout.horizontal.y;
     }
     ScrollTracking& tracking = list->list.tracking;
     tracking = ScrollTracking{};
@@ -180,6 +180,14 @@ void scrollBarRepeat(HWND handle) {
     ScrollTracking& tracking = list->list.tracking;
     if (tracking.part == ScrollPart::None || tracking.part == ScrollPart::Thumb) {
         KillTimer(handle, kScrollRepeatTimer);
+        return;
+    }
+    // The button's release can no longer come (the capture went elsewhere, or a modal box
+    // disabled the window): the bar lets go.
+    if (captureWindow() != handle || !isEnabledChain(handle)) {
+        KillTimer(handle, kScrollRepeatTimer);
+        tracking = ScrollTracking{};
+        notifyChanged(handle);
         return;
     }
     if (!tracking.repeating) {

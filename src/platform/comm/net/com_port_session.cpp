@@ -1,5 +1,7 @@
 #include "platform/comm/net/com_port_session.h"
 
+#include <string>
+
 namespace brisk::platform::net {
 
 using namespace comport;
@@ -100,22 +102,37 @@ UINT lineErrorsOf(uint8_t lineState) {
 }
 
 void ComPortSession::start() {
-    options_.start(out_);
+    options_.start(out_, comPort_);
+    if (!comPort_) return;
     command(kSetLineStateMask, kAllLineErrors);
     command(kSetModemStateMask, kAllModemLines);
 }
 
 void ComPortSession::feed(const uint8_t* bytes, size_t count, ComPortSink& sink) {
+    if (broken_) return;
     events_.clear();
     decoder_.feed(bytes, count, events_);
     for (const TelnetEvent& event : events_) {
         if (event.kind == TelnetEvent::Kind::Data) {
             sink.data(event.bytes.data(), event.bytes.size());
         } else if (event.kind == TelnetEvent::Kind::Subnegotiation) {
-            if (event.option == telnet::kComPort) subnegotiation(event.bytes, sink);
+            if (comPort_ && event.option == telnet::kComPort) subnegotiation(event.bytes, sink);
         } else {
             options_.negotiate(event, out_);
         }
+    }
+    checkBounds();
+}
+
+void ComPortSession::checkBounds() {
+    if (options_.requests() >= kMostRequests) {
+        broken_ = "the server sent 10 000 option requests; giving up";
+    } else if (decoder_.endless()) {
+        broken_ = "the server sent a subnegotiation of more than " +
+                  std::to_string(TelnetDecoder::kEndlessSubnegotiation) + " bytes; giving up";
+    } else if (out_.size() > kMostWaiting) {
+        broken_ = "the server has not taken " + std::to_string(kMostWaiting) +
+                  " bytes of commands and answers; giving up";
     }
 }
 
@@ -136,6 +153,7 @@ void ComPortSession::request(Setting setting, uint32_t value) {
         payload.push_back(static_cast<uint8_t>(value));
     }
     appendSubnegotiation(out_, telnet::kComPort, payload);
+    checkBounds();
 }
 
 std::optional<uint32_t> ComPortSession::answer(Setting setting) const {
@@ -144,6 +162,7 @@ std::optional<uint32_t> ComPortSession::answer(Setting setting) const {
 
 void ComPortSession::command(uint8_t command, uint8_t value) {
     appendSubnegotiation(out_, telnet::kComPort, {command, value});
+    checkBounds();
 }
 
 void ComPortSession::subnegotiation(const std::vector<uint8_t>& payload, ComPortSink& sink) {

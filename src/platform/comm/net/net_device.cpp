@@ -1,5 +1,6 @@
 // The network backends of an open port: a TCP connection to a serial server, speaking
-// Telnet COM-PORT-OPTION (rfc2217://HOST:PORT) or carrying the bytes alone (tcp://HOST:PORT).
+// Telnet COM-PORT-OPTION (rfc2217://HOST:PORT), plain Telnet with the settings kept here
+// (telnet://HOST:PORT), or carrying the bytes alone (tcp://HOST:PORT).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,14 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include "platform/clock/scheduler.h"
 #include "platform/comm/failure_cause.h"
 #include "platform/comm/net/com_port_session.h"
-#include "platform/comm/route.h"
 #include "platform/comm/net/socket_wait.h"
-#include "platform/clock/scheduler.h"
+#include "platform/comm/route.h"
 #include "platform/trace/trace.h"
 
 namespace brisk::platform {
@@ -27,10 +29,16 @@ using namespace net;
 using namespace net::comport;
 using std::chrono::steady_clock;
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kChunk = 16384;
+// One service reads at most this many chunks, so that a server that never stops sending
+// cannot hold a driver call (or a wait's deadline) for ever.
+constexpr int kChunksPerService = 16;
 constexpr auto kConnectTime = std::chrono::seconds(5);
 // How long a server has to answer a setting; silence is a refusal.
 constexpr auto kAnswerTime = std::chrono::seconds(2);
+
+// What the connection speaks: the bytes alone, plain Telnet, or Telnet with COM-PORT-OPTION.
+enum class Protocol { Raw, Telnet, ComPort };
 
 struct Address {
     std::string host;
@@ -52,6 +60,10 @@ std::optional<Address> readAddress(const std::string& text, std::string& error) 
         address.service.find_first_not_of("0123456789") != std::string::npos ||
         address.service.size() > 5 || std::stoul(address.service) > 65535) {
         error = "not HOST:PORT: '" + text + "'";
+        return std::nullopt;
+    }
+    if (std::stoul(address.service) == 0) {
+        error = "no port 0 to connect to in '" + text + "' (a port is 1 to 65535)";
         return std::nullopt;
     }
     return address;
@@ -117,10 +129,12 @@ int connectTo(int port, const Address& route) {
 // unacknowledged bytes only while some are in flight.
 class NetDevice final : public Device, public ReadySource, private ComPortSink {
 public:
-    NetDevice(int fd, OpenPort& port, bool comPort) : fd_(fd), port_(port) {
-        if (comPort) {
-            session_.emplace();
+    NetDevice(int fd, int portNumber, OpenPort& port, Protocol protocol)
+        : fd_(fd), portNumber_(portNumber), port_(port) {
+        if (protocol != Protocol::Raw) {
+            session_.emplace(protocol == Protocol::ComPort);
             session_->start();
+            comPort_ = protocol == Protocol::ComPort;
         }
         addReadySource(this);
         writeOutput();
@@ -145,18 +159,22 @@ public:
     // Over COM-PORT-OPTION, each setting that differs from the one the server last
     // confirmed is asked for, and the server's answers are awaited: an answer other than
     // the value asked for, or none in time, refuses the block, and the settings asked for
-    // go back to what they were (awaited as well). The raw route has no settings to make.
+    // go back to what they were (awaited as well). The raw and plain Telnet routes have no
+    // settings to make.
     int16_t apply(const DCB& dcb) override {
-        if (!session_) return 0;
-        const int portNumber = dcb.Id + 1;
+        if (!comPort_) return 0;
         const ComPortLine wanted = comPortLine(dcb);
         if (!awaitSession([this] { return session_->support() != ComPortSession::Support::Asked; })) {
-            noteFailure(portNumber, "set the line",
-                        lost_ ? "the connection ended" : "the server did not answer the negotiation");
-            return lost_ ? IE_HARDWARE : IE_DEFAULT;
+            // A session the server broke has said why already.
+            if (lost_) return IE_HARDWARE;
+            noteFailure(portNumber_, "set the line",
+                        "the server did not answer the negotiation within 2 s");
+            return IE_DEFAULT;
         }
         if (session_->support() == ComPortSession::Support::Refused) {
-            noteFailure(portNumber, "set the line", "the server refused COM-PORT-OPTION");
+            noteFailure(portNumber_, "set the line",
+                        "the server refused COM-PORT-OPTION (RFC 2217); for a telnet port "
+                        "without it use telnet://HOST:PORT");
             return IE_DEFAULT;
         }
         std::vector<Setting> asked;
@@ -174,16 +192,13 @@ public:
             if (result == 0) {
                 result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
                 // Silence is a refusal too: the server answers every setting it takes.
-                noteFailure(portNumber, "set the line",
+                noteFailure(portNumber_, "set the line",
                             "the server refused " + settingText(s, wanted[s]) +
                                 (answer ? " (it answered " + settingText(s, *answer) + ")"
                                         : " (no answer)"));
             }
         }
-        if (lost_) {
-            noteFailure(portNumber, "set the line", "the connection ended");
-            return IE_HARDWARE;
-        }
+        if (lost_) return IE_HARDWARE;  // the loss has said why
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {
@@ -197,6 +212,7 @@ public:
         if (lost_) return;
         if (maybeReadable_ || awaiting_) readInput();
         writeOutput();
+        if (session_ && session_->broken()) loseLine(*session_->broken());
     }
 
     void inputWanted() override {
@@ -218,16 +234,16 @@ public:
     // Network bytes already formed go on (a half-sent IAC pair cannot be taken back); the
     // server's PURGE-DATA then drops what it still holds.
     void flushTransmit() override {
-        if (session_) {
+        if (comPort_) {
             session_->command(kPurgeData, kPurgeTransmit);
-        } else {
+        } else if (!session_) {
             raw_.clear();
         }
     }
 
     // What the socket holds now is read and dropped, and the server drops what it holds.
     void flushReceive() override {
-        if (session_) session_->command(kPurgeData, kPurgeReceive);
+        if (comPort_) session_->command(kPurgeData, kPurgeReceive);
         discarding_ = true;
         readInput();
         discarding_ = false;
@@ -260,7 +276,7 @@ public:
     // of them is the lost line; until then the socket is left out of the wait.
     void ready(short revents) override {
         if (revents & (POLLERR | POLLNVAL)) {
-            loseLine();
+            loseLine("the connection was reset");
             return;
         }
         if (revents & POLLHUP) hungUp_ = true;
@@ -317,11 +333,13 @@ private:
 
     void readInput() {
         uint8_t raw[kChunk];
-        while (readable()) {
-            const size_t room = awaiting_ || discarding_ ? sizeof raw : port_.receiveSpace();
-            const ssize_t n = ::read(fd_, raw, std::min(sizeof raw, room));
+        for (int chunks = 0; chunks < kChunksPerService && readable(); ++chunks) {
+            const size_t room = std::min(sizeof raw, awaiting_ || discarding_ ? sizeof raw
+                                                                            : port_.receiveSpace());
+            const ssize_t n = ::read(fd_, raw, room);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                loseLine();
+                loseLine(n == 0 ? "the server closed the connection"
+                                : std::string("the connection failed: ") + std::strerror(errno));
                 return;
             }
             if (n < 0) {
@@ -332,6 +350,17 @@ private:
                 session_->feed(raw, static_cast<size_t>(n), *this);
             } else {
                 data(raw, static_cast<size_t>(n));
+            }
+            if (session_ && session_->broken()) {
+                loseLine(*session_->broken());
+                return;
+            }
+            // A read that took less than it asked for emptied the socket: the next bytes are
+            // for the wait to report, without a read that finds nothing. A server that hung
+            // up is out of the wait, so its socket is read until the end shows.
+            if (static_cast<size_t>(n) < room && !hungUp_) {
+                maybeReadable_ = false;
+                return;
             }
         }
     }
@@ -355,7 +384,9 @@ private:
             }
             const ssize_t written = ::send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
             if (written < 0) {
-                if (errno != EAGAIN && errno != EINTR) loseLine();
+                if (errno != EAGAIN && errno != EINTR) {
+                    loseLine(std::string("the connection failed: ") + std::strerror(errno));
+                }
                 return;
             }
             out.erase(out.begin(), out.begin() + written);
@@ -365,22 +396,23 @@ private:
     }
 
     void control(std::optional<bool>& last, bool on, uint8_t onValue, uint8_t offValue) {
-        if (!session_ || last == on) return;
+        if (!comPort_ || last == on) return;
         last = on;
         session_->command(kSetControl, on ? onValue : offValue);
     }
 
-    // The server closed or reset the link: the port is lost for good.
-    void loseLine() {
+    // The server closed or reset the link, or broke the protocol: the port is lost for
+    // good, and CommErrorText says why.
+    void loseLine(const std::string& why) {
         if (lost_) return;
         lost_ = true;
+        noteFailure(portNumber_, "the connection", why);
         port_.markLost();
     }
 
     // What the session decodes.
     void data(const uint8_t* bytes, size_t count) override {
-        if (discarding_) return;
-        for (size_t i = 0; i < count; ++i) port_.received(bytes[i], 0);
+        if (!discarding_) port_.receivedRun(bytes, count);
     }
     void lineState(uint8_t state) override {
         if (const UINT errors = lineErrorsOf(state)) port_.raise(errors);
@@ -398,8 +430,10 @@ private:
     }
 
     int fd_;
+    int portNumber_;
     OpenPort& port_;
     std::optional<ComPortSession> session_;  // none on the raw route
+    bool comPort_ = false;                   // the session speaks COM-PORT-OPTION
     std::vector<uint8_t> raw_;               // the raw route's bytes the socket has not taken
     std::optional<ComPortLine> confirmed_;
     std::optional<bool> dtr_;
@@ -417,18 +451,19 @@ private:
 
 // Connects when the port is opened; a server that refuses, is unreachable or does not
 // answer in time, or a host that cannot be found, is a missing device (IE_HARDWARE).
-std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std::string& error) {
+std::optional<Route> readNetworkRoute(const std::string& rest, Protocol protocol,
+                                      std::string& error) {
     std::optional<Address> address = readAddress(rest, error);
     if (!address) return std::nullopt;
     Route route;
-    route.open = [address = *address, comPort](int port, OpenPort& open,
-                                               int16_t& code) -> std::unique_ptr<Device> {
+    route.open = [address = *address, protocol](int port, OpenPort& open,
+                                                int16_t& code) -> std::unique_ptr<Device> {
         const int fd = connectTo(port, address);
         if (fd < 0) {
             code = IE_HARDWARE;
             return nullptr;
         }
-        return std::make_unique<NetDevice>(fd, open, comPort);
+        return std::make_unique<NetDevice>(fd, port, open, protocol);
     };
     return route;
 }
@@ -436,11 +471,15 @@ std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std
 }  // namespace
 
 std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error) {
-    return readNetworkRoute(rest, true, error);
+    return readNetworkRoute(rest, Protocol::ComPort, error);
+}
+
+std::optional<Route> readTelnetRoute(const std::string& rest, std::string& error) {
+    return readNetworkRoute(rest, Protocol::Telnet, error);
 }
 
 std::optional<Route> readTcpRoute(const std::string& rest, std::string& error) {
-    return readNetworkRoute(rest, false, error);
+    return readNetworkRoute(rest, Protocol::Raw, error);
 }
 
 }  // namespace brisk::platform

@@ -5,12 +5,15 @@
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -133,14 +136,46 @@ std::shared_ptr<sim::Peer> makeReceiver(const Settings& settings, RouteFinish& f
     return receiver;
 }
 
+// A simulated sender holds its files whole: at most this many bytes each.
+constexpr off_t kLargestFile = 16 << 20;
+
+// The bytes of a regular file, read when the route is mapped. A folder, a device or a pipe
+// is refused before anything is read (a device such as /dev/zero never ends), and so is a
+// file larger than the sender holds.
 std::optional<std::vector<uint8_t>> contentsOf(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "sim:sender cannot read " + path;
+    const std::string cannot = "sim:sender cannot send " + path + ": ";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "sim:sender cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+    struct stat st {};
+    std::optional<std::vector<uint8_t>> data;
+    if (::fstat(fd, &st) != 0) {
+        error = cannot + std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = cannot + "a folder, not a file";
+    } else if (!S_ISREG(st.st_mode)) {
+        error = cannot + "not a regular file (a device, a pipe or a socket)";
+    } else if (st.st_size > kLargestFile) {
+        error = cannot + "larger than " + std::to_string(kLargestFile >> 20) + " MiB";
+    } else {
+        data.emplace(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < data->size()) {
+            const ssize_t n = ::read(fd, data->data() + got, data->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = "sim:sender cannot read " + path + ": " +
+                        (n < 0 ? std::strerror(errno) : "it became shorter while it was read");
+                data.reset();
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return data;
 }
 
 // What a YMODEM sender puts after a file's size in block 0: its modification time and

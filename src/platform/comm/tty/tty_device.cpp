@@ -6,8 +6,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +147,14 @@ public:
     void setBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
 
     // The driver stops reading: the kernel's buffer fills and the kernel holds the far end
-    // off (XOFF, or RTS with hardware handshake); DTR it drops here.
+    // off (RTS with hardware handshake). With XON/XOFF the kernel sends XOFF at once, so
+    // the far end is held at XoffLim as the block says (and XON at XonLim); DTR is dropped
+    // here.
     void throttleInput(bool stop) override {
         throttled_ = stop;
-        if (port_.state().fDtrflow) setDtr(!stop);
+        const DCB& dcb = port_.state();
+        if (dcb.fInX && !gone_) tcflow(fd_, stop ? TCIOFF : TCION);
+        if (dcb.fDtrflow) setDtr(!stop);
     }
 
     void flushTransmit() override {
@@ -190,7 +196,7 @@ public:
     pollfd watched() const override {
         short wanted = 0;
         if (!gone_) {
-            if (!throttled_) wanted |= POLLIN;
+            if (!throttled_ && readRoom() > 0) wanted |= POLLIN;
             if (port_.transmitCount() > 0 && !outputHeld()) wanted |= POLLOUT;
         }
         return pollfd{fd_, wanted, 0};
@@ -230,11 +236,24 @@ private:
         port_.markLost();
     }
 
-    // Read until the kernel has nothing more; `readable_` says whether it may have more.
+    // With flow control on, the device is read only into the room the receive queue has:
+    // what does not fit stays in the kernel, whose flow control then holds the far end, and
+    // nothing is lost. Without it the line cannot be held, so the device is read whole and
+    // what does not fit overflows the queue (CE_RXOVER), as on a serial port.
+    size_t readRoom() const {
+        const DCB& dcb = port_.state();
+        if (!dcb.fInX && !dcb.fRtsflow && !dcb.fOutxCtsFlow && !dcb.fDtrflow) return kChunk;
+        return std::min(kChunk, port_.receiveSpace());
+    }
+
+    // Read until the kernel has nothing more or the queue no room; `readable_` says whether
+    // the kernel may have more.
     void readInput() {
         uint8_t raw[kChunk];
         while (!throttled_ && !gone_) {
-            const ssize_t n = ::read(fd_, raw, sizeof raw);
+            const size_t room = readRoom();
+            if (room == 0) return;
+            const ssize_t n = ::read(fd_, raw, room);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 readable_ = false;
@@ -242,7 +261,7 @@ private:
                 return;
             }
             deliver(raw, static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < sizeof raw) {
+            if (static_cast<size_t>(n) < room) {
                 readable_ = false;
                 return;
             }

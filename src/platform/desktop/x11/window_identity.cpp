@@ -58,8 +58,8 @@ void announce(Connection& connection, xcb_window_t window, const WindowIdentity&
                         32, 1, &pid);
     const xcb_atom_t type =
         identity.dialog ? connection.netWmWindowTypeDialog : connection.netWmWindowTypeNormal;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.netWmWindowType,
-                        XCB_ATOM_ATOM, 32, 1, &type);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, connection.netWmWindowType, XCB_ATOM_ATOM,
+                        32, 1, &type);
 
     WmHints hints{};
     hints.flags = WmHints::InputHint | WmHints::StateHint;

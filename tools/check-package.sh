@@ -47,6 +47,16 @@ test -f "$prefix/include/brisklane/serial.h"
 "$prefix/bin/brisk" --help > /dev/null
 [ "$("$prefix/bin/brisk" --version)" = "brisk $version" ]
 echo "brisk $version runs from the prefix"
+if ldd "$prefix/bin/brisk" | grep -E 'libxcb|libcairo|libpango|libglib'; then
+  echo "brisk links an X11 library on the console"; exit 1
+fi
+if [ -f build/brisklane/x11_desktop.so ] || [ -f "$build/brisklane/x11_desktop.so" ]; then
+  test -f "$libdir/brisklane/x11_desktop.so" || { echo "no X11 desktop module installed"; exit 1; }
+  # Without a display the module, once loaded, says so; a module not found would say that.
+  DISPLAY= BRISK_DESKTOP=x11 "$prefix/bin/brisk" demo --help 2>&1 >/dev/null | grep -F "no X display" ||
+    { echo "the installed brisk does not load the X11 desktop module"; exit 1; }
+  echo "the X11 desktop module loads from the prefix"
+fi
 
 step "a consumer with find_package(Brisklane)"
 cmake -S tools/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null

@@ -259,6 +259,10 @@ BRISK_API int16_t FlushComm(int16_t handle, int16_t queue) BRISK_SYMBOL(FlushCom
 // Closes the device: DTR and RTS drop, both queues are dropped (a byte already on the wire
 // still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
 BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
+// TRUE when the port holds received bytes or a line error not yet collected (a lost port:
+// received bytes only, its CE_IOE stays pending for good). It asks no device and costs no
+// time: a timer's condition (SetTimerCondition) may read it. FALSE for a handle not open.
+BRISK_API BRISK_BOOL CommPending(int16_t handle) BRISK_SYMBOL(CommPending);
 
 // Why the last OpenComm or SetCommState of COM`port` (1..4) failed: the call that failed and
 // the reason, as "open: permission denied", "open: no such file or directory", "open: not a

@@ -436,7 +436,9 @@ BRISK_API BRISK_BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARA
 // never); filterMin and filterMax 0: every message, else only those from min to max.
 BRISK_API BRISK_BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove)
     BRISK_SYMBOL(PeekMessage);
-// Waits (SystemIdle while the queue is empty) for a message; FALSE when it is WM_QUIT.
+// Waits for a message; FALSE when it is WM_QUIT. While the queue is empty it idles as
+// SystemIdle does, except that with a desktop that polls nothing (the headless one) it
+// sleeps until a timer falls due, a line has an event or a device is ready, however long.
 BRISK_API BRISK_BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
     BRISK_SYMBOL(GetMessage);
 // Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower
@@ -476,6 +478,17 @@ BRISK_API void* FarPointerAddress(LPARAM farPointer)
 BRISK_API UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc)
     BRISK_SYMBOL(SetTimer);
 BRISK_API BRISK_BOOL KillTimer(HWND window, UINT id) BRISK_SYMBOL(KillTimer);
+// Lets a timer expire only while `wanted` returns nonzero (NULL: always, as SetTimer
+// leaves it). While it returns 0 the timer neither expires nor wakes the system; when it
+// returns nonzero again the timer is next due at the first point of its cadence at or after
+// that moment, so a tick is never earlier or later than it would have been. `wanted` is
+// asked at every pass of the clock: it must be cheap and call nothing that waits. A change
+// of answer the system tells the clock of (a port's receive queue or line errors, see
+// CommPending) is seen in the same pass; any other is seen at the next pass, so it must not
+// be one whose tick cannot wait for that. FALSE when the timer does not exist; setting the
+// timer again clears the condition.
+BRISK_API BRISK_BOOL SetTimerCondition(HWND window, UINT id, BRISK_BOOL (*wanted)(void))
+    BRISK_SYMBOL(SetTimerCondition);
 
 // ---------------------------------------------------------------------------------------
 // Dialogs (templates are registered by a module, see RegisterDialogTemplate)

@@ -78,6 +78,11 @@ public:
     // with the answer the user gave there. Default: nothing.
     virtual void messageBoxElsewhere(const MessageBoxRecord& /*box*/,
                                      std::optional<int16_t> /*answer*/) {}
+    // Whether idle() must come at least every 10 ms (1 ms of the virtual clock) for the
+    // desktop to see its input and draw: true for one that polls in idle(). A desktop with
+    // nothing to poll answers false; the system's waits then sleep until a timer, a line
+    // event or a ready descriptor ends them, and a wait for a message until one can come.
+    virtual bool needsIdleSteps() const { return true; }
 };
 
 // The headless desktop in force (nullptr when another desktop is in use).
@@ -101,6 +106,8 @@ public:
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
+    // Its boxes are answered from their loops' passes; it has nothing to poll.
+    bool needsIdleSteps() const override { return false; }
 
 private:
     // A box held up by its scripted answer; boxes can be up inside one another's loops.

@@ -240,6 +240,12 @@ int16_t FlushComm(int16_t handle, int16_t queue) {
     return found.port->flush(queue);
 }
 
+BOOL CommPending(int16_t handle) {
+    ensureStartedUncounted();
+    const OpenPort* port = lookup(handle).port;
+    return port != nullptr && port->pending() ? TRUE : FALSE;
+}
+
 int16_t CloseComm(int16_t handle) {
     enterDriver();
     const Lookup found = lookup(handle);

@@ -3,6 +3,7 @@
 // and a desktop that draws the list both work from this one layout.
 #pragma once
 
+#include "platform/module_api.h"
 #include "platform/windowing/window.h"
 
 namespace brisk::platform::windowing {
@@ -28,8 +29,8 @@ struct ScrollBarBox {
         return static_cast<int16_t>(vertical ? py - y : px - x);
     }
     // Where the thumb starts, from the bar's start; -1 when the bar is too short for one.
-    int16_t thumbStart() const;
-    ScrollPart partAt(int16_t along) const;
+    BRISK_MODULE_API int16_t thumbStart() const;
+    BRISK_MODULE_API ScrollPart partAt(int16_t along) const;
     // The position that puts the thumb's start at `start`.
     int32_t positionForThumbAt(int32_t start) const;
 };
@@ -46,7 +47,7 @@ struct ListBoxLayout {
     }
 };
 
-ListBoxLayout listBoxLayout(const Window& list);
+BRISK_MODULE_API ListBoxLayout listBoxLayout(const Window& list);
 
 // Scrolls a list box so that the line is in view.
 void scrollIntoView(Window& list, int32_t line);

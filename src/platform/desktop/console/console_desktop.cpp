@@ -40,6 +40,8 @@ public:
     void interrupt() { interruptKey_.press(); }
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
+        // A program that takes the keys sleeps until one comes.
+        input_.watch(inputHandler_ != nullptr);
     }
     void setMonitorHandler(std::function<void(const std::string&)> handler) {
         flushRun();
@@ -187,7 +189,9 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
     if (DialogView* view = viewOf(window)) {
         view->refresh();
     } else if (const std::optional<WindowInfo> info = windowInfo(window)) {
-        if (!dialogTemplateName(window).empty()) {
+        if (DialogView* parent = info->parent != 0 ? viewOf(info->parent) : nullptr) {
+            parent->controlChanged(info->id, info->text);
+        } else if (!dialogTemplateName(window).empty()) {
             trackDialog(window);
         } else if (info->parent != 0 && !dialogTemplateName(info->parent).empty()) {
             trackDialog(info->parent);
@@ -214,7 +218,10 @@ void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     view.showFileAs(shownName(view.path()));
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
-        output_.status(view.text(now));
+        if (closing || view.statusDue(now)) {
+            output_.status(view.text(now));
+            view.statusDrawn(now);
+        }
         if (closing) output_.endStatus();
     } else if (view.plainLineDue(now, closing)) {
         printLine(view.text(now));

@@ -1,5 +1,6 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // ZMODEM.
+#include <brisklane/transfer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -99,12 +100,12 @@ int runSend(const TransferOptions& options) {
     }
     reportResult(options, Direction::Transmit, result);
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result == -3) {
+    if (result == SERIAL_TRANSFER_FILE_ERROR) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
         }
     }
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -155,7 +156,7 @@ int runReceive(const TransferOptions& options) {
     }
     reportResult(options, Direction::Receive, result, said);
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

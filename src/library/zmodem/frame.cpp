@@ -1,5 +1,8 @@
 #include "library/zmodem/frame.h"
 
+#include <string>
+
+#include "library/core/trace_line.h"
 #include "library/xmodem/block.h"
 
 namespace brisk::zmodem {
@@ -25,6 +28,13 @@ struct Crc32Table {
 constexpr Crc32Table kCrc32Table;
 
 }  // namespace
+
+void traceHeader(const char* way, const Header& header) {
+    traceLine(BRISK_TRACE_TRANSFER, [&] {
+        return std::string("ZMODEM ") + way + " header " + std::to_string(header.type) + " at " +
+               std::to_string(header.position());
+    });
+}
 
 Header Header::at(uint8_t type, uint32_t position) {
     Header header;

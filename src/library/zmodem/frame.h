@@ -70,6 +70,10 @@ struct Header {
     uint8_t flag(int index) const { return bytes[3 - index]; }
 };
 
+// A header on the trace channel (category transfer): "sent", "read" or "damaged", its type
+// and position.
+void traceHeader(const char* way, const Header& header);
+
 // The checks of a header's five bytes or of a subpacket's data followed by its end code:
 // CRC-16/XMODEM, sent high byte first, and CRC-32 (the reflected polynomial 0xEDB88320,
 // started at all ones, complemented), sent low byte first.

@@ -3,7 +3,6 @@
 #include <brisklane/platform.h>
 
 #include "library/xmodem/byte_io.h"
-#include "library/zmodem/side.h"
 
 namespace brisk::zmodem {
 

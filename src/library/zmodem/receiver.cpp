@@ -250,7 +250,7 @@ int16_t Receiver::run() {
 }  // namespace
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* folder, const xmodem::EngineOptions& options) {
-    if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, false).c_str(), folder) == 0) return -1;
+    if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, false).c_str(), folder) == 0) return SERIAL_TRANSFER_NOT_STARTED;
     state().retryCount = 0;
     Receiver receiver(handle, folder, options);
     const int16_t result = receiver.run();

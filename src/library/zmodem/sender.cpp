@@ -289,7 +289,7 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
         _lclose(file);
     }
     const char* shown = paths.empty() ? "" : paths.front().c_str();
-    if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) return -1;
+    if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) return SERIAL_TRANSFER_NOT_STARTED;
     state().retryCount = 0;
     Sender sender(handle, options);
     const int16_t result = sender.run(paths);

@@ -2,10 +2,7 @@
 
 #include <brisklane/platform.h>
 
-#include <string>
-
 #include "library/core/library_state.h"
-#include "library/core/trace_line.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
 #include "library/zmodem/zmodem.h"
@@ -29,13 +26,6 @@ bool Side::flush() {
     const bool sent = xmodem::writeBytes(handle_, out_.bytes().data(), count) == count;
     out_.clear();
     return sent;
-}
-
-void traceHeader(const char* way, const Header& header) {
-    traceLine(BRISK_TRACE_TRANSFER, [&] {
-        return std::string("ZMODEM ") + way + " header " + std::to_string(header.type) + " at " +
-               std::to_string(header.position());
-    });
 }
 
 bool Side::sendHex(const Header& header) {

@@ -3,6 +3,8 @@
 // lost device).
 #pragma once
 
+#include <brisklane/transfer.h>
+
 #include <cstdint>
 
 #include "library/zmodem/frame.h"
@@ -10,18 +12,13 @@
 
 namespace brisk::zmodem {
 
-// The result codes of the transfer calls.
-enum Result : int16_t {
-    kDone = 1,
-    kFileFailed = -3,
-    kCancelledHere = -4,
-    kCancelledThere = -5,
-    kFailed = -6,
-    kNameRefused = -8,
-};
-
-// A header on the trace channel (category transfer): "sent" or "read", its type and position.
-void traceHeader(const char* way, const Header& header);
+// The result codes of the transfer calls (transfer.h) as the engine uses them.
+constexpr int16_t kDone = SERIAL_TRANSFER_OK;
+constexpr int16_t kFileFailed = SERIAL_TRANSFER_FILE_ERROR;
+constexpr int16_t kCancelledHere = SERIAL_TRANSFER_CANCELLED;
+constexpr int16_t kCancelledThere = SERIAL_TRANSFER_PEER_CANCELLED;
+constexpr int16_t kFailed = SERIAL_TRANSFER_TIMED_OUT;
+constexpr int16_t kNameRefused = SERIAL_TRANSFER_NAME_REFUSED;
 
 class Side {
 public:

@@ -1,5 +1,5 @@
-// The extended transfer: the one engine run with the caller's protocol, check, block size
-// and answer wait, beside the exported XMODEM calls.
+// The extended transfer: the engines run with the caller's protocol, check, block size and
+// answer wait, beside the exported XMODEM calls. It stands above both engines' folders.
 #include <brisklane/transfer.h>
 
 #include <optional>
@@ -13,8 +13,6 @@
 namespace brisk::xmodem {
 
 namespace {
-
-constexpr int16_t kBadOptions = -7;
 
 std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     SerialTransferOptions chosen;
@@ -76,23 +74,6 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
 
 }  // namespace
 
-std::string transferCaption(const EngineOptions& options, bool transmit) {
-    const char* protocol = "XMODEM";
-    if (options.protocol == Protocol::Ymodem) {
-        protocol = "YMODEM";
-    } else if (options.protocol == Protocol::Zmodem) {
-        protocol = "ZMODEM";
-    } else if (options.blockSize == kLongBlockData) {
-        protocol = "XMODEM-1K";
-    }
-    return std::string(protocol) + (transmit ? " Transmit" : " Receive");
-}
-
-uint8_t* blockData(int size) {
-    LibraryState& s = state();
-    return size == kBlockData ? s.blockBuffer : s.longBlockBuffer;
-}
-
 }  // namespace brisk::xmodem
 
 void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options) {
@@ -107,7 +88,7 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
     const std::optional<EngineOptions> engine = engineOptions(options);
     const bool batch = engine && (engine->protocol == Protocol::Ymodem || engine->protocol == Protocol::Zmodem);
     if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
-        return kBadOptions;
+        return SERIAL_TRANSFER_BAD_OPTIONS;
     }
     std::vector<std::string> files;
     for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
@@ -129,7 +110,7 @@ int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options) {
     using namespace brisk::xmodem;
     const std::optional<EngineOptions> engine = engineOptions(options);
-    if (!engine) return kBadOptions;
+    if (!engine) return SERIAL_TRANSFER_BAD_OPTIONS;
     const char* target = path != nullptr ? path : "";
     return runTransfer(handle, [&](HWND owner, int16_t device) {
         if (engine->protocol == Protocol::Zmodem) return brisk::zmodem::receiveFiles(owner, device, target, *engine);

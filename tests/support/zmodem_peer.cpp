@@ -362,7 +362,8 @@ void ZmodemPeer::onSubpacketAsReceiver(bool ok) {
     if (lastType_ != kData || dataWanted_ || !inFile_) return;
     const bool hitsDamage = options_.damageAt && !damaged_ && *options_.damageAt >= position_ &&
                             *options_.damageAt < position_ + data_.size();
-    if (!ok || hitsDamage) {
+    const bool tooLong = options_.damageLongerThan && data_.size() > *options_.damageLongerThan;
+    if (!ok || hitsDamage || tooLong) {
         if (hitsDamage) damaged_ = true;
         reposition();
         return;

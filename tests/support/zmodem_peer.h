@@ -41,6 +41,9 @@ struct ZmodemPeerOptions {
     std::vector<ZmodemFile> held = {};
     // Receiver: the first subpacket that covers this offset is taken as damaged (ZRPOS).
     std::optional<uint32_t> damageAt = {};
+    // Receiver: every subpacket with more data bytes than this is taken as damaged (a
+    // line whose noise spoils nearly every long subpacket).
+    std::optional<size_t> damageLongerThan = {};
     // Receiver: the first ZACK it owes is lost.
     bool loseFirstAck = false;
     // Sender: a subpacket's length and a ZCRCW stop every this many bytes (0: none).

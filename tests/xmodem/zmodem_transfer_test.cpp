@@ -160,6 +160,19 @@ TEST_F(XmodemTest, ZmodemSendResumesFromTheReceiversPositionAfterDamage) {
     EXPECT_EQ(starts, (std::vector<uint32_t>{0, 6144}));
 }
 
+// A line whose noise spoils every long subpacket: each ZRPOS shortens the subpackets until
+// they get through, where the same 1024 bytes sent again would fail every time.
+TEST_F(XmodemTest, ZmodemSendShortensItsSubpacketsOnANoisyLine) {
+    const std::vector<uint8_t> data = sampleData(20000, 37);
+    writeFile(path("d.bin"), data);
+    auto peer = std::make_shared<ZmodemPeer>(ZmodemPeerOptions{.damageLongerThan = 256});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    sim::setLineRecording(false);
+    ASSERT_EQ(send(handle, {path("d.bin")}, zmodem()), 1);
+    ASSERT_EQ(peer->files().size(), 1u);
+    EXPECT_EQ(peer->files()[0].data, data);
+}
+
 TEST_F(XmodemTest, ZmodemReceiveAnswersADamagedSubpacketWithItsPosition) {
     const std::vector<uint8_t> data = sampleData(20000, 36);
     auto peer = std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"d.bin", data}},

@@ -3,7 +3,8 @@
 // and time, then, from the position the receiver names, the data streamed in subpackets
 // (ZCRCG), with a stop for the receiver's ZACK where its buffer is full (ZCRCW), and ZEOF;
 // ZFIN, answered with "OO", ends the session. A ZRPOS at any point sends the data again
-// from the position it names.
+// from the position it names, in subpackets half as long until a run of them goes by
+// without one.
 #include <brisklane/platform.h>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ namespace brisk::zmodem {
 namespace {
 
 constexpr UINT kReadFailed = 0xFFFF;
+// A ZRPOS halves the subpackets down to this; that many sent since the last ZRPOS double
+// them again, up to the length chosen at the start.
+constexpr size_t kShortestSubpacket = 32;
+constexpr unsigned kCleanBeforeLonger = 16;
 // "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.
 constexpr uint8_t kStartReceiver[] = {'r', 'z', '\r'};
 
@@ -45,9 +50,15 @@ private:
     template <typename Resend>
     int16_t answer(HeaderRead& read, Resend resend);
     int16_t moveTo(HFILE file, uint32_t position);
+    // After a ZRPOS: shorter subpackets, which a noisy line spoils less often.
+    void shorten();
+    // After a run of subpackets that drew no ZRPOS: longer ones again.
+    void lengthen();
 
     xmodem::EngineOptions options_;
+    size_t longestSubpacket_ = 1024;
     size_t subpacketLength_ = 1024;
+    unsigned sentClean_ = 0;  // subpackets sent since the last ZRPOS, at this length
     uint32_t receiverBuffer_ = 0;  // 0: the receiver takes a stream without stops
     uint8_t data_[kLongestSubpacket];
     uint32_t position_ = 0;
@@ -88,6 +99,7 @@ int16_t Sender::start() {
         receiverBuffer_ = read.header.bytes[0] | read.header.bytes[1] << 8;
         subpacketLength_ = static_cast<size_t>(options_.blockSize);
         if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
+        longestSubpacket_ = subpacketLength_;
         SetDlgItemText(state().transferDialog, xmodem::kMethodItem, crc32_ ? "CRC-32" : "CRC");
         return 0;
     }
@@ -119,6 +131,17 @@ int16_t Sender::moveTo(HFILE file, uint32_t position) {
     return sendBinary(Header::at(ZDATA, position)) ? 0 : kFailed;
 }
 
+void Sender::shorten() {
+    subpacketLength_ = std::max(std::min(kShortestSubpacket, longestSubpacket_), subpacketLength_ / 2);
+    sentClean_ = 0;
+}
+
+void Sender::lengthen() {
+    if (++sentClean_ < kCleanBeforeLonger || subpacketLength_ >= longestSubpacket_) return;
+    subpacketLength_ = std::min(longestSubpacket_, subpacketLength_ * 2);
+    sentClean_ = 0;
+}
+
 // The file's data from `position` to ZEOF and the receiver's ZRINIT that takes it.
 int16_t Sender::stream(HFILE file, uint32_t position) {
     lastRepositioned_ = position;
@@ -133,6 +156,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
             // What else came before the stream starts again answers the stream that was:
             // a second ZRPOS for it would start the new one again, and so on without end.
             line_.discardWaiting();
+            shorten();
             return moveTo(file, header.position());
         }
         if (header.type == ZACK) acknowledged_ = std::max(acknowledged_, header.position());
@@ -153,6 +177,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
         if (!flush()) return kFailed;
         position_ += got;
         showPosition(position_);
+        lengthen();
         if (end == ZCRCG) {
             // The receiver speaks up only to mend: a ZRPOS or its cancel.
             if (!line_.headerComing()) continue;

@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Edges, ZmodemSizes,
 TEST_F(XmodemTest, ZmodemEscapesWhatMustNotCrossPlain) {
     for (const bool all : {false, true}) {
         SCOPED_TRACE(all);
-        const std::vector<uint8_t> data = sampleData(8192, 33);
+        std::vector<uint8_t> data = sampleData(8192, 33);
+        // CR after '@' (either with the high bit) is escaped, a CR elsewhere need not be.
+        data.insert(data.end(), {'@', '\r', 0xC0, 0x8D, 'x', '\r', '@', '@', 0x8D});
         writeFile(path("all.bin"), data);
         auto peer = std::make_shared<ZmodemPeer>(ZmodemPeerOptions{});
         const int16_t handle = startWith(peer, false, kFastLine);
@@ -110,11 +112,15 @@ TEST_F(XmodemTest, ZmodemEscapesWhatMustNotCrossPlain) {
         for (const ZmodemHeaderSeen& h : peer->headers()) sinit = sinit || h.type == kZsinit;
         EXPECT_EQ(sinit, all);  // the receiver is asked to escape all too
         size_t plainControl = 0;
+        uint8_t before = 0;
         for (size_t i = 0; i < line.size(); ++i) {
             const uint8_t b = line[i];
             EXPECT_FALSE((b & 0x7F) == 0x10) << "DLE at " << i;
+            EXPECT_FALSE((b & 0x7F) == '\r' && (before & 0x7F) == '@') << "CR after '@' at " << i;
+            before = b;
             if (b == 0x18) {
                 ++i;  // the escaped byte
+                before = 0;
                 continue;
             }
             if ((b & 0x60) == 0 && b != '\r' && b != 0x8A && b != 0x11) ++plainControl;

@@ -87,8 +87,20 @@ void Encoder::put(uint8_t byte) {
     last_ = byte;
 }
 
+// Runs of bytes that need no escape go out at once; a CR, escaped or not by the byte
+// before it, goes through put.
 void Encoder::putAll(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) put(bytes[i]);
+    size_t i = 0;
+    while (i < count) {
+        size_t end = i;
+        while (end < count && !escaped_[bytes[end]] && (bytes[end] & 0x7F) != CR) ++end;
+        if (end > i) {
+            out_.insert(out_.end(), bytes + i, bytes + end);
+            last_ = bytes[end - 1];
+            i = end;
+        }
+        if (i < count) put(bytes[i++]);
+    }
 }
 
 void Encoder::putCheck(const uint8_t* bytes, size_t count, const uint8_t* tail, size_t tailCount,

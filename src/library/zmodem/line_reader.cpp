@@ -2,6 +2,9 @@
 
 #include <brisklane/platform.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "library/xmodem/byte_io.h"
 
 namespace brisk::zmodem {
@@ -16,10 +19,20 @@ uint32_t remaining(uint32_t deadline) {
     return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
-bool flowControl(int byte) {
+constexpr bool flowControl(int byte) {
     const int low = byte & 0x7F;
     return low == 0x11 || low == 0x13;
 }
+
+// The bytes that are no plain data where they come: ZDLE and the flow control to drop.
+struct SpecialBytes {
+    bool is[256] = {};
+    constexpr SpecialBytes() {
+        for (int b = 0; b < 256; ++b) is[b] = b == ZDLE || flowControl(b);
+    }
+    constexpr bool operator[](uint8_t b) const { return is[b]; }
+};
+constexpr SpecialBytes kSpecial;
 
 uint32_t littleEndian(const uint8_t* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -183,9 +196,22 @@ HeaderRead LineReader::header(uint32_t ms, size_t garbageLimit) {
     }
 }
 
+size_t LineReader::plainRun(uint8_t* out, size_t room) {
+    const uint8_t* const from = buffer_ + next_;
+    const size_t most = std::min(room, static_cast<size_t>(end_ - next_));
+    size_t count = 0;
+    while (count < most && !kSpecial[from[count]]) ++count;
+    if (count == 0) return 0;
+    std::memcpy(out, from, count);
+    next_ += static_cast<int>(count);
+    cans_ = 0;
+    return count;
+}
+
 SubpacketRead LineReader::subpacket(uint8_t* out, bool crc32, uint32_t ms) {
     SubpacketRead read;
     for (;;) {
+        read.length += plainRun(out + read.length, kLongestSubpacket - read.length);
         const int c = decoded(ms);
         if (c >= 0 && c <= 0xFF) {
             if (read.length == kLongestSubpacket) {

@@ -62,6 +62,9 @@ private:
     int decoded(uint32_t ms);
     bool hexByte(uint32_t deadline, uint8_t& value);
     bool decodedBytes(uint8_t* out, int count, uint32_t ms, Read& status);
+    // Copies the plain bytes (no ZDLE, no XON or XOFF) read already and waiting here to
+    // `out`, up to `room`, at once: the count.
+    size_t plainRun(uint8_t* out, size_t room);
 
     int16_t handle_;
     uint8_t buffer_[8192];

@@ -1,4 +1,5 @@
-// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
+// Kermit.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -23,7 +24,7 @@ struct TransferOptions {
 
 int runSend(const TransferOptions& options) {
     if (!options.protocol.batch() && options.files.size() != 1) {
-        note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
+        note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem or kermit");
         return kExitUsage;
     }
     Session session(options.port.console);
@@ -37,12 +38,12 @@ int runSend(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-// A YMODEM batch goes into a folder under the sender's names, through a temporary folder
+// A YMODEM or Kermit batch goes into a folder under the sender's names, through a temporary folder
 // inside it: DIR changes only when the whole batch has arrived.
 int runBatchReceive(const TransferOptions& options) {
     const std::string& folder = options.files.front();
     if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a YMODEM batch is received into a folder");
+        note(folder + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
         return kExitUsage;
     }
     Session session(options.port.console);
@@ -112,31 +113,31 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     CLI::App* command = app.add_subcommand(
         transmit ? "send" : "receive",
         transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
-                   "several files with YMODEM"
+                   "several files with YMODEM or Kermit"
                  : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
-                   "keeping the fill bytes of the last block; or a YMODEM batch into DIR, each "
+                   "keeping the fill bytes of the last block; or a YMODEM or Kermit batch into DIR, each "
                    "file under its sender's name and at its exact size");
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
-        command->add_option("FILE", options->files, "the file to send (ymodem: the files)")
+        command->add_option("FILE", options->files, "the file to send (ymodem, kermit: the files)")
             ->required();
     } else {
-        command->add_option("FILE", options->files, "the file to write (ymodem: the folder, DIR)")
+        command->add_option("FILE", options->files, "the file to write (ymodem, kermit: the folder, DIR)")
             ->required()
             ->expected(1);
     }
     if (!transmit) {
         command->add_flag("--force", options->overwrite.force,
                           "replace FILE when it exists (it is kept until the new one is whole); "
-                          "ymodem: replace files of DIR that the batch brings");
+                          "ymodem, kermit: replace files of DIR that the batch brings");
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
-                          "(ymodem: each file of the batch as DIR/NAME.part)");
+                          "(ymodem, kermit: each file of the batch as DIR/NAME.part)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
-        "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM batch "
+        "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM or Kermit batch "
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "

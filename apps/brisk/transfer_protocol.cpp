@@ -11,7 +11,8 @@ namespace {
 
 const std::map<std::string, int16_t> kProtocols{{"xmodem", SERIAL_PROTOCOL_XMODEM},
                                                 {"xmodem-1k", SERIAL_PROTOCOL_XMODEM_1K},
-                                                {"ymodem", SERIAL_PROTOCOL_YMODEM}};
+                                                {"ymodem", SERIAL_PROTOCOL_YMODEM},
+                                                {"kermit", SERIAL_PROTOCOL_KERMIT}};
 
 // Paced XMODEM is exactly what an API client gets from the exported calls.
 bool classic(const ProtocolChoice& choice) { return choice.paced && choice.protocol == "xmodem"; }
@@ -28,9 +29,10 @@ SerialTransferOptions optionsFor(const ProtocolChoice& choice) {
 
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
     command.add_option("--protocol", choice.protocol,
-                       "xmodem (128-byte blocks), xmodem-1k (1024-byte blocks) or ymodem "
-                       "(a batch of files with their names and exact sizes)")
-        ->check(CLI::IsMember({"xmodem", "xmodem-1k", "ymodem"}))
+                       "xmodem (128-byte blocks), xmodem-1k (1024-byte blocks), ymodem "
+                       "(a batch of files with their names and exact sizes) or kermit (a batch "
+                       "in binary mode, long packets, sliding windows, file times)")
+        ->check(CLI::IsMember({"xmodem", "xmodem-1k", "ymodem", "kermit"}))
         ->capture_default_str();
     command.add_flag("--paced", choice.paced,
                      "look for each answer every 50 ms, as the library's exported XMODEM calls "

@@ -32,18 +32,33 @@
  * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
  * block.
  *
+ * Kermit (SERIAL_PROTOCOL_KERMIT) sends any number of files, each under its last path part,
+ * and receives into the folder `path` under the sender's names, with YMODEM's rules for
+ * names and files that exist. The Send-Init exchange settles what both ends take: long
+ * packets (up to 9024 bytes), a sliding window of up to 31 packets, file attributes (the
+ * size and modification time are sent; a received file gets the time), 8th-bit prefixing
+ * when the far end asks for it (a 7-bit line), control bytes prefixed always. `check`
+ * chooses the block check this side proposes: CRC (and the receiver's choice) the
+ * 3-character CRC, CHECKSUM the single character, SERIAL_CHECK_KERMIT_SUM12 the 12-bit sum;
+ * a far end that proposes another makes it the single character. `blockSize` is the
+ * longest packet this side takes and sends, 20 to 9024, 0 for 4096. Files go in binary
+ * mode, byte for byte (declared "B8"): nothing is converted, a text file arrives with its
+ * sender's line ends. The other side's E packet ends the transfer with -5; a cancel from
+ * this side sends one.
+ *
  * Results, as for the exported calls:
  *    1 every file sent / received
  *    0 (receive) a sound block out of sequence
  *   -1 not started, or the progress dialog could not be made
  *   -2 another transfer is running
- *   -3 a file could not be opened, created or written (or, YMODEM receive, exists)
+ *   -3 a file could not be opened, created or written (or, YMODEM and Kermit receive, exists)
  *   -4 cancelled by the user or the client
  *   -5 the other side cancelled
  *   -6 no start, too many errors, time-out, or the device was lost
  *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
- *      YMODEM with the checksum, or a send of XMODEM with other than one file
- *   -8 (YMODEM receive) a file name that would leave the folder
+ *      YMODEM with the checksum, the 12-bit sum with other than Kermit, or a send of
+ *      XMODEM with other than one file
+ *   -8 (YMODEM and Kermit receive) a file name that would leave the folder
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -67,6 +82,10 @@ extern "C" {
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
 
+/* Kermit (see "Kermit" above): the protocol, and its 2-character 12-bit sum as a check. */
+#define SERIAL_PROTOCOL_KERMIT 4
+#define SERIAL_CHECK_KERMIT_SUM12 3
+
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */
     int16_t check;      /* SERIAL_CHECK_ */
@@ -79,13 +98,13 @@ typedef struct SerialTransferOptions {
  * the prompt wait, no flags. Nothing for a null pointer. */
 void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
-/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM, which
- * sends each under its last path part). A null `options` means the defaults. */
+/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
+ * Kermit, which send each under its last path part). A null `options` means the defaults. */
 int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
                            const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
- * when it exists), the folder to write the batch into for YMODEM. */
+ * when it exists), the folder to write the batch into for YMODEM and Kermit. */
 int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options);
 

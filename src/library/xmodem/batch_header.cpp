@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "library/xmodem/block.h"
+#include "library/xmodem/received_file.h"
 
 namespace brisk::xmodem {
 
@@ -40,16 +41,7 @@ BatchHeader BatchHeader::parse(const uint8_t* data, int size) {
     return header;
 }
 
-bool BatchHeader::nameStaysInside() const {
-    if (name_.empty() || name_.front() == '/') return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = name_.find('/', start);
-        if (name_.compare(start, end - start, "..") == 0) return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
-}
+bool BatchHeader::nameStaysInside() const { return xmodem::nameStaysInside(name_); }
 
 int BatchHeader::blockSize() const {
     return text(*this).size() + 1 <= static_cast<size_t>(kBlockData) ? kBlockData : kLongBlockData;

@@ -13,15 +13,18 @@
 
 namespace brisk::xmodem {
 
-enum class Protocol { Xmodem, Xmodem1k, Ymodem };
+enum class Protocol { Xmodem, Xmodem1k, Ymodem, Kermit };
 enum class Check { ReceiverChoice, Crc, Checksum };
 
 struct EngineOptions {
     Protocol protocol = Protocol::Xmodem;
     Check check = Check::ReceiverChoice;
-    int blockSize = 128;  // the sender's block, 128 or 1024
+    int blockSize = 128;  // the sender's block, 128 or 1024; Kermit: the longest packet
     AnswerWait wait = AnswerWait::Paced;
-    bool replace = false;  // a YMODEM receive may replace an existing file
+    bool replace = false;  // a YMODEM or Kermit receive may replace an existing file
+    // Kermit's block check that this side proposes: 1 (a character of sum), 2 (the 12-bit
+    // sum) or 3 (the CRC).
+    int kermitCheck = 3;
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
     // STX blocks of 1024 bytes are taken beside SOH blocks.

@@ -1,10 +1,12 @@
 // The extended transfer: the one engine run with the caller's protocol, check, block size
-// and answer wait, beside the exported XMODEM calls.
+// and answer wait, beside the exported XMODEM calls; Kermit goes to its own sender and
+// receiver, which share the engine's line and file code.
 #include <brisklane/transfer.h>
 
 #include <optional>
 
 #include "library/core/library_state.h"
+#include "library/kermit/engine.h"
 #include "library/xmodem/block.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/transfer.h"
@@ -14,6 +16,12 @@ namespace brisk::xmodem {
 namespace {
 
 constexpr int16_t kBadOptions = -7;
+constexpr int16_t kKermitShortestPacket = 20;
+constexpr int16_t kKermitLongestPacket = 9024;
+
+bool isBatch(const EngineOptions& options) {
+    return options.protocol == Protocol::Ymodem || options.protocol == Protocol::Kermit;
+}
 
 std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     SerialTransferOptions chosen;
@@ -30,6 +38,9 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     case SERIAL_PROTOCOL_YMODEM:
         options.protocol = Protocol::Ymodem;
         break;
+    case SERIAL_PROTOCOL_KERMIT:
+        options.protocol = Protocol::Kermit;
+        break;
     default:
         return std::nullopt;
     }
@@ -45,10 +56,21 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
         if (options.protocol == Protocol::Ymodem) return std::nullopt;
         options.check = Check::Checksum;
         break;
+    case SERIAL_CHECK_KERMIT_SUM12:
+        if (options.protocol != Protocol::Kermit) return std::nullopt;
+        options.kermitCheck = 2;
+        break;
     default:
         return std::nullopt;
     }
-    if (chosen.blockSize == 0) {
+    if (options.protocol == Protocol::Kermit) {
+        if (chosen.blockSize != 0 && (chosen.blockSize < kKermitShortestPacket ||
+                                      chosen.blockSize > kKermitLongestPacket)) {
+            return std::nullopt;
+        }
+        options.blockSize = chosen.blockSize;
+        if (options.check == Check::Checksum) options.kermitCheck = 1;
+    } else if (chosen.blockSize == 0) {
         options.blockSize = options.protocol == Protocol::Xmodem ? kBlockData : kLongBlockData;
     } else if (chosen.blockSize == kBlockData || chosen.blockSize == kLongBlockData) {
         options.blockSize = chosen.blockSize;
@@ -67,7 +89,9 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
 
 std::string transferCaption(const EngineOptions& options, bool transmit) {
     const char* protocol = "XMODEM";
-    if (options.protocol == Protocol::Ymodem) {
+    if (options.protocol == Protocol::Kermit) {
+        protocol = "KERMIT";
+    } else if (options.protocol == Protocol::Ymodem) {
         protocol = "YMODEM";
     } else if (options.blockSize == kLongBlockData) {
         protocol = "XMODEM-1K";
@@ -92,13 +116,14 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
                            const SerialTransferOptions* options) {
     using namespace brisk::xmodem;
     const std::optional<EngineOptions> engine = engineOptions(options);
-    const bool batch = engine && engine->protocol == Protocol::Ymodem;
+    const bool batch = engine && isBatch(*engine);
     if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
         return kBadOptions;
     }
     std::vector<std::string> files;
     for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
     return runTransfer(handle, [&](HWND owner, int16_t device) {
+        if (engine->protocol == Protocol::Kermit) return brisk::kermit::sendFiles(owner, device, files, *engine);
         return sendFiles(owner, device, files, *engine);
     });
 }
@@ -110,6 +135,7 @@ int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
     if (!engine) return kBadOptions;
     const char* target = path != nullptr ? path : "";
     return runTransfer(handle, [&](HWND owner, int16_t device) {
+        if (engine->protocol == Protocol::Kermit) return brisk::kermit::receiveFiles(owner, device, target, *engine);
         return receiveFiles(owner, device, target, *engine);
     });
 }

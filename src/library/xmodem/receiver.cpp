@@ -13,8 +13,10 @@
 #include "library/stream/waits.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
+#include "library/xmodem/block_sink.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
+#include "library/xmodem/received_file.h"
 #include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
@@ -53,71 +55,6 @@ bool damaged(const ReceivedBlock& block) {
            !block.checkMatches;
 }
 
-// Where the data of accepted blocks goes.
-class BlockSink {
-public:
-    enum class Stored {
-        Kept,     // on to the next block
-        Last,     // the block stands alone (a YMODEM block 0): the run ends after its ACK
-        Failed,   // the file could not take it
-        Refused,  // the block names a file that may not be written
-    };
-    virtual ~BlockSink() = default;
-    virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
-    // Everything stored is where it belongs (before the EOT is acknowledged).
-    virtual bool finish() { return true; }
-};
-
-// The file being received: each block written whole, or, when the sender declared the
-// size, only up to it. A repeat goes over the block written last. The blocks are written a
-// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
-// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
-// file cannot take is the one that cancels.
-class FileSink final : public BlockSink {
-public:
-    FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
-    ~FileSink() override { flush(); }
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    Stored store(const uint8_t* data, int size, bool repeat) override {
-        const bool sized = left_ != BatchHeader::kSizeUnknown;
-        if (repeat) {
-            if (lastPending_) {
-                pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
-            } else if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) {
-                return Stored::Failed;
-            }
-            if (sized) left_ += lastWritten_;
-        }
-        const LONG count = sized ? std::min<LONG>(size, left_) : size;
-        lastWritten_ = count;
-        if (sized) left_ -= count;
-        if (count > 0) pending_.insert(pending_.end(), data, data + count);
-        lastPending_ = true;
-        return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
-    }
-
-    bool finish() override { return flush(); }
-
-private:
-    bool flush() {
-        if (pending_.empty()) return true;
-        const auto count = static_cast<UINT>(pending_.size());
-        const bool written = _lwrite(file_, pending_.data(), count) == count;
-        pending_.clear();
-        lastPending_ = false;
-        return written;
-    }
-
-    HFILE file_;
-    LONG left_;
-    size_t buffer_;
-    std::vector<uint8_t> pending_;
-    bool lastPending_ = false;  // the block stored last is still in pending_
-    LONG lastWritten_ = 0;
-};
-
 // A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
 class HeaderSink final : public BlockSink {
 public:
@@ -127,17 +64,15 @@ public:
         header_ = BatchHeader::parse(data, size);
         received_ = true;
         if (header_.closesBatch()) return Stored::Last;
-        if (!header_.nameStaysInside()) return Stored::Refused;
-        path_ = folder_ + "/" + header_.name();
-        if (!replace_) {
-            const HFILE existing = _lopen(path_.c_str(), OF_READ);
-            if (existing != HFILE_ERROR) {
-                _lclose(existing);
-                return Stored::Failed;
-            }
+        switch (createReceivedFile(folder_, header_.name(), replace_, path_, file_)) {
+        case Created::Made:
+            return Stored::Last;
+        case Created::Refused:
+            return Stored::Refused;
+        case Created::Failed:
+            break;
         }
-        file_ = _lcreat(path_.c_str(), FILE_ATTR_NORMAL);
-        return file_ == HFILE_ERROR ? Stored::Failed : Stored::Last;
+        return Stored::Failed;
     }
 
     bool received() const { return received_; }

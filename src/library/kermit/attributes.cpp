@@ -10,7 +10,8 @@ constexpr uint8_t kSizeBytes = '1';
 constexpr uint8_t kDate = '#';
 constexpr uint8_t kType = '"';
 
-void add(std::vector<uint8_t>& field, uint8_t tag, const std::string& text) {
+void add(std::vector<uint8_t>& field, uint8_t tag, const std::string& text, int capacity) {
+    if (static_cast<int>(field.size() + 2 + text.size()) > capacity) return;
     field.push_back(tag);
     field.push_back(toChar(static_cast<int>(text.size())));
     field.insert(field.end(), text.begin(), text.end());
@@ -56,16 +57,16 @@ std::optional<std::time_t> timeOf(const std::string& text) {
 
 }  // namespace
 
-std::vector<uint8_t> FileAttributes::encode() const {
+std::vector<uint8_t> FileAttributes::encode(int capacity) const {
     std::vector<uint8_t> field;
-    add(field, kType, "B8");
-    if (size) add(field, kSizeBytes, std::to_string(*size));
+    add(field, kType, "B8", capacity);
+    if (size) add(field, kSizeBytes, std::to_string(*size), capacity);
     if (modified) {
         std::tm parts{};
         char text[32];
         localtime_r(&*modified, &parts);
         std::strftime(text, sizeof text, "%Y%m%d %H:%M:%S", &parts);
-        add(field, kDate, text);
+        add(field, kDate, text, capacity);
     }
     return field;
 }

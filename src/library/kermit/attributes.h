@@ -19,8 +19,9 @@ struct FileAttributes {
     std::optional<std::time_t> modified;
     bool text = false;  // the sender declared the file text
 
-    // The data field of the A packet for a binary file: size, time when known, type.
-    std::vector<uint8_t> encode() const;
+    // The data field of the A packet for a binary file: type, size and time when known,
+    // as many of them as fit in `capacity` characters.
+    std::vector<uint8_t> encode(int capacity) const;
     // What an A packet's data says; attributes this side does not use are skipped.
     static FileAttributes parse(const std::vector<uint8_t>& field);
 };

@@ -240,7 +240,10 @@ Outcome Sender::sendFile(HFILE file, const std::string& path) {
             attributes.modified = info.st_mtime;
         }
         std::vector<uint8_t> reply;
-        outcome = sendAlone(kAttributes, attributes.encode(), &reply);
+        const Agreement& agreed = link_.agreement();
+        outcome = sendAlone(kAttributes,
+                            attributes.encode(dataCapacity(agreed.sendLimit, agreed.longPackets, link_.checkType())),
+                            &reply);
         if (outcome != Outcome::Done) return outcome;
         refused = !reply.empty() && reply[0] == 'N';
     }

@@ -1,16 +1,22 @@
-// XMODEM through a noisy relay over pseudo-terminals, in real time: lrzsz sx to rx, the
-// library to rx, and sx to the library, with bits flipped, bytes dropped and bytes doubled
-// at random between the two ends, each kind at a rate per byte, both ways. It judges every
-// transfer as the virtual-clock soak does (identical file, honest failure, different file,
-// hang) and prints one line for the row asked for:
+// XMODEM and Kermit through a noisy relay over pseudo-terminals, in real time: lrzsz sx to
+// rx, the library to rx, and sx to the library; C-Kermit to C-Kermit, the library to
+// kermit -r, and kermit -s to the library; with bits flipped, bytes dropped and bytes
+// doubled at random between the two ends, each kind at a rate per byte, both ways. It
+// judges every transfer as the virtual-clock soak does (identical file, honest failure,
+// different file, hang) and prints one line for the row asked for:
 //
-//   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
+//   bench_lrzsz_noise --pair lrzsz|send|receive|kermit|kermit-send|kermit-receive
+//                     --check crc|checksum --rate N
 //                     [--transfers K] [--max-size BYTES] [--seed S] [--verbose]
 //
-// lrzsz runs under socat, as the interop tests run it; the relay is a child process that
-// copies between socat's terminal and the far end's (a second socat, or a pseudo-terminal
-// whose other side the library opens). A success is the receiving end's word: rx's exit
-// status, or the library's result; "hang" is a transfer still running after 10 minutes.
+// The peers run under socat, as the interop tests run them; the relay is a child process
+// that copies between socat's terminal and the far end's (a second socat, or a
+// pseudo-terminal whose other side the library opens). A success is the receiving end's
+// word: rx's or kermit's exit status, or the library's result; "hang" is a transfer still
+// running after 10 minutes. For Kermit the check is the one the library proposes (CRC: the
+// 3-character CRC; checksum: the single character); a Kermit file is identical only byte
+// for byte, with no fill.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +41,7 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "noise_random.h"
 #include "support/socat_peer.h"
@@ -145,8 +153,11 @@ bool sameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent)
 
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
-// The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit.
-int16_t libraryTransfer(bool send, const std::string& device, const std::string& file, bool& hung) {
+// The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit:
+// XMODEM through the exported calls, or Kermit (into the folder `file`) through the
+// extended ones.
+int16_t libraryTransfer(bool send, bool kermit, bool crc, const std::string& device,
+                        const std::string& file, bool& hung) {
     static Clock::time_point deadline;
     static bool* flag = nullptr;
     deadline = Clock::now() + kHangLimit;
@@ -168,8 +179,18 @@ int16_t libraryTransfer(bool send, const std::string& device, const std::string&
         }
     });
     const int16_t handle = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
-    const int16_t result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str())
-                                : SERIALXMODEMRECEIVE(handle, file.c_str());
+    SerialTransferOptions kermitOptions;
+    SERIALTRANSFERDEFAULTS(&kermitOptions);
+    kermitOptions.protocol = SERIAL_PROTOCOL_KERMIT;
+    kermitOptions.check = crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM;
+    const char* path = file.c_str();
+    int16_t result = 0;
+    if (kermit) {
+        result = send ? SERIALTRANSFERSEND(handle, &path, 1, &kermitOptions)
+                      : SERIALTRANSFERRECEIVE(handle, path, &kermitOptions);
+    } else {
+        result = send ? SERIALXMODEMTRANSMIT(handle, path) : SERIALXMODEMRECEIVE(handle, path);
+    }
     SERIALSHUTDOWN();
     platformStop();
     return result;
@@ -177,13 +198,22 @@ int16_t libraryTransfer(bool send, const std::string& device, const std::string&
 
 Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::path& folder) {
     const std::vector<uint8_t> data = bench::randomFile(seed, options.maxSize);
+    const bool kermit = options.pair.rfind("kermit", 0) == 0;
     const std::string sendPath = (folder / "send.bin").string();
     const std::string receivePath = (folder / "received.bin").string();
     std::filesystem::remove(receivePath);
     std::ofstream(sendPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    const std::string rx = std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
-    const std::string sx = "sx -q send.bin";
+    // C-Kermit wants a terminal of its own for its line: socat's options give it one. Its
+    // receive writes into the folder "in", as the library's Kermit receive does.
+    const std::filesystem::path inFolder = folder / "in";
+    std::filesystem::remove_all(inFolder);
+    std::filesystem::create_directory(inFolder);
+    const std::string kermitTty = ",pty,raw,echo=0,setsid,ctty";
+    const std::string rx = kermit ? "cd in && kermit -Y -q -i -r" + kermitTty
+                                  : std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
+    const std::string sx = kermit ? "kermit -Y -q -i -s send.bin" + kermitTty : "sx -q send.bin";
+
 
     // Each transfer's terminals have names of their own: a socat that is still ending
     // keeps its link for a moment, and the next transfer must not open that one.
@@ -192,7 +222,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
     bool success = false;
     bool hung = false;
     int result = 0;  // rx's exit status, or the library's result
-    if (options.pair == "lrzsz") {
+    if (options.pair == "lrzsz" || options.pair == "kermit") {
         test::SocatPeer sender(linkA, sx, folder.string());
         test::SocatPeer receiver(linkB, rx, folder.string());
         const int a = openTerminal(sender.line()), b = openTerminal(receiver.line());
@@ -206,7 +236,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         close(a);
         close(b);
     } else {
-        const bool librarySends = options.pair == "send";
+        const bool librarySends = options.pair == "send" || options.pair == "kermit-send";
         test::SocatPeer peer(linkA, librarySends ? rx : sx, folder.string());
         int master = -1, slave = -1;
         char name[128] = {};
@@ -215,16 +245,24 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         const int a = openTerminal(peer.line());
         {
             const Relay relay(master, a, options.oneIn, seed);
-            result = libraryTransfer(librarySends, name, librarySends ? sendPath : receivePath, hung);
+            const std::string target = kermit ? inFolder.string() : receivePath;
+            result = libraryTransfer(librarySends, kermit, options.crc, name,
+                                     librarySends ? sendPath : target, hung);
             success = result == 1;
-            if (librarySends) peer.finish(std::chrono::seconds(15));  // rx writes its file
+            if (librarySends) peer.finish(std::chrono::seconds(15));  // the peer writes its file
         }
         close(a);
         close(master);
         close(slave);
     }
-    const Outcome outcome = hung ? Hang : !success ? HonestFailure
-                            : sameFile(readFile(receivePath), data) ? Identical : DifferentFile;
+    // A Kermit receive names the file as its sender's name rule and its own make it.
+    std::string arrivedPath = receivePath;
+    if (kermit) {
+        for (const auto& entry : std::filesystem::directory_iterator(inFolder)) arrivedPath = entry.path().string();
+    }
+    const std::vector<uint8_t> arrived = readFile(arrivedPath);
+    const bool same = kermit ? arrived == data : sameFile(arrived, data);
+    const Outcome outcome = hung ? Hang : !success ? HonestFailure : same ? Identical : DifferentFile;
     if (options.verbose) {
         std::printf("  seed %llu: %zu bytes, result %d, outcome %d\n", static_cast<unsigned long long>(seed),
                     data.size(), result, static_cast<int>(outcome));
@@ -249,8 +287,10 @@ Options parse(int argc, char** argv) {
         else if (name == "--max-size") options.maxSize = std::max<size_t>(1, std::stoul(value));
         else if (name == "--seed") options.seed = std::stoull(value);
     }
-    if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
-        std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
+    const std::vector<std::string> pairs{"lrzsz", "send", "receive", "kermit", "kermit-send", "kermit-receive"};
+    if (std::find(pairs.begin(), pairs.end(), options.pair) == pairs.end()) {
+        std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive|kermit|kermit-send|kermit-receive "
+                             "--check crc|checksum --rate N "
                              "[--transfers K] [--max-size BYTES] [--seed S] [--verbose]\n", argv[0]);
         std::exit(2);
     }
@@ -271,8 +311,12 @@ int main(int argc, char** argv) {
         ++counts[runOne(options, bench::mix(options.seed * 7919 + static_cast<uint64_t>(i)), folder)];
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const char* pair = options.pair == "lrzsz" ? "sx -> rx" : options.pair == "send" ? "library -> rx" : "sx -> library";
-    std::printf("%-14s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, options.crc ? "CRC" : "checksum",
+    const std::map<std::string, const char*> names{
+        {"lrzsz", "sx -> rx"}, {"send", "library -> rx"}, {"receive", "sx -> library"},
+        {"kermit", "kermit -> kermit"}, {"kermit-send", "library -> kermit"},
+        {"kermit-receive", "kermit -> library"}};
+    const char* pair = names.at(options.pair);
+    std::printf("%-17s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, options.crc ? "CRC" : "checksum",
                 options.oneIn, static_cast<unsigned long long>(counts[Identical]),
                 static_cast<unsigned long long>(counts[HonestFailure]),
                 static_cast<unsigned long long>(counts[DifferentFile]),

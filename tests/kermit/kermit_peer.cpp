@@ -34,10 +34,10 @@ std::vector<uint8_t> checkChars(const std::vector<uint8_t>& covered, int type) {
 }  // namespace
 
 std::vector<uint8_t> KermitWire::packet(int seq, char type, const std::vector<uint8_t>& data,
-                                        int check) {
+                                        int check, size_t shortLimit) {
     std::vector<uint8_t> covered;
     const size_t shortLen = 2 + data.size() + static_cast<size_t>(check);
-    if (shortLen <= 94) {
+    if (shortLen <= shortLimit) {
         covered = {ch(static_cast<int>(shortLen)), ch(seq), static_cast<uint8_t>(type)};
     } else {
         const size_t lenx = data.size() + static_cast<size_t>(check);
@@ -272,7 +272,8 @@ void KermitSenderPeer::attached(sim::PeerLink& link) {
 
 void KermitSenderPeer::build() {
     // What one packet's data may hold: the far end's limit less the header and the check.
-    const int room = sendLimit_ - (longAgreed_ && sendLimit_ > 94 ? 5 : 2) - check_;
+    const int limit = longAgreed_ ? sendLimit_ : std::max(sendLimit_, switches_.shortLimit);
+    const int room = limit - (longAgreed_ && limit > 94 ? 5 : 2) - check_;
     int seq = 1;
     const auto add = [&](char type, std::vector<uint8_t> data) {
         out_.push_back({seq, type, std::move(data)});
@@ -314,7 +315,7 @@ void KermitSenderPeer::transmit(size_t index) {
             return;
         }
     }
-    say(out.seq, out.type, out.data, check_);
+    say(KermitWire::packet(out.seq, out.type, out.data, check_, static_cast<size_t>(switches_.shortLimit)));
 }
 
 void KermitSenderPeer::pump(uint64_t micros) {

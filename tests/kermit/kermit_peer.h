@@ -48,8 +48,9 @@ struct KermitHeard {
 // The framing both peers share.
 class KermitWire {
 public:
+    // A packet whose LEN would pass `shortLimit` goes long.
     static std::vector<uint8_t> packet(int seq, char type, const std::vector<uint8_t>& data,
-                                       int check);
+                                       int check, size_t shortLimit = 94);
     static std::vector<uint8_t> params(const KermitParams& params);
     static KermitParams parseParams(const std::vector<uint8_t>& data);
     // Prefixing: '#' for control bytes, `qbin` (0 for none) for the 8th bit.
@@ -126,6 +127,7 @@ struct KermitSenderSwitches {
     std::set<int> corruptFirst = {};   // packets whose first sending carries a wrong check
     std::set<int> withholdFirst = {};  // packets whose first sending never goes
     std::string attributes = {};       // the A packet's data; empty: "1" size only
+    int shortLimit = 94;  // 95: short packets up to LEN 95 (DEL), as C-Kermit sends them
 };
 
 class KermitSenderPeer final : public KermitPeerBase {

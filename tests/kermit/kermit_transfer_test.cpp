@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReceiveCase{"ShortCheck1", {.maxl = 94, .check = 1}, {}},
         ReceiveCase{"ShortSum12", {.maxl = 60, .check = 2}, {}},
+        ReceiveCase{"ShortUpToLen95", {.maxl = 94, .check = 3}, {.shortLimit = 95}},
         ReceiveCase{"Long", {.longMax = 9024, .check = 3}, {}},
         ReceiveCase{"LongJustOverShort", {.longMax = 96, .window = 2}, {}, 5000, 96},
         ReceiveCase{"Window31", {.longMax = 9024, .window = 31}, {}, 200000, 100},

@@ -81,8 +81,9 @@ std::vector<uint8_t> framePacket(int seq, uint8_t type, const uint8_t* data, int
 
 int bodyLength(const uint8_t* head, int have, int checkType) {
     if (have < 1) return 0;
+    // A LEN up to 95 (DEL) is taken: C-Kermit sends one when its data comes to that.
     const int len = unChar(head[0]);
-    if (len < 0 || len > kShortLengthLimit) return -1;
+    if (len < 0 || len > kShortLengthLimit + 1) return -1;
     if (len > 0) return len >= 2 + checkLength(checkType) ? 1 + len : -1;
     if (have < 1 + kLongHeader) return 0;
     if (foldedSum(head, kLongHeader) != head[kLongHeader]) return -1;

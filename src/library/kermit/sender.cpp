@@ -4,6 +4,7 @@
 // packets other than D go one at a time, each awaiting its ACK.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <brisklane/platform.h>
@@ -19,6 +20,12 @@ namespace brisk::kermit {
 namespace {
 
 constexpr UINT kReadFailed = 0xFFFF;
+// The data packets start this long (or at the limit, when it is less); a packet sent again
+// makes the ones after it half as long, down to kShortestData; as many packets taken in a
+// row as kRegrowAfter make them twice as long, up to the limit.
+constexpr int kFirstData = 256;
+constexpr int kShortestData = 60;
+constexpr int kRegrowAfter = 4;
 constexpr size_t kFileChunk = 32 * 1024;  // within what one _lread moves
 
 // Skipped: the receiver asked to stop the file (its end then says to discard it).
@@ -160,6 +167,12 @@ Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data, std::v
 Outcome Sender::sendData(HFILE file) {
     const Agreement& agreed = link_.agreement();
     const int capacity = dataCapacity(agreed.sendLimit, agreed.longPackets, link_.checkType());
+    int room = std::min(capacity, kFirstData);
+    int takenInARow = 0;
+    const auto resent = [&] {
+        room = std::max(std::min(room, kShortestData), room / 2);
+        takenInARow = 0;
+    };
     FileSource source(file);
     std::deque<InFlight> window;
     uint32_t packets = 0;
@@ -173,9 +186,9 @@ Outcome Sender::sendData(HFILE file) {
             if (source.ended()) break;
             field.clear();
             int taken = 0;
-            while (source.left() > 0 && static_cast<int>(field.size()) + kLongestEncoding <= capacity) {
+            while (source.left() > 0 && static_cast<int>(field.size()) + kLongestEncoding <= room) {
                 const int n = encodeData(source.data(), source.left(), agreed.sending,
-                                         capacity - static_cast<int>(field.size()), field);
+                                         room - static_cast<int>(field.size()), field);
                 source.take(n);
                 taken += n;
                 if (!source.fill()) {
@@ -208,6 +221,7 @@ Outcome Sender::sendData(HFILE file) {
                 window.front().acked = true;
             } else if (packet.type == kNak && slot != window.end()) {
                 link_.write(slot->frame);
+                resent();
                 if (!link_.countRetry()) return stopped();
                 continue;
             }
@@ -217,11 +231,19 @@ Outcome Sender::sendData(HFILE file) {
                 packets += static_cast<uint32_t>(before - window.size());
                 link_.showPackets(packets);
                 link_.progressed();
+                takenInARow += static_cast<int>(before - window.size());
+                if (takenInARow >= kRegrowAfter) {
+                    room = std::min(room * 2, capacity);
+                    takenInARow = 0;
+                }
             }
             continue;
         }
         if (!link_.countRetry()) return stopped();
-        if (read == Read::TimedOut) link_.write(window.front().frame);
+        if (read == Read::TimedOut) {
+            link_.write(window.front().frame);
+            resent();
+        }
     }
 }
 

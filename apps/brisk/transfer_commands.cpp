@@ -15,6 +15,9 @@ namespace brisk::app {
 
 namespace {
 
+constexpr int kKermitReceiveQueue = 32767;
+constexpr int kKermitTransmitQueue = 4096;
+
 struct TransferOptions {
     PortCommand port;
     ProtocolChoice protocol;
@@ -40,8 +43,13 @@ int runSend(const TransferOptions& options) {
 
 // A YMODEM or Kermit batch goes into a folder under the sender's names, through a temporary folder
 // inside it: DIR changes only when the whole batch has arrived.
-int runBatchReceive(const TransferOptions& options) {
+int runBatchReceive(TransferOptions options) {
     const std::string& folder = options.files.front();
+    // A Kermit sender may have a window of packets in flight, which the receive queue must
+    // hold: without --queue it gets the largest one.
+    if (options.protocol.protocol == "kermit" && options.port.line.queues.empty()) {
+        options.port.line.queues = {kKermitReceiveQueue, kKermitTransmitQueue};
+    }
     if (!std::filesystem::is_directory(folder)) {
         note(folder + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
         return kExitUsage;

@@ -3,11 +3,16 @@
 //   BM_Megabyte/route/from_far: 1 MB written with WriteComm and read at the far end
 //     (direction 0), or written at the far end and read with ReadComm (1); route 0 the
 //     pseudo-terminal, 1 RFC 2217, 2 RFC 2217 with ser2net's character delay off (it
-//     otherwise gathers the device's bytes for at least 1 ms before it sends them on).
+//     otherwise gathers the device's bytes for at least 1 ms before it sends them on), 3
+//     RFC 2217 with ser2net's buffers at 4096 bytes (by default it sends the device's bytes
+//     in segments of 64, each a wake and a read here).
 //     bytes_per_second is the rate of the bytes that arrived, timed to the last one's
 //     arrival (or to the end of the transmit queue); lost_bytes counts those that
 //     did not (a receive queue that overflowed: a backend that reads more than the queue
 //     has room for drops the rest, the network route leaves it with the server).
+//     cpu_ms_per_MB is the library thread's own CPU time (the far end and ser2net run
+//     elsewhere) per megabyte moved. At the end the receiving CPU of RFC 2217 is printed
+//     next to the pseudo-terminal's and the target (at most twice as much).
 //   BM_ArrivalLatency/route: one byte written at the far end until ReadComm has it, idling
 //     between reads as a client does; the time per iteration is the latency.
 #include <benchmark/benchmark.h>
@@ -21,8 +26,12 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +44,27 @@ namespace {
 
 constexpr size_t kMegabyte = 1 << 20;
 constexpr auto kQuietEnd = std::chrono::milliseconds(300);
+constexpr double kMostCpuOfAPty = 2.0;  // RFC 2217's receiving CPU against a pty's
+constexpr int kSer2netBuffer = 4096;    // route 3: ser2net's buffers as large as a pty's reads
+
+// The CPU time of the calling thread, in seconds.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Receiving CPU seconds and megabytes by route, over every run, for the comparison
+// printed at the end.
+struct Received {
+    double cpu = 0;
+    double megabytes = 0;
+    double perMegabyteMs() const { return megabytes > 0 ? cpu * 1000 / megabytes : 0; }
+};
+std::map<int64_t, Received>& received() {
+    static std::map<int64_t, Received> figures;
+    return figures;
+}
 
 // A real-clock system with COM1 open on a fresh pseudo-terminal, directly or through
 // ser2net on 127.0.0.1.
@@ -53,7 +83,8 @@ struct Line {
             std::string pattern = (std::filesystem::temp_directory_path() / "brisk-XXXXXX").string();
             folder = mkdtemp(pattern.data());
             server = std::make_unique<brisk::test::Ser2netServer>(
-                path, folder, brisk::test::Ser2netServer::Accepter::Rfc2217, route == 1);
+                path, folder, brisk::test::Ser2netServer::Accepter::Rfc2217, route != 2,
+                route == 3 ? kSer2netBuffer : 0);
             path = server->route();
         }
         MapCommToRoute(1, path.c_str(), nullptr, 0);
@@ -84,7 +115,9 @@ void BM_Megabyte(benchmark::State& state) {
     std::vector<uint8_t> buffer(16384);
     size_t total = 0;
     size_t lost = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuAtStart = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         auto last = start;  // when the last byte moved
         std::atomic<bool> farDone{false};
@@ -120,11 +153,19 @@ void BM_Megabyte(benchmark::State& state) {
         farEnd.join();
         if (fromDriver) last = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(last - start).count());
+        cpu += threadCpuSeconds() - cpuAtStart;
         total += moved;
         lost += data.size() - moved;
     }
     state.SetBytesProcessed(static_cast<int64_t>(total));
     state.counters["lost_bytes"] = static_cast<double>(lost);
+    const Received run{cpu, static_cast<double>(total) / kMegabyte};
+    state.counters["cpu_ms_per_MB"] = run.perMegabyteMs();
+    if (!fromDriver) {
+        Received& all = received()[state.range(0)];
+        all.cpu += run.cpu;
+        all.megabytes += run.megabytes;
+    }
 }
 
 void BM_ArrivalLatency(benchmark::State& state) {
@@ -140,7 +181,7 @@ void BM_ArrivalLatency(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Megabyte)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"route", "from_far"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
@@ -148,4 +189,21 @@ BENCHMARK(BM_ArrivalLatency)->DenseRange(0, 2)->ArgName("route")->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const std::map<int64_t, Received>& cpu = received();
+    if (cpu.count(0) == 0 || cpu.at(0).perMegabyteMs() <= 0) return 0;
+    const double pty = cpu.at(0).perMegabyteMs();
+    for (const auto& [route, label] : {std::pair<int64_t, const char*>{1, "ser2net's 64-byte buffers"},
+                                       {3, "ser2net's buffers at 4096 bytes"}}) {
+        if (cpu.count(route) == 0) continue;
+        const double net = cpu.at(route).perMegabyteMs();
+        std::printf("receive CPU per MB: rfc2217 (%s) %.1f ms, pty %.1f ms: %.2f times (target "
+                    "at most %.1f)\n",
+                    label, net, pty, net / pty, kMostCpuOfAPty);
+    }
+    return 0;
+}

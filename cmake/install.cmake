@@ -1,4 +1,5 @@
-# What `cmake --install` gives: the two shared libraries with a versioned SONAME, the public
+# What `cmake --install` gives: the two shared libraries with a versioned SONAME (and the
+# X11 desktop's module under brisklane/ beside them), the public
 # headers under include/brisklane/, the CMake package (find_package(Brisklane) with the
 # targets Brisklane::brisklane and Brisklane::platform), pkg-config files (brisklane,
 # brisklane-platform), brisk and its manual page. The version is the project's.
@@ -17,6 +18,11 @@ set(BRISK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brisklane)
 install(TARGETS brisk_platform brisklane EXPORT BrisklaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/brisklane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The X11 desktop's module, where the platform library looks for it: brisklane/ beside it.
+if(TARGET brisk_x11)
+  install(TARGETS brisk_x11 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/brisklane)
+  set_target_properties(brisk_x11 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
+endif()
 install(EXPORT BrisklaneTargets NAMESPACE Brisklane:: DESTINATION ${BRISK_CMAKE_DIR})
 
 configure_package_config_file(cmake/BrisklaneConfig.cmake.in

@@ -12,8 +12,9 @@ trap 'rm -rf "$work"' EXIT
 step() { echo "== $*"; }
 
 step "public headers: each alone in a C11 and a C++20 translation unit"
+# (the typedef keeps a header of macros alone, export.h, from being an empty unit)
 for header in include/brisklane/*.h; do
-  echo "#include <brisklane/${header##*/}>" |
+  printf '#include <brisklane/%s>\ntypedef int translation_unit_not_empty;\n' "${header##*/}" |
     gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -Iinclude -x c -fsyntax-only - ||
     { echo "not plain C11: $header"; exit 1; }
 done
@@ -46,6 +47,16 @@ test -f "$prefix/include/brisklane/serial.h"
 "$prefix/bin/brisk" --help > /dev/null
 [ "$("$prefix/bin/brisk" --version)" = "brisk $version" ]
 echo "brisk $version runs from the prefix"
+if ldd "$prefix/bin/brisk" | grep -E 'libxcb|libcairo|libpango|libglib'; then
+  echo "brisk links an X11 library on the console"; exit 1
+fi
+if [ -f build/brisklane/x11_desktop.so ] || [ -f "$build/brisklane/x11_desktop.so" ]; then
+  test -f "$libdir/brisklane/x11_desktop.so" || { echo "no X11 desktop module installed"; exit 1; }
+  # Without a display the module, once loaded, says so; a module not found would say that.
+  DISPLAY= BRISK_DESKTOP=x11 "$prefix/bin/brisk" demo --help 2>&1 >/dev/null | grep -F "no X display" ||
+    { echo "the installed brisk does not load the X11 desktop module"; exit 1; }
+  echo "the X11 desktop module loads from the prefix"
+fi
 
 step "a consumer with find_package(Brisklane)"
 cmake -S tools/consumer -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null

@@ -6,6 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           # the X11 desktop (XCB, cairo, pango) and its tests (Xvfb, XTest, a font)
           libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libcairo2-dev libpango1.0-dev
           xvfb fonts-dejavu-core
+          # a C client built with X11's and glib's headers beside the library's
+          libx11-dev libglib2.0-dev
           # the fuzz harnesses (libFuzzer)
           clang libclang-rt-14-dev
           # peers of the interop tests: terminals, Kermit, a real boot loader in an emulator

@@ -32,7 +32,12 @@ std::string transferMeaning(Direction direction, int16_t result) {
         case -7:
             return "the transfer options were refused";
         case -8:
-            return "the sender's file name would leave the folder";
+            return "the sender's file name was refused: it would leave the folder, or it holds "
+                   "control bytes";
+        case -9:
+            return "the receiver never acknowledged the end of the file";
+        case -10:
+            return "a file ended short of the size its sender declared";
         default:
             return "unknown result";
     }
@@ -72,6 +77,11 @@ std::string openMeaning(int16_t code) {
         default:
             return "the port could not be opened";
     }
+}
+
+std::string lostLineNote(const std::string& device, int16_t handle) {
+    const std::string cause = CommErrorText(handle + 1);
+    return device + ": the line was lost" + (cause.empty() ? "" : " (" + cause + ")");
 }
 
 std::string resultLine(int16_t result, const std::string& meaning) {

@@ -46,7 +46,7 @@ void addLineOptions(CLI::App& command, LineOptions& line) {
     command.add_option("-p,--parity", line.parity, "parity: n(one) e(ven) o(dd) m(ark) s(pace)")
         ->transform(CLI::IsMember({"n", "e", "o", "m", "s"}, CLI::ignore_case))
         ->capture_default_str();
-    command.add_option("-s,--stopbits", line.stopBits, "stop bits: 1, 1.5 or 2")
+    command.add_option("-s,--stopbits", line.stopBits, "stop bits: 1, 1.5 (with 5 data bits) or 2")
         ->check(CLI::IsMember(keys(kStopCodes)))
         ->capture_default_str();
     command.add_option("-f,--flow", line.flow, "flow control: none rtscts xonxoff dtrdsr")
@@ -62,6 +62,16 @@ void addLineOptions(CLI::App& command, LineOptions& line) {
     command.add_flag("-m,--monitor", line.monitor,
                      "monitor mode: every line of the traffic monitor on standard error, "
                      "failures reported as message boxes");
+    // A UART sends one and a half stop bits only with 5 data bits; with more it sends 2,
+    // so "8N1.5" would name a line that is not on the wire.
+    command.parse_complete_callback([&line] {
+        if (line.stopBits == "1.5" && line.dataBits != 5) {
+            throw CLI::ValidationError(
+                "--stopbits", "1.5 stop bits go with 5 data bits only (with " +
+                                  std::to_string(line.dataBits) +
+                                  " data bits a UART sends 2 stop bits: use -s 2)");
+        }
+    });
 }
 
 OpenArguments openArguments(const LineOptions& line) {
@@ -74,6 +84,17 @@ OpenArguments openArguments(const LineOptions& line) {
     out.parity = std::string(1, static_cast<char>(std::toupper(line.parity.at(0))));
     out.handshake = kHandshakes.at(line.flow);
     return out;
+}
+
+std::optional<std::string> queueRefusal(const LineOptions& line, int least,
+                                        const std::string& what) {
+    for (const int size : line.queues) {
+        if (size < least) {
+            return "--queue " + std::to_string(size) + " is too small: " + what +
+                   " needs queues of at least " + std::to_string(least) + " bytes";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace brisk::app

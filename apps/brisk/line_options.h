@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,9 @@ struct OpenArguments {
     std::string handshake;  // H X D, or empty for none
 };
 OpenArguments openArguments(const LineOptions& line);
+
+// Why --queue cannot carry what needs `least` bytes in each queue (`what`, as "a block of
+// xmodem-1k"), with the minimum; nothing when the sizes (or the default) will do.
+std::optional<std::string> queueRefusal(const LineOptions& line, int least, const std::string& what);
 
 }  // namespace brisk::app

@@ -1,5 +1,6 @@
 #include "modem_answer.h"
 
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
 
 namespace brisk::app {
@@ -17,7 +18,7 @@ std::string lastModemAnswer() {
         }
     }
     while (!tidy.empty() && tidy.back() == ' ') tidy.pop_back();
-    return tidy;
+    return controlsShown(tidy);
 }
 
 }  // namespace brisk::app

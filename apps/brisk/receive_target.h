@@ -4,7 +4,10 @@
 // target's name. An existing target is replaced only when the user says so (--force).
 //
 // The same rule serves every receive of the front end: one file named on the command line,
-// or each file of a batch that arrives with its own name.
+// or each file of a batch that arrives with its own name. Names are looked up and changed
+// in the folders' descriptors and a link is never followed: a symbolic link in the folder
+// is replaced (the link itself) only when it is the named target and --force is given; a
+// file of a batch never replaces one. A received file never gets setuid, setgid or sticky.
 #pragma once
 
 #include <memory>
@@ -16,6 +19,7 @@ namespace brisk::app {
 struct OverwriteRule {
     bool force = false;        // an existing target is replaced
     bool keepPartial = false;  // what a failed receive got is kept, as TARGET.part
+    bool preserveMode = false; // a file of a batch keeps the mode its sender gave it
 };
 
 // Why `target` may not be received into under `rule` (it exists, or it is a folder), as the
@@ -41,8 +45,9 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     // The transfer succeeded: the file takes the target's name (an existing target is
-    // replaced only under --force, and keeps its permissions). false with `error` set; a
-    // refused file stays at its temporary path.
+    // replaced only under --force, and its permissions stay; a new file gets the user's
+    // default, or under --preserve-mode a file of a batch its sender's). false with `error`
+    // set; a refused file stays at its temporary path.
     bool commit(std::string& error);
     // The transfer failed: the temporary file is removed, or kept as TARGET.part under
     // --keep-partial. What to tell the user ("" when there is nothing to tell).
@@ -51,11 +56,12 @@ public:
     void keep() { done_ = true; }
 
 private:
-    ReceiveTarget(std::string target, std::string temporary, OverwriteRule rule);
+    ReceiveTarget(std::string target, std::string temporary, OverwriteRule rule, bool named);
 
     std::string target_;
     std::string temporary_;
     OverwriteRule rule_;
+    bool named_;  // the target the user named, not a file of a batch
     bool done_ = false;
 };
 

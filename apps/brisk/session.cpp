@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
+#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
 #include <brisklane/x11_desktop.hpp>
 
@@ -31,7 +32,11 @@ std::string lineInForce(int16_t handle) {
     return out;
 }
 
-void note(const std::string& text) { std::fprintf(stderr, "brisk: %s\n", text.c_str()); }
+// A note may hold text from the line (a file name, a modem's answer): its control bytes are
+// shown, never sent to the terminal.
+void note(const std::string& text) {
+    std::fprintf(stderr, "brisk: %s\n", controlsShown(text).c_str());
+}
 
 void addConsoleOptions(CLI::App& command, ConsoleChoices& choices) {
     command.add_flag("-t,--timestamps", choices.timestamps,
@@ -139,15 +144,37 @@ std::optional<int16_t> Session::openDevice(const Device& device, const LineOptio
     return openPort(*port, label, line, exitStatus);
 }
 
+namespace {
+
+int16_t openWith(int port, const LineOptions& line) {
+    const OpenArguments args = openArguments(line);
+    return SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
+                          args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
+}
+
+}  // namespace
+
+std::optional<int16_t> Session::reopen(const LineOptions& line) {
+    if (handle_) SERIALCLOSEPORT(*handle_);
+    handle_.reset();
+    const int16_t handle = openWith(port_, line);
+    if (handle < 0) {
+        // A port opened whose line could not be set stays open in its slot.
+        if (handle == -1) SERIALCLOSEPORT(static_cast<int16_t>(port_ - 1));
+        return std::nullopt;
+    }
+    handle_ = handle;
+    return handle;
+}
+
 std::optional<int16_t> Session::openPort(int port, const std::string& label,
                                          const LineOptions& line, int& exitStatus) {
-    const OpenArguments args = openArguments(line);
-    const int16_t handle =
-        SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
-                       args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
+    const int16_t handle = openWith(port, line);
     if (handle < 0) {
-        note("cannot open " + label + ": " + openMeaning(handle) + " (" + std::to_string(handle) +
-             ")");
+        // The driver's cause (the call that failed and why) says more than the code's meaning.
+        const std::string cause = CommErrorText(port);
+        note("cannot open " + label + ": " + (cause.empty() ? openMeaning(handle) : cause) + " (" +
+             std::to_string(handle) + ")");
         exitStatus = kExitPort;
         return std::nullopt;
     }

@@ -1,15 +1,17 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // Kermit.
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "batch_target.h"
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
 #include "port_command.h"
-#include "receive_target.h"
+#include "receive_run.h"
 #include "transfer_protocol.h"
+#include "unreadable_file.h"
 
 namespace brisk::app {
 
@@ -23,94 +25,79 @@ struct TransferOptions {
     ProtocolChoice protocol;
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
+    bool mapNames = false;           // receive only: a name's control bytes become '_'
 };
 
+// Queues too small for a block would only fail the transfer after its time-outs.
+bool queuesRefused(const TransferOptions& options) {
+    const std::optional<std::string> refusal =
+        queueRefusal(options.port.line, largestBlockFrame(options.protocol),
+                     "a block of " + options.protocol.protocol);
+    if (refusal) note(*refusal);
+    return refusal.has_value();
+}
+
 int runSend(const TransferOptions& options) {
+    if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem or kermit");
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = sendFiles(options.protocol, *handle, options.files);
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = sendFiles(options.protocol, *handle, options.files);
+    }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    if (result == -3) {
+        for (const std::string& file : options.files) {
+            if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
+        }
+    }
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
 
-// A YMODEM or Kermit batch goes into a folder under the sender's names, through a temporary folder
-// inside it: DIR changes only when the whole batch has arrived.
-int runBatchReceive(TransferOptions options) {
-    const std::string& folder = options.files.front();
+int runReceive(TransferOptions options) {
+    if (queuesRefused(options)) return kExitUsage;
     // A Kermit sender may have a window of packets in flight, which the receive queue must
     // hold: without --queue it gets the largest one.
     if (options.protocol.protocol == "kermit" && options.port.line.queues.empty()) {
         options.port.line.queues = {kKermitReceiveQueue, kKermitTransmitQueue};
     }
-    if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
-        return kExitUsage;
-    }
-    Session session(options.port.console);
-    int status = kExitOk;
-    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
-    if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
-    if (!batch) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
-    // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder());
-    std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
-    for (const std::string& line : errors) note(line);
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1 && errors.empty()) {
-        for (const std::string& line : batch->discard()) note(line);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
-    if (!session.finishPeer()) return kExitSetup;
-    return exitForResult(result);
-}
-
-// The library writes into a temporary file beside the target, which takes the target's
-// name only when the file has arrived whole.
-int runReceive(const TransferOptions& options) {
-    if (options.protocol.batch()) return runBatchReceive(options);
-    const std::string& file = options.files.front();
-    if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
+    const std::string& target = options.files.front();
+    if (options.protocol.batch()) {
+        if (!std::filesystem::is_directory(target)) {
+            note(target + ": not a folder; a " + options.protocol.protocol + " batch is received into a folder");
+            return kExitUsage;
+        }
+    } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
         note(*refusal);
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<ReceiveTarget> target =
-        ReceiveTarget::prepare(file, options.overwrite, error);
-    if (!target) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(target->temporaryPath(), file);
-    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
-        note(error);
-        result = -3;
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = receiveByRule(session.desktop(), options.protocol, *handle, target,
+                               options.overwrite, options.mapNames, note);
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1) {
-        const std::string told = target->discard();
-        if (!told.empty()) note(told);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -142,6 +129,13 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
                           "(ymodem, kermit: each file of the batch as DIR/NAME.part)");
+        command->add_flag("--preserve-mode", options->overwrite.preserveMode,
+                          "ymodem: give each file the permissions its sender sent (never "
+                          "setuid, setgid or sticky); without it a new file gets the "
+                          "default of your umask");
+        command->add_flag("--map-names", options->mapNames,
+                          "ymodem, kermit: write the control bytes of a sender's file name as '_' "
+                          "instead of refusing the name (status 18)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
@@ -149,12 +143,18 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
-        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute "
-        "or has a '..' part fails the batch (status 18). ") +
+        "it was (--keep-partial: what arrived is kept as NAME.part). A name that is absolute, "
+        "has a '..' part or holds control bytes fails the batch (status 18); a file whose "
+        "data ends short of the size its sender declared fails it too (status 20). A symbolic "
+        "link is replaced only when it is FILE itself and --force is given (the link, not "
+        "what it points to); a file of a batch never replaces one. Each file of a batch "
+        "takes the modification time its sender gave. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
-        "16: time-out or too many errors); 2 bad command line, 3 port not opened, 4 set-up "
-        "failed, 5 the line was lost. Ctrl-C cancels the transfer.");
+        "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
+        "acknowledged the end of the file, 20: a file short of its declared size); 2 bad "
+        "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
+        "cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] { return runReceive(*options); }};
 }

@@ -143,10 +143,10 @@ extern "C" {
 
 // The rate in bits per second that a BaudRate field value stands for; 0 for 0 and for a
 // value from 0xFF00 up that is no code.
-uint32_t CommBaudRate(WORD field);
+BRISK_API uint32_t CommBaudRate(WORD field) BRISK_SYMBOL(CommBaudRate);
 // The BaudRate field value for a rate: the rate itself below 0xFF00, its code when it has
 // one, 0 when the field cannot carry it.
-WORD CommBaudField(uint32_t rate);
+BRISK_API WORD CommBaudField(uint32_t rate) BRISK_SYMBOL(CommBaudField);
 
 typedef struct DCB {
     BYTE Id;        // device handle (low 8 bits): SetCommState applies to this device
@@ -214,49 +214,71 @@ typedef struct COMSTAT {
 // when the port is open already, IE_MEMORY for a size outside 1..32767, IE_HARDWARE or
 // IE_NOACCESS when its device cannot be opened. The device starts at 9600 bits per second,
 // 8 data bits, no parity, one stop bit, no flow control, with DTR and RTS raised.
-int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue);
+BRISK_API int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue) BRISK_SYMBOL(OpenComm);
 // Fills Id (k - 1), BaudRate (see CommBaudField), Parity (n o e m s, either case), ByteSize
 // (5..8) and StopBits (1, 1.5, 2) from "COMk:baud,p,d,s" and returns 0; fBinary, XonChar
 // (0x11) and XoffChar (0x13) are set as a driver's defaults and nothing else is touched.
 // Returns -1 for a text it cannot read (a field missing, out of range or followed by more
 // text), with the block unchanged.
-int16_t BuildCommDCB(const char* text, DCB* dcb);
+BRISK_API int16_t BuildCommDCB(const char* text, DCB* dcb) BRISK_SYMBOL(BuildCommDCB);
 // Applies the whole block to the device its Id names: rate, framing, flow control, the
 // special characters and limits; DTR and RTS follow fDtrDisable and fRtsDisable. Returns 0,
 // or IE_BADID, IE_NOPEN, IE_BAUDRATE or IE_DEFAULT with the state in force unchanged.
-int16_t SetCommState(const DCB* dcb);
+BRISK_API int16_t SetCommState(const DCB* dcb) BRISK_SYMBOL(SetCommState);
 // The block in force, as the last successful SetCommState (or the open) left it, with Id
 // the handle: fit to be set again. 0, or IE_BADID / IE_NOPEN with the block unchanged.
-int16_t GetCommState(int16_t handle, DCB* dcb);
+BRISK_API int16_t GetCommState(int16_t handle, DCB* dcb) BRISK_SYMBOL(GetCommState);
 // Takes up to `count` bytes from the receive queue. The number taken, negated when a line
 // error is pending; 0 for a handle not open, a null buffer or a count of 0 or less.
-int16_t ReadComm(int16_t handle, void* buffer, int16_t count);
+BRISK_API int16_t ReadComm(int16_t handle, void* buffer, int16_t count) BRISK_SYMBOL(ReadComm);
 // Queues up to `count` bytes, as many as fit (CE_TXFULL when not all did). The number
 // queued, negated when a line error is pending; 0 for a handle not open, a null buffer or
 // a count of 0 or less.
-int16_t WriteComm(int16_t handle, const void* buffer, int16_t count);
+BRISK_API int16_t WriteComm(int16_t handle, const void* buffer, int16_t count)
+    BRISK_SYMBOL(WriteComm);
 // Pending CE_ bits, cleared by the call (except CE_IOE of a lost device, which stays); with
 // `status`, the hold flags (CSTF_) and both queue counts. A handle that is not open gives 0
 // and a zeroed status.
-int16_t GetCommError(int16_t handle, COMSTAT* status);
+BRISK_API int16_t GetCommError(int16_t handle, COMSTAT* status) BRISK_SYMBOL(GetCommError);
 // The event flags (EV_) recorded among `mask`, which are then cleared; 0 for a handle not
 // open. Only the events chosen with SetCommEventMask are recorded (none after the open).
-UINT GetCommEventMask(int16_t handle, int16_t mask);
+BRISK_API UINT GetCommEventMask(int16_t handle, int16_t mask) BRISK_SYMBOL(GetCommEventMask);
 // Chooses the events to record from now on; returns the events recorded until now (0 for
 // a handle not open).
-UINT SetCommEventMask(int16_t handle, UINT mask);
+BRISK_API UINT SetCommEventMask(int16_t handle, UINT mask) BRISK_SYMBOL(SetCommEventMask);
 // SETDTR, CLRDTR, SETRTS, CLRRTS: the line at once; SETBREAK, CLRBREAK: a break held on the
 // transmit line; SETXOFF, SETXON: the transmit queue held or released as if XOFF or XON had
 // arrived. 0, or IE_BADID / IE_NOPEN, or IE_DEFAULT for another code (RESETDEV included:
 // it resets printers only). On a device without modem lines (a pseudo-terminal) the DTR
 // and RTS codes do nothing and give 0.
-int32_t EscapeCommFunction(int16_t handle, int16_t function);
+BRISK_API int32_t EscapeCommFunction(int16_t handle, int16_t function)
+    BRISK_SYMBOL(EscapeCommFunction);
 // Empties the transmit (0) or receive (1) queue, the device's own buffer included. 0, or
 // IE_BADID / IE_NOPEN, or IE_DEFAULT for another queue code.
-int16_t FlushComm(int16_t handle, int16_t queue);
+BRISK_API int16_t FlushComm(int16_t handle, int16_t queue) BRISK_SYMBOL(FlushComm);
 // Closes the device: DTR and RTS drop, both queues are dropped (a byte already on the wire
 // still arrives). 0, or IE_BADID / IE_NOPEN for a handle not open.
-int16_t CloseComm(int16_t handle);
+BRISK_API int16_t CloseComm(int16_t handle) BRISK_SYMBOL(CloseComm);
+// TRUE when the port holds received bytes or a line error not yet collected (a lost port:
+// received bytes only, its CE_IOE stays pending for good). It asks no device and costs no
+// time: a timer's condition (SetTimerCondition) may read it. FALSE for a handle not open.
+BRISK_API BRISK_BOOL CommPending(int16_t handle) BRISK_SYMBOL(CommPending);
+
+// Why the last OpenComm or SetCommState of COM`port` (1..4) failed: the call that failed and
+// the reason, as "open: permission denied", "open: no such file or directory", "open: not a
+// terminal device", "lock: locked by another program (PID 4242)", "connect to
+// 127.0.0.1:2217: connection refused", "look up nowhere.invalid: Name or service not known",
+// "set the line: the server refused 1.5 stop bits". "" when that call succeeded, when it
+// failed for a reason of the driver's own (a queue size, a rate it does not know: the IE_
+// code says it all), or for a port outside 1..4. It stays until the port's next OpenComm or
+// SetCommState; the IE_ code of the call is unchanged. When an open port's line is lost
+// (CE_IOE) for a reason the driver knows, that reason replaces it: "the connection: the
+// server closed the connection", "the connection: the server sent 10 000 option requests;
+// giving up".
+BRISK_API const char* CommErrorText(int port) BRISK_SYMBOL(CommErrorText);
+// The operating system's error number (errno) of that failure (EWOULDBLOCK or EBUSY for a
+// lock); 0 when it had none (a refusal of the server, no failure).
+BRISK_API int CommErrorNumber(int port) BRISK_SYMBOL(CommErrorNumber);
 
 // Where COM1..COM4 (port 1..4) lead. A port's route is read when it is opened; an open
 // port keeps its device until it is closed. platformStart sets the defaults: under the
@@ -265,10 +287,10 @@ int16_t CloseComm(int16_t handle);
 // line or a serial server on the network, see comm_routes.h), else /dev/ttyS(k-1).
 // MapCommToRoute maps a port by such a text. Both return FALSE for a port outside 1..4
 // (nothing changes).
-BOOL MapCommToDevice(int port, const char* path);
-BOOL MapCommToSimulation(int port);
+BRISK_API BRISK_BOOL MapCommToDevice(int port, const char* path) BRISK_SYMBOL(MapCommToDevice);
+BRISK_API BRISK_BOOL MapCommToSimulation(int port) BRISK_SYMBOL(MapCommToSimulation);
 // The device path a port is mapped to; empty for a simulated line or a port outside 1..4.
-const char* CommDevicePath(int port);
+BRISK_API const char* CommDevicePath(int port) BRISK_SYMBOL(CommDevicePath);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -11,7 +11,9 @@
 //   message boxes  "Caption: text"; a question (MB_YESNO, MB_OKCANCEL) is asked on the
 //                  terminal when there is one ("[y/n]", answered by one key, y or n, with no
 //                  Enter; while it is up the progress and countdown are not redrawn) and
-//                  otherwise answered at once with the default answer, which is shown;
+//                  otherwise answered at once with the default answer, which is shown; a
+//                  box that a desktop beside this one shows in a window is written the same
+//                  way when it comes up, and the answer given in the window after it;
 //   XMODEM progress  the "XMODEM" dialog as one line that is redrawn in place on a terminal
 //                  (caption, file, a bar when the size is known, block, retries, check
 //                  method, bytes per second), as a plain line per change otherwise;
@@ -62,9 +64,15 @@ struct ConsoleOptions {
 };
 
 // The lines of the library's monitor that the text of a monitor log stands for.
-std::vector<std::string> monitorLinesOfLog(const std::string& log);
+BRISK_API std::vector<std::string> monitorLinesOfLog(const std::string& log);
 
-class ConsoleDesktop final : public Desktop {
+// Text that came from the line as it may be shown on a terminal: each control byte (below
+// 0x20, 0x7F, and a C1 control written in UTF-8, 0xC2 0x80 to 0xC2 0x9F) written \xNN, so
+// that no escape sequence, bell or line end the far end sent acts on the user's terminal.
+// Every line the console desktop writes passes through it.
+BRISK_API std::string controlsShown(std::string_view text);
+
+class BRISK_API ConsoleDesktop final : public Desktop {
 public:
     explicit ConsoleDesktop(ConsoleOptions options = {});
     ~ConsoleDesktop() override;
@@ -72,6 +80,8 @@ public:
     ConsoleDesktop& operator=(const ConsoleDesktop&) = delete;
 
     // Bytes the user typed that answer no question; an empty view once the input has ended.
+    // While a handler is set (after platformStart), the system's idle waits under the real
+    // clock wake for a key as they do for a device, so a program waiting on both sleeps.
     void setInputHandler(std::function<void(std::string_view)> handler);
 
     // The user's Ctrl-C, as the signal handler records it; acted on at the next idle.
@@ -89,12 +99,14 @@ public:
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
+    // "Caption: text" when it comes up, "Caption: Yes (answered in the window)" when answered.
+    void messageBoxElsewhere(const MessageBoxRecord& box, std::optional<int16_t> answer) override;
     void windowChanged(HWND window) override;
     void listLineAdded(HWND list, const std::string& line) override;
     void idle() override;
 
 private:
-    class Impl;
+    class BRISK_LOCAL Impl;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -13,14 +13,15 @@
  *               BriskPlatformMicros
  *   boxes       BriskScriptAnswer BriskMessageBoxCount BriskMessageBoxAt BriskClearMessageBoxes
  *   input       BriskInjectKey BriskInjectClick BriskInjectListDoubleClick
- *               BriskInjectRightButton BriskInjectMove BriskInjectListKey
+ *               BriskInjectRightButton BriskInjectMouse BriskInjectMove BriskInjectListKey
  *   inspection  BriskListLineCount BriskListLine BriskOutstandingBlocks BriskOutstandingAtoms
  *   faults      BriskInjectFault BriskInjectFaultAfter BriskClearFaults
- *   I/O space   BriskSetIoSpace BriskIoSpaceSet BriskIoSpaceGet
+ *   I/O space   BriskSetIoSpace BriskNameIoPorts BriskIoSpaceSet BriskIoSpaceGet
  */
 #ifndef BRISKLANE_PLATFORM_CONTROL_H
 #define BRISKLANE_PLATFORM_CONTROL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <brisklane/platform.h>
@@ -56,47 +57,68 @@ typedef struct BriskPlatformConfig {
  * unknown clock or desktop, a negative screen size, an X11 desktop with no display to show
  * on, which is said on standard error), with nothing started or changed. The X11 desktop's
  * screen size is the display's unless the config gives one. */
-int BriskPlatformStart(const BriskPlatformConfig* config);
+BRISK_API int BriskPlatformStart(const BriskPlatformConfig* config);
 /* Ends the system: unloads libraries (WEP), closes devices and files. */
-void BriskPlatformStop(void);
+BRISK_API void BriskPlatformStop(void);
 /* Virtual clock only: lets `ms` milliseconds pass, running what falls due (simulated lines,
  * timers become due; no message is dispatched). Nothing under the real clock. */
-void BriskAdvanceVirtualTime(uint32_t ms);
+BRISK_API void BriskAdvanceVirtualTime(uint32_t ms);
 /* Time in microseconds since the system started. */
-uint64_t BriskPlatformMicros(void);
+BRISK_API uint64_t BriskPlatformMicros(void);
+
+/* ---- The trace channel -------------------------------------------------------------------
+ * Lines about what the system did and why: a port that would not open, a setting refused,
+ * a transfer's retries. The environment variable BRISK_TRACE turns it on when the library
+ * is loaded and at every BriskPlatformStart: "stderr", or a file the lines are appended to,
+ * optionally followed by ":" and the categories wanted, as in "trace.log:tty,net" (every
+ * category without). Each line is the system time in seconds, the category and the text.
+ * Off, a trace point costs one test of a bit. */
+typedef enum BriskTraceCategory {
+    BRISK_TRACE_COMM = 0,     /* "comm": the comm driver's opens, settings and failures */
+    BRISK_TRACE_TTY = 1,      /* "tty": the tty backend */
+    BRISK_TRACE_NET = 2,      /* "net": the network backends */
+    BRISK_TRACE_TRANSFER = 3, /* "transfer": file transfers */
+    BRISK_TRACE_DDE = 4       /* "dde": the library's DDE conversation */
+} BriskTraceCategory;
+
+/* TRUE when the category is traced: a caller makes its text only then. */
+BRISK_API BRISK_BOOL BriskTracing(BriskTraceCategory category);
+/* Writes one line of the category when it is traced. */
+BRISK_API void BriskTrace(BriskTraceCategory category, const char* text);
 
 /* ---- Message boxes on the headless desktop ----------------------------------------------
  * Answers are given to boxes in order; with none scripted a box is answered IDOK, or IDNO
  * for MB_YESNO, at once. A box held up (holdMs) pumps messages until its virtual time has
  * passed. Nothing happens, and the counts are 0, on another desktop. */
-void BriskScriptAnswer(int16_t answer, uint32_t holdMs);
-int BriskMessageBoxCount(void);
+BRISK_API void BriskScriptAnswer(int16_t answer, uint32_t holdMs);
+BRISK_API int BriskMessageBoxCount(void);
 /* The box shown `index`-th (0 the first): its text and caption copied, cut to the buffers'
  * sizes and NUL-terminated (a null buffer or a size of 0 takes nothing), its style and the
  * answer it got. FALSE for an index past the boxes shown. */
-BOOL BriskMessageBoxAt(int index, char* text, int textSize, char* caption, int captionSize,
-                       UINT* style, int16_t* answer);
-void BriskClearMessageBoxes(void);
+BRISK_API BRISK_BOOL BriskMessageBoxAt(int index, char* text, int textSize, char* caption,
+                                       int captionSize, UINT* style, int16_t* answer);
+BRISK_API void BriskClearMessageBoxes(void);
 
 /* ---- Input, as a user gives it ------------------------------------------------------------
  * Queued like real input and addressed when it is taken: a key to the focus, a click to the
  * window under the pointer. Input that reaches no window, or a disabled one, is dropped. */
-void BriskInjectKey(WPARAM virtualKey, BOOL alt);
-void BriskInjectClick(HWND button);
-void BriskInjectListDoubleClick(HWND list, int16_t line);
-void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
-void BriskInjectMove(HWND window, int16_t x, int16_t y);
-void BriskInjectListKey(HWND list, WPARAM virtualKey);
+BRISK_API void BriskInjectKey(WPARAM virtualKey, BRISK_BOOL alt);
+BRISK_API void BriskInjectClick(HWND button);
+BRISK_API void BriskInjectListDoubleClick(HWND list, int16_t line);
+BRISK_API void BriskInjectRightButton(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
+BRISK_API void BriskInjectMove(HWND window, int16_t x, int16_t y);
+BRISK_API void BriskInjectListKey(HWND list, WPARAM virtualKey);
 
 /* ---- Inspection ------------------------------------------------------------------------- */
 /* Lines of a list box; -1 when `list` is not one. */
-int BriskListLineCount(HWND list);
+BRISK_API int BriskListLineCount(HWND list);
 /* Line `line` copied into `buffer` (cut to `size`, NUL-terminated); its full length, or -1
  * for a line or list that does not exist. */
-int BriskListLine(HWND list, int line, char* buffer, int size);
+BRISK_API int BriskListLine(HWND list, int line, char* buffer, int size);
 /* Global memory blocks and atoms not yet freed or deleted. */
-int BriskOutstandingBlocks(void);
-int BriskOutstandingAtoms(void);
+BRISK_API int BriskOutstandingBlocks(void);
+BRISK_API int BriskOutstandingAtoms(void);
 
 /* ---- Failure injection -------------------------------------------------------------------
  * The next `count` calls of the service fail (count < 0: every call until cleared); the
@@ -115,18 +137,25 @@ typedef enum BriskFault {
     BRISK_FAULT_FILE_SEEK,
     BRISK_FAULT_FILE_CLOSE
 } BriskFault;
-void BriskInjectFault(BriskFault fault, int count);
+BRISK_API void BriskInjectFault(BriskFault fault, int count);
 /* Lets the first `skip` calls succeed, then fails `count` calls. */
-void BriskInjectFaultAfter(BriskFault fault, int skip, int count);
-void BriskClearFaults(void);
+BRISK_API void BriskInjectFaultAfter(BriskFault fault, int skip, int count);
+BRISK_API void BriskClearFaults(void);
 
 /* ---- I/O space ---------------------------------------------------------------------------
  * Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the start.
- * Real: the processor's ports where the process may reach them, else refused. */
+ * Real (the default under the real clock): only the ports named by the environment variable
+ * BRISK_IOPORTS (such as "0x3f8-0x3ff,0x2f8") or by BriskNameIoPorts reach the hardware,
+ * each range granted with ioperm (never iopl), else through /dev/port; a refused access
+ * reads 0xFF and writes nothing. Every other port is answered by the simulated space. */
 typedef enum BriskIoSpace { BRISK_IO_SIMULATED = 0, BRISK_IO_REAL = 1 } BriskIoSpace;
-void BriskSetIoSpace(BriskIoSpace kind);
-void BriskIoSpaceSet(WORD address, BYTE value); /* what the next _inp of the address reads */
-BYTE BriskIoSpaceGet(WORD address);             /* what the last _outp wrote there */
+BRISK_API void BriskSetIoSpace(BriskIoSpace kind);
+/* Names more real ports: TRUE, or FALSE with the reason in `error` (when given) and nothing
+ * named. They stay named until the platform starts again. */
+BRISK_API BRISK_BOOL BriskNameIoPorts(const char* ranges, char* error, size_t errorSize);
+BRISK_API void BriskIoSpaceSet(WORD address,
+                               BYTE value);   /* what the next _inp of the address reads */
+BRISK_API BYTE BriskIoSpaceGet(WORD address); /* what the last _outp wrote there */
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -36,16 +36,16 @@ struct PlatformConfig {
 
 // Starts a fresh system: every window, timer, atom, block, file, device and script of an
 // earlier one is gone, and every registered module is loaded again (reset, then load entry).
-void platformStart(const PlatformConfig& config);
+BRISK_API void platformStart(const PlatformConfig& config);
 // Ends the system: unloads modules (WEP), closes devices and files.
-void platformStop();
-const PlatformConfig& platformConfig();
+BRISK_API void platformStop();
+BRISK_API const PlatformConfig& platformConfig();
 
 // Virtual clock only: let `ms` milliseconds of virtual time pass, running what falls due
 // (simulated lines, timers become due; no message is dispatched).
-void advanceVirtualTime(uint32_t ms);
+BRISK_API void advanceVirtualTime(uint32_t ms);
 // Virtual time in microseconds since the system started (for byte timings).
-uint64_t platformMicros();
+BRISK_API uint64_t platformMicros();
 
 // ---------------------------------------------------------------------------------------
 // Desktop: what a user sees and answers. The headless desktop records and answers from a
@@ -61,7 +61,7 @@ struct MessageBoxRecord {
     uint32_t shownAt;  // GetTickCount when the box came up
 };
 
-class Desktop {
+class BRISK_API Desktop {
 public:
     virtual ~Desktop() = default;
     // A box came up. Return the answer now (std::nullopt: keep pumping and ask again after
@@ -73,18 +73,28 @@ public:
     virtual void listLineAdded(HWND /*list*/, const std::string& /*line*/) {}
     // Called at each idle of the system, so that a console desktop can read its terminal.
     virtual void idle() {}
+    // A box that another desktop holds up (in a window of its own), told to a desktop beside
+    // it that shows what happens as well: once when it comes up (`answer` nullopt), once
+    // with the answer the user gave there. Default: nothing.
+    virtual void messageBoxElsewhere(const MessageBoxRecord& /*box*/,
+                                     std::optional<int16_t> /*answer*/) {}
+    // Whether idle() must come at least every 10 ms (1 ms of the virtual clock) for the
+    // desktop to see its input and draw: true for one that polls in idle(). A desktop with
+    // nothing to poll answers false; the system's waits then sleep until a timer, a line
+    // event or a ready descriptor ends them, and a wait for a message until one can come.
+    virtual bool needsIdleSteps() const { return true; }
 };
 
 // The headless desktop in force (nullptr when another desktop is in use).
 class HeadlessDesktop;
-HeadlessDesktop* headless();
+BRISK_API HeadlessDesktop* headless();
 
 struct ScriptedAnswer {
     int16_t answer;
     uint32_t holdMs = 0;  // virtual time the box stays up, pumping, before it answers
 };
 
-class HeadlessDesktop : public Desktop {
+class BRISK_API HeadlessDesktop : public Desktop {
 public:
     // Answers given to boxes in order; when the script is empty a box is answered with
     // IDOK, or IDNO for MB_YESNO, at once. A box held up (holdMs) pumps messages until its
@@ -96,6 +106,8 @@ public:
 
     std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) override;
     std::optional<int16_t> messageBoxPoll(const MessageBoxRecord& box) override;
+    // Its boxes are answered from their loops' passes; it has nothing to poll.
+    bool needsIdleSteps() const override { return false; }
 
 private:
     // A box held up by its scripted answer; boxes can be up inside one another's loops.
@@ -124,23 +136,28 @@ private:
 // ---------------------------------------------------------------------------------------
 // A key pressed and let go (WM_KEYDOWN and WM_KEYUP, or WM_SYSKEYDOWN and WM_SYSKEYUP with
 // Alt) to the window with the focus. With no focus, to the active top-level window.
-void injectKey(WPARAM virtualKey, bool alt = false);
+BRISK_API void injectKey(WPARAM virtualKey, bool alt = false);
 // A click on a push button (WM_LBUTTONDOWN, WM_LBUTTONUP at its centre): the button takes
 // the focus and sends BN_CLICKED to its parent as WM_COMMAND (wParam the id).
-void injectClick(HWND button);
+BRISK_API void injectClick(HWND button);
 // A double-click on a line of a list box, scrolled into view first (down, up, double-click,
 // up): the line is selected and LBN_DBLCLK goes to the parent (needs LBS_NOTIFY). Nothing
 // for a line the list does not have.
-void injectListDoubleClick(HWND list, int16_t line);
+BRISK_API void injectListDoubleClick(HWND list, int16_t line);
 // The right mouse button pressed and let go in the client area of a window at (x, y); a
 // child window at that point takes it.
-void injectRightButton(HWND window, int16_t x, int16_t y);
+BRISK_API void injectRightButton(HWND window, int16_t x, int16_t y);
+// A mouse message as the user makes it at (x, y) of a window's client area, to the child
+// there or to the window holding the capture: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+// WM_MOUSEMOVE (wParam the buttons held, 1 the left one), WM_MOUSEWHEEL (wParam the
+// distance turned, WHEEL_DELTA a notch up).
+BRISK_API void injectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y);
 // The user drags a window to a new place: WM_SYSCOMMAND SC_MOVE, whose default handling
 // moves (and activates) the window.
-void injectMove(HWND window, int16_t x, int16_t y);
+BRISK_API void injectMove(HWND window, int16_t x, int16_t y);
 // A key pressed in a list box (WM_KEYDOWN, WM_KEYUP to the list): with
 // LBS_WANTKEYBOARDINPUT, WM_VKEYTOITEM to its parent first.
-void injectListKey(HWND list, WPARAM virtualKey);
+BRISK_API void injectListKey(HWND list, WPARAM virtualKey);
 
 // ---------------------------------------------------------------------------------------
 // Inspection
@@ -163,37 +180,43 @@ struct WindowInfo {
 };
 
 // Top-level windows in creation order; children in z-order (the tab order).
-std::vector<HWND> topLevelWindows();
-std::vector<HWND> childWindows(HWND parent);
-std::optional<WindowInfo> windowInfo(HWND window);
-std::vector<std::string> listLines(HWND list);
-LRESULT listHorizontalExtent(HWND list);
-HCURSOR currentCursor();
+BRISK_API std::vector<HWND> topLevelWindows();
+BRISK_API std::vector<HWND> childWindows(HWND parent);
+BRISK_API std::optional<WindowInfo> windowInfo(HWND window);
+BRISK_API std::vector<std::string> listLines(HWND list);
+BRISK_API LRESULT listHorizontalExtent(HWND list);
+// Where a list box stands: the selected line (-1 none), the caret's line, the first line in
+// view and the pixels scrolled sideways; nullopt for no such window.
+struct ListView {
+    int32_t selection, caret, top, left;
+};
+BRISK_API std::optional<ListView> listView(HWND list);
+BRISK_API HCURSOR currentCursor();
 // "arrow", "ibeam", "wait", "cross", "uparrow"; "none" for 0; "" for no system cursor.
-std::string cursorName(HCURSOR cursor);
+BRISK_API std::string cursorName(HCURSOR cursor);
 // Timers in force: (window, id, period).
 struct TimerInfo {
     HWND window;
     UINT id;
     UINT periodMs;
 };
-std::vector<TimerInfo> activeTimers();
+BRISK_API std::vector<TimerInfo> activeTimers();
 // The dialog template a dialog was made from ("" for other windows).
-std::string dialogTemplateName(HWND dialog);
+BRISK_API std::string dialogTemplateName(HWND dialog);
 
 struct AtomInfo {
     ATOM atom;
     std::string name;
     int16_t references;
 };
-std::vector<AtomInfo> outstandingAtoms();
+BRISK_API std::vector<AtomInfo> outstandingAtoms();
 struct BlockInfo {
     HGLOBAL handle;
     UINT flags;
     DWORD size;
     int16_t locks;
 };
-std::vector<BlockInfo> outstandingBlocks();
+BRISK_API std::vector<BlockInfo> outstandingBlocks();
 
 // ---------------------------------------------------------------------------------------
 // Failure injection. Each switch makes the next `count` calls of that service fail (or,
@@ -213,24 +236,32 @@ enum class Fault {
     FileSeek = BRISK_FAULT_FILE_SEEK,
     FileClose = BRISK_FAULT_FILE_CLOSE,
 };
-void injectFault(Fault fault, int count = 1);
+BRISK_API void injectFault(Fault fault, int count = 1);
 // Lets the first `skip` calls succeed, then fails `count` calls.
-void injectFaultAfter(Fault fault, int skip, int count = 1);
-void clearFaults();
+BRISK_API void injectFaultAfter(Fault fault, int skip, int count = 1);
+BRISK_API void clearFaults();
 
 // ---------------------------------------------------------------------------------------
 // I/O space. Simulated (the default under the virtual clock): 64 K bytes, all 0xFF at the
-// start, with optional handlers. Real: ioperm/inb/outb where the process may, else refused.
+// start. Real (the default under the real clock): the ports named by BRISK_IOPORTS or
+// nameIoPorts go to the hardware (ioperm for each range, else /dev/port; refused: 0xFF),
+// every other port is answered by the simulated space.
 // ---------------------------------------------------------------------------------------
 enum class IoSpaceKind { Simulated = BRISK_IO_SIMULATED, Real = BRISK_IO_REAL };
-void setIoSpace(IoSpaceKind kind);
-void ioSpaceSet(WORD address, BYTE value);  // what the next _inp of the address reads
-BYTE ioSpaceGet(WORD address);              // what the last _outp wrote there
+BRISK_API void setIoSpace(IoSpaceKind kind);
+// Names more real ports ("0x3f8-0x3ff,0x2f8"); false with `error`, nothing named, for a
+// text that is not such a list. Named until the platform starts again.
+BRISK_API bool nameIoPorts(const std::string& ranges, std::string& error);
+// The first time the real space answered an unnamed port from the simulated one (or
+// BRISK_IOPORTS could not be read), a line saying so, for the monitor; "" after it is taken.
+BRISK_API std::string takeIoSpaceNote();
+BRISK_API void ioSpaceSet(WORD address, BYTE value);  // what the next _inp of the address reads
+BRISK_API BYTE ioSpaceGet(WORD address);              // what the last _outp wrote there
 struct IoAccess {
     bool write;
     WORD address;
     BYTE value;
 };
-const std::vector<IoAccess>& ioAccesses();
+BRISK_API const std::vector<IoAccess>& ioAccesses();
 
 }  // namespace brisk

@@ -26,6 +26,7 @@
 #ifndef BRISKLANE_SERIAL_H
 #define BRISKLANE_SERIAL_H
 
+#include <brisklane/export.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -45,7 +46,8 @@ extern "C" {
  *         not started); 0 refused because the library is started already.
  * @note A refused start still empties the port table (ports stay open at the device; close
  *       them with SERIALCLOSEPORT) and takes `showMonitor` as the new mode. */
-int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow, uint16_t notifyMessage);
+BRISK_API int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow,
+                                    uint16_t notifyMessage);
 
 /** Starts the library, telling arrivals by DDE EXECUTE.
  * Finds the client's DDE server by broadcasting WM_DDE_INITIATE for `appName`/`topicName`;
@@ -67,28 +69,28 @@ int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow, uint16_t n
  *       ("Not enough memory for shared DDE!"). The library's own two atoms are deleted
  *       once the broadcast was answered. A new conversation answers a partner's
  *       WM_DDE_TERMINATE even when the conversation before ended the same way. */
-int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
-                      const char* commandText);
+BRISK_API int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
+                                const char* commandText);
 
 /** Closes every port in the table and destroys the main window, which ends the DDE
  * conversation. An EXECUTE block the partner has not yet acknowledged stays the partner's
  * (its EXECUTE may still wait in its queue); the next start-up, or WEP, frees it. Works
  * whether or not the library is started.
  * @return always 1 */
-int16_t SERIALSHUTDOWN(void);
+BRISK_API int16_t SERIALSHUTDOWN(void);
 
 /** The library's unload entry; closes nothing (call SERIALSHUTDOWN first). It frees the
  * DDE EXECUTE blocks that the last partner never acknowledged.
  * @param reason ignored
  * @return always 1 */
-int16_t WEP(int16_t reason);
+BRISK_API int16_t WEP(int16_t reason);
 
 /** The window procedure of the library's main window (class "Kwtalker"): the 10 ms timer
  * that polls for arrivals, the DDE answers, the monitor list; the function keys are refused
  * ("Quit via DLL functions. Not function keys").
  * @note A double-click command for the monitor list asks "Confirm resetting the listbox"
  *       only when the list exists. */
-int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t lParam);
+BRISK_API int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t lParam);
 
 /* ---- Ports ---------------------------------------------------------------------------- */
 
@@ -113,37 +115,43 @@ int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam, int32_t 
  *       further SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed.
  *       Its device handle is its number less one (COMk has the handle k - 1), so
  *       SERIALCLOSEPORT(port - 1) closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT
- *       can then try other settings. */
-int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
-                       int16_t dataBits, int16_t stopCode, const char* parityText,
-                       const char* handshakeText);
+ *       can then try other settings.
+ * @note The line is set with fNull on: the driver drops every received NUL byte, so
+ *       neither SERIALRECEIVE nor a ReadComm of the handle sees one. A client that needs
+ *       every byte (a terminal, a binary protocol of its own) clears it after the open:
+ *       GetCommState(handle, &dcb), dcb.fNull = 0, SetCommState(&dcb). The library's own
+ *       transfers put the line back as they found it, so the choice stays. */
+BRISK_API int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
+                                 int16_t dataBits, int16_t stopCode, const char* parityText,
+                                 const char* handshakeText);
 
 /** Closes the device and frees the slot that holds it. Works whether or not the library is
  * started.
  * @param handle a device handle from SERIALOPENPORT
  * @return 0 closed; -1 the close failed */
-int16_t SERIALCLOSEPORT(int16_t handle);
+BRISK_API int16_t SERIALCLOSEPORT(int16_t handle);
 
 /** Sets how many bytes must wait before the client is told of an arrival; the arrival is
  * told after 30 s whatever waits.
  * @param handle    every slot holding this handle (-1: every closed slot)
  * @param threshold bytes (0 or less: 1)
  * @return always 1 */
-int16_t SERIALNOTIFICATION(int16_t handle, int16_t threshold);
+BRISK_API int16_t SERIALNOTIFICATION(int16_t handle, int16_t threshold);
 
 /* ---- Line errors ---------------------------------------------------------------------- */
 
 /** Counts line errors from now on (the counts wrap from 32767 to -32768).
  * @return 1, or -1 when not started */
-int16_t SERIALERRORON(void);
+BRISK_API int16_t SERIALERRORON(void);
 /** Clears line errors without counting them.
  * @return 1, or -1 when not started */
-int16_t SERIALERROROFF(void);
+BRISK_API int16_t SERIALERROROFF(void);
 /** The modal "Communication Errors" dialog with the counts (Zero sets them to 0).
  * @return 1, also when the dialog cannot be made; -1 when not started */
-int16_t SERIALDISPLAYERRORS(void);
+BRISK_API int16_t SERIALDISPLAYERRORS(void);
 /** The dialog procedure of the error dialog (template "ERROR_COUNT"). */
-int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam);
+BRISK_API int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                 int32_t lParam);
 
 /* ---- Sending and receiving ------------------------------------------------------------ */
 
@@ -157,7 +165,7 @@ int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wParam, int32
  * @note A send to a stalled line is bounded: when a write queues nothing, one wait of up to
  *       5 s lets the queue drain; if the next write queues nothing too, the call ends with
  *       the count so far. */
-int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length);
+BRISK_API int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length);
 
 /** Reads the bytes of a delivery, in the handler of an arrival (a DDE EXECUTE or the
  * arrival message). Call it until it returns 0.
@@ -168,10 +176,10 @@ int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length);
  * @return the number of bytes read, after a pause of 50 ms for more; the first call that
  *         reads nothing returns 0 and ends the delivery.
  * @note A null buffer or a count of 0 moves nothing and ends the delivery too. */
-int16_t SERIALRECEIVE(char* portText, void* buffer, int16_t maxCount);
+BRISK_API int16_t SERIALRECEIVE(char* portText, void* buffer, int16_t maxCount);
 /** SERIALRECEIVE without the port text, for a client told by window message (wParam of
  * the arrival message is the device handle). */
-int16_t SERIALRECEIVEHWND(void* buffer, int16_t maxCount);
+BRISK_API int16_t SERIALRECEIVEHWND(void* buffer, int16_t maxCount);
 
 /* ---- Modem ---------------------------------------------------------------------------- */
 
@@ -186,19 +194,20 @@ int16_t SERIALRECEIVEHWND(void* buffer, int16_t maxCount);
  *         dialog.
  * @note A dial ends once: a connection made while the Cancel question is up (answered No)
  *       still gives 1, and the line is hung up at most once. */
-int16_t SERIALDIAL(int16_t handle, const char* dialText);
+BRISK_API int16_t SERIALDIAL(int16_t handle, const char* dialText);
 /** The dialog procedure of the dialing dialog (template "DIALING_DIALOG"). */
-int16_t DISPLAYDIALDLG(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam);
+BRISK_API int16_t DISPLAYDIALDLG(uint16_t dialog, uint16_t message, uint16_t wParam,
+                                 int32_t lParam);
 
 /** The last recognised modem answer.
  * @param text at least 31 bytes; the answer is copied there
  * @return its length; 0 when none since start-up, and for a null `text`; -1 when not
  *         started */
-int16_t SERIALGETMODEMRESPONE(char* text);
+BRISK_API int16_t SERIALGETMODEMRESPONE(char* text);
 
 /** Hangs up: drops DTR for 200 ms (the call lasts 250 ms).
  * @return 1, or -1 when not started */
-int16_t SERIALMODEMHANGUP(int16_t handle);
+BRISK_API int16_t SERIALMODEMHANGUP(int16_t handle);
 
 /* ---- XMODEM --------------------------------------------------------------------------- */
 
@@ -222,7 +231,7 @@ int16_t SERIALMODEMHANGUP(int16_t handle);
  *       from the same place under the same number and counts as a try.
  * @note EOT is sent up to ten times in all: again on any answer but ACK or silence, since
  *       some receivers answer an early EOT with C. */
-int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
+BRISK_API int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
 /** Receives a file with XMODEM, inviting with C (CRC) first, then NAK (checksum). The file
  * keeps the fill bytes of the last block.
  * @param handle the device handle
@@ -239,26 +248,31 @@ int16_t SERIALXMODEMTRANSMIT(int16_t handle, const char* path);
  * @note A first block numbered 0 is out of sequence (result 0), not a block to write.
  * @note Two EOTs in a row in answer to the invitations mean an empty file (ACKed, result
  *       1), as senders send an empty file; a single EOT is taken as noise. */
-int16_t SERIALXMODEMRECEIVE(int16_t handle, const char* path);
+BRISK_API int16_t SERIALXMODEMRECEIVE(int16_t handle, const char* path);
 /** Cancels the running transfer at its next check; for a client's message handler during a
  * transfer's waits. The progress dialog's Cancel button does the same.
  * @return 1, or -1 when not started */
-int16_t SERIALCANCELTRANSFER(void);
+BRISK_API int16_t SERIALCANCELTRANSFER(void);
 /** The dialog procedure of the progress dialog (template "XMODEM"). */
-int16_t XMODEMDLGPROC(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam);
+BRISK_API int16_t XMODEMDLGPROC(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t lParam);
 
 /* ---- I/O ports ------------------------------------------------------------------------ */
 
-/** Reads one byte at an I/O port address (the simulated I/O space under the virtual clock;
- * a refused real access reads 0xFF).
+/** Reads one byte at an I/O port address. Only ports named by the environment variable
+ * BRISK_IOPORTS (such as "0x3f8-0x3ff,0x2f8") or by BriskNameIoPorts reach the hardware,
+ * and only under the real clock: each named range is granted with ioperm alone (never iopl),
+ * else reached through /dev/port, and a refused access reads 0xFF. Every other port is the
+ * simulated I/O space (0xFF until written); in monitor mode the first access it answers
+ * under the real clock adds a monitor line saying so.
  * @param ioAddress the address
  * @param text      at least 2 bytes: the byte as a one-character text
  * @return 0..255 */
-int16_t SERIALLOWLEVELREAD(int16_t ioAddress, char* text);
-/** Writes the first byte of `text` (0 for an empty text) to an I/O port address (a refused
- * real access writes nothing).
+BRISK_API int16_t SERIALLOWLEVELREAD(int16_t ioAddress, char* text);
+/** Writes the first byte of `text` (0 for an empty text) to an I/O port address: a named
+ * real port as SERIALLOWLEVELREAD says (a refused access writes nothing), any other port the
+ * simulated I/O space.
  * @return always 1 */
-int16_t SERIALLOWLEVELWRITE(int16_t ioAddress, const char* text);
+BRISK_API int16_t SERIALLOWLEVELWRITE(int16_t ioAddress, const char* text);
 
 #ifdef __cplusplus
 }

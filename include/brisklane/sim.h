@@ -21,32 +21,32 @@ extern "C" {
 
 /* ---- Wiring ------------------------------------------------------------------------------ */
 /* Joins two ports with the null-modem cable (earlier wiring of either undone first). */
-void BriskConnectPorts(int a, int b);
+BRISK_API void BriskConnectPorts(int a, int b);
 /* Wires the port to a peer that sends every byte back as it arrives. */
-void BriskAttachEcho(int port);
+BRISK_API void BriskAttachEcho(int port);
 /* Leaves the port a line to nowhere (a cable's other end is left unwired too). */
-void BriskUnwire(int port);
+BRISK_API void BriskUnwire(int port);
 
 typedef struct BriskModemInputs {
-    BOOL cts;
-    BOOL dsr;
-    BOOL rlsd; /* carrier detect */
-    BOOL ring;
+    BRISK_BOOL cts;
+    BRISK_BOOL dsr;
+    BRISK_BOOL rlsd; /* carrier detect */
+    BRISK_BOOL ring;
 } BriskModemInputs;
 /* What the port sees on its modem-status inputs while it is wired to a peer or unwired
  * (all high but ring until set). */
-void BriskSetModemInputs(int port, const BriskModemInputs* inputs);
+BRISK_API void BriskSetModemInputs(int port, const BriskModemInputs* inputs);
 
 /* ---- Inspection -------------------------------------------------------------------------- */
-BOOL BriskPortDtr(int port);
-BOOL BriskPortRts(int port);
+BRISK_API BRISK_BOOL BriskPortDtr(int port);
+BRISK_API BRISK_BOOL BriskPortRts(int port);
 /* The bytes the port put on its line (Sent) or read from it (Received), oldest first,
  * copied into `buffer` up to `size`; the number there are in all. */
-int BriskSentBytes(int port, uint8_t* buffer, int size);
-int BriskReceivedBytes(int port, uint8_t* buffer, int size);
-void BriskClearLineRecord(int port);
+BRISK_API int BriskSentBytes(int port, uint8_t* buffer, int size);
+BRISK_API int BriskReceivedBytes(int port, uint8_t* buffer, int size);
+BRISK_API void BriskClearLineRecord(int port);
 /* Recording is on after the platform starts; a program that moves megabytes may turn it off. */
-void BriskSetLineRecording(BOOL on);
+BRISK_API void BriskSetLineRecording(BRISK_BOOL on);
 
 /* ---- Faults ------------------------------------------------------------------------------ */
 typedef enum BriskCommCall {
@@ -55,11 +55,11 @@ typedef enum BriskCommCall {
     BRISK_COMM_SET_STATE = 2  /* SetCommState fails with the code, nothing applied */
 } BriskCommCall;
 /* The next `count` calls (count < 0: every call until the platform starts again) fail. */
-void BriskFailComm(BriskCommCall call, int count, int16_t code);
+BRISK_API void BriskFailComm(BriskCommCall call, int count, int16_t code);
 /* The next `count` ReadComm (WriteComm) calls on the port raise `errors` as pending line
  * errors, so they return their count negated; the bytes move as usual. */
-void BriskInjectReadError(int port, uint16_t errors, int count);
-void BriskInjectWriteError(int port, uint16_t errors, int count);
+BRISK_API void BriskInjectReadError(int port, uint16_t errors, int count);
+BRISK_API void BriskInjectWriteError(int port, uint16_t errors, int count);
 
 typedef enum BriskNoise {
     BRISK_NOISE_CORRUPT = 0, /* the byte arrives with bits flipped and error bits raised */
@@ -81,7 +81,7 @@ typedef enum BriskWay {
     BRISK_WAY_INCOMING = 0, /* the bytes that reach the port */
     BRISK_WAY_OUTGOING = 1  /* the bytes it sends, before the far end has them */
 } BriskWay;
-void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault);
+BRISK_API void BriskInjectLineFault(int port, BriskWay way, const BriskLineFault* fault);
 /* Random faults at a rate per byte, drawn from a generator seeded with `seed`: the same seed
  * and the same traffic meet the same faults, on any machine. Each kind is decided on its own
  * for every byte that passes: a flip changes one data bit chosen at random and raises no
@@ -94,7 +94,7 @@ typedef struct BriskRandomNoise {
     uint32_t duplicateOneIn; /* 1 in this many bytes arrives twice */
     uint64_t seed;
 } BriskRandomNoise;
-void BriskInjectRandomNoise(int port, BriskWay way, const BriskRandomNoise* noise);
+BRISK_API void BriskInjectRandomNoise(int port, BriskWay way, const BriskRandomNoise* noise);
 /* What the random noise at the port and way has done since it was set. */
 typedef struct BriskRandomNoiseCounts {
     uint64_t bytes; /* bytes that passed it */
@@ -102,12 +102,12 @@ typedef struct BriskRandomNoiseCounts {
     uint64_t drops;
     uint64_t duplicates;
 } BriskRandomNoiseCounts;
-BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way);
+BRISK_API BriskRandomNoiseCounts BriskGetRandomNoiseCounts(int port, BriskWay way);
 /* While stalled the port's transmitter starts no byte. */
-void BriskStallTransmit(int port, BOOL stalled);
+BRISK_API void BriskStallTransmit(int port, BRISK_BOOL stalled);
 /* The cable comes out at the port at `atMicros` (system microseconds; now when that time has
  * passed): both ends let go, and each open port on the line is lost (see comm.h). */
-void BriskPullCable(int port, uint64_t atMicros);
+BRISK_API void BriskPullCable(int port, uint64_t atMicros);
 
 #ifdef __cplusplus
 }  // extern "C"

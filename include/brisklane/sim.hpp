@@ -52,7 +52,7 @@
 namespace brisk::sim {
 
 // The peer's side of a line: what a scripted peer can do and see.
-class PeerLink {
+class BRISK_API PeerLink {
 public:
     virtual ~PeerLink() = default;
     // Queue bytes towards the port. They leave one after another at the line's pace,
@@ -72,7 +72,7 @@ public:
 
 // A scripted device at the far end of a line. All calls come on the platform's thread,
 // from driver calls and idle steps; the peer never blocks.
-class Peer {
+class BRISK_API Peer {
 public:
     virtual ~Peer() = default;
     // Wired to a port; `link` stays valid until detached.
@@ -93,12 +93,12 @@ public:
 // ---------------------------------------------------------------------------------------
 // Joins two ports with the null-modem cable; whatever either was wired to before is
 // unwired first. Joining a port to itself does nothing.
-void connectPorts(int a, int b);
+BRISK_API void connectPorts(int a, int b);
 // Wires a port to a peer (its earlier wiring undone first); the peer's attached() runs now.
-void attachPeer(int port, std::shared_ptr<Peer> peer);
+BRISK_API void attachPeer(int port, std::shared_ptr<Peer> peer);
 // Leaves the port a line to nowhere; a cable's other end is left unwired too, a peer is
 // detached (its detached() runs, and the line lets go of it).
-void unwire(int port);
+BRISK_API void unwire(int port);
 
 struct ModemInputs {
     bool cts = true;
@@ -109,13 +109,13 @@ struct ModemInputs {
 // What the port sees on its modem-status inputs while it is wired to a peer or unwired.
 // A change reaches an open port at once (its flow-control holds, its EV_ flags); on a cable
 // the inputs come from the other port and this setting waits until the cable is gone.
-void setModemInputs(int port, ModemInputs inputs);
+BRISK_API void setModemInputs(int port, ModemInputs inputs);
 
 // ---------------------------------------------------------------------------------------
 // Inspection
 // ---------------------------------------------------------------------------------------
-bool dtr(int port);
-bool rts(int port);
+BRISK_API bool dtr(int port);
+BRISK_API bool rts(int port);
 enum class Signal { Dtr, Rts, Break };  // Break: the transmit line held low (high = held)
 struct SignalChange {
     uint64_t micros;
@@ -124,7 +124,7 @@ struct SignalChange {
 };
 // Every change of the port's DTR and RTS, and every break set and cleared, since the system
 // started, oldest first.
-std::vector<SignalChange> signalHistory(int port);
+BRISK_API std::vector<SignalChange> signalHistory(int port);
 
 enum class Direction { Sent, Received };
 struct LineByte {
@@ -137,12 +137,12 @@ struct LineByte {
 // whether the port was open or not. A byte dropped by a line fault is not received. A long
 // run keeps only the latest bytes (at least the last 262 144 of a port, at most twice that),
 // so that the record never grows without bound.
-std::vector<LineByte> lineRecord(int port);
-std::vector<uint8_t> sentBytes(int port);      // the Sent bytes of lineRecord
-std::vector<uint8_t> receivedBytes(int port);  // the Received bytes of lineRecord
-void clearLineRecord(int port);
+BRISK_API std::vector<LineByte> lineRecord(int port);
+BRISK_API std::vector<uint8_t> sentBytes(int port);      // the Sent bytes of lineRecord
+BRISK_API std::vector<uint8_t> receivedBytes(int port);  // the Received bytes of lineRecord
+BRISK_API void clearLineRecord(int port);
 // Recording is on after platformStart; a test that moves megabytes may turn it off.
-void setLineRecording(bool on);
+BRISK_API void setLineRecording(bool on);
 
 // ---------------------------------------------------------------------------------------
 // Faults. Each applies to every backend, simulated or tty, unless it says otherwise.
@@ -155,11 +155,11 @@ enum class CommCall {
 // The next `count` calls (count < 0: every call until platformStart) of OpenComm,
 // BuildCommDCB or SetCommState fail: OpenComm with `code`, SetCommState with `code`
 // (nothing applied), BuildCommDCB with -1 whatever `code` says (the block unchanged).
-void failComm(CommCall call, int count = 1, int16_t code = IE_HARDWARE);
+BRISK_API void failComm(CommCall call, int count = 1, int16_t code = IE_HARDWARE);
 // The next `count` ReadComm (WriteComm) calls on the port raise `errors` as pending line
 // errors, so they return their count negated; the bytes move as usual.
-void injectReadError(int port, uint16_t errors, int count = 1);
-void injectWriteError(int port, uint16_t errors, int count = 1);
+BRISK_API void injectReadError(int port, uint16_t errors, int count = 1);
+BRISK_API void injectWriteError(int port, uint16_t errors, int count = 1);
 
 enum class Noise { Corrupt = BRISK_NOISE_CORRUPT, Drop = BRISK_NOISE_DROP, Extra = BRISK_NOISE_EXTRA };
 struct LineFault {
@@ -178,16 +178,16 @@ struct LineFault {
 // on those it sends, before the far end (a peer, or the port at the cable's other end) has
 // them. A peer gets corrupted bytes without error bits. Simulated lines only.
 enum class Way { Incoming = BRISK_WAY_INCOMING, Outgoing = BRISK_WAY_OUTGOING };
-void injectLineFault(int port, Way way, LineFault fault);
+BRISK_API void injectLineFault(int port, Way way, LineFault fault);
 // Random bit flips, drops and doubled bytes at a rate per byte, seeded (see sim.h).
 // Simulated lines only.
 using RandomNoise = BriskRandomNoise;
 using RandomNoiseCounts = BriskRandomNoiseCounts;
-void injectRandomNoise(int port, Way way, RandomNoise noise);
-RandomNoiseCounts randomNoiseCounts(int port, Way way);
+BRISK_API void injectRandomNoise(int port, Way way, RandomNoise noise);
+BRISK_API RandomNoiseCounts randomNoiseCounts(int port, Way way);
 // While stalled the port's transmitter starts no byte: the transmit queue stops draining
 // (no hold flag shows it). Simulated lines only.
-void stallTransmit(int port, bool stalled);
+BRISK_API void stallTransmit(int port, bool stalled);
 
 // The cable comes out at the port, at `atMicros` (system microseconds), or now when nothing
 // is given or that time has passed. Both ends let go: a cable's two ports are left unwired,
@@ -195,13 +195,13 @@ void stallTransmit(int port, bool stalled);
 // (see OpenComm's lost device in comm.h): CE_IOE stays pending, its transmit queue is
 // dropped, writes move nothing and reads give what had arrived. A port opened afterwards is
 // a fresh port on a line to nowhere. Simulated lines only.
-void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
+BRISK_API void pullCable(int port, std::optional<uint64_t> atMicros = std::nullopt);
 
 // ---------------------------------------------------------------------------------------
 // Simple peers
 // ---------------------------------------------------------------------------------------
 // Sends every byte back as it arrives.
-class EchoPeer final : public Peer {
+class BRISK_API EchoPeer final : public Peer {
 public:
     void attached(PeerLink& link) override { link_ = &link; }
     void detached() override { link_ = nullptr; }
@@ -213,7 +213,7 @@ private:
 
 // Keeps what arrives with its times and the DTR changes it sees, and sends what a test
 // scripts, at chosen times.
-class RecorderPeer final : public Peer {
+class BRISK_API RecorderPeer final : public Peer {
 public:
     struct Arrival {
         uint8_t byte;

@@ -42,7 +42,7 @@ struct HayesModemSettings {
     std::optional<std::string> dialResult = std::string("CONNECT");
 };
 
-class HayesModem final : public Peer {
+class BRISK_API HayesModem final : public Peer {
 public:
     explicit HayesModem(HayesModemSettings settings = {});
     ~HayesModem() override;
@@ -65,7 +65,7 @@ public:
     void tick(uint64_t micros) override;
 
 private:
-    class RemoteLink;
+    class BRISK_LOCAL RemoteLink;
 
     void commandByte(uint8_t byte, uint64_t micros);
     void runCommandLine(uint64_t micros);

@@ -41,7 +41,11 @@ enum class XmodemOutcome {
 struct XmodemFile {
     std::string name = {};
     std::vector<uint8_t> data = {};
-    std::optional<size_t> size = std::nullopt;  // received: the size block 0 declared
+    // The size block 0 declares: as received, or to send (unset: the data's).
+    std::optional<size_t> size = std::nullopt;
+    // What block 0 carries after the size and a space (modification time, mode, ...): as
+    // received, or to send.
+    std::string fields = {};
 };
 
 // One block as the receiving peer saw it on the line.
@@ -74,9 +78,12 @@ struct XmodemReceiverOptions {
     std::optional<uint32_t> silentAfter = std::nullopt;
     int nakEots = 0;           // answer the first n EOTs with NAK ...
     uint8_t eotRefusal = 0x15; // ... or with this byte instead
+    int silentEots = 0;        // leave the first n EOTs unanswered
+    uint32_t ackTwiceOf = 0;   // take this block and answer it with two ACKs (once)
+    std::vector<uint8_t> banner = {};  // said when the line comes up, before inviting
 };
 
-class XmodemReceiverPeer : public Peer {
+class BRISK_API XmodemReceiverPeer : public Peer {
 public:
     explicit XmodemReceiverPeer(XmodemReceiverOptions options = {});
 
@@ -122,6 +129,7 @@ private:
     int naksOfBlock_ = 0;    // NAKs given by the nakBlock switch so far
     bool dropUsed_ = false;
     bool garbleUsed_ = false;
+    bool ackTwiceUsed_ = false;
     int eotsSeen_ = 0;
     bool silent_ = false;
     bool awaitingHeader_ = false;  // YMODEM: the next block is a block 0
@@ -150,9 +158,12 @@ struct XmodemSenderOptions {
     // goes on reading the line, but nothing it sends reaches it any more.
     std::optional<uint32_t> silentAfter = std::nullopt;
     bool startAtZero = false;    // number the blocks from 0 instead of 1
+    uint32_t repeatTimes = 1;    // how often repeatBlock goes again, each acknowledged
+    uint32_t canBefore = 0;      // a lone CAN right before the first sending of this block
+    std::vector<uint8_t> banner = {};  // said when the line comes up, before any invitation
 };
 
-class XmodemSenderPeer : public Peer {
+class BRISK_API XmodemSenderPeer : public Peer {
 public:
     explicit XmodemSenderPeer(std::vector<uint8_t> data, XmodemSenderOptions options = {});
     // A YMODEM batch of these files, sent under their names.
@@ -214,7 +225,8 @@ private:
     int cansInRow_ = 0;
     uint32_t invitationsSeen_ = 0;
     bool corruptUsed_ = false;
-    bool repeatUsed_ = false;
+    uint32_t repeatsDone_ = 0;
+    bool canUsed_ = false;
     bool silent_ = false;
     std::vector<uint8_t> sent_;
     std::vector<uint8_t> heard_;

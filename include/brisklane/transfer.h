@@ -10,31 +10,50 @@
  *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
  *                for CRC first, then for the checksum; the sender takes what it is asked)
  *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
- *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes
+ *                1024 otherwise); a receiver of XMODEM-1K or YMODEM takes both sizes, and
+ *                so does a receiver of XMODEM with the prompt wait
  *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
  *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
+ *                SERIAL_TRANSFER_PRESERVE_MODE: a YMODEM receive gives each file the
+ *                permissions its block 0 sent (never setuid, setgid or sticky)
+ *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM receive writes a name's control
+ *                bytes as '_' instead of refusing the name
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
  * Cancel button, like SERIALCANCELTRANSFER, stops it; the line is switched to 8 data bits,
  * no parity, one stop bit, no XON/XOFF for the transfer and put back after it; both queues
- * are empty afterwards. The other side's CAN in place of a block or an answer ends the
- * transfer, and with the prompt wait two CANs in a row end its start as well (the paced
- * wait takes a CAN there as noise, as the exported calls do); a cancel from this side sends
- * CAN CAN. A device found lost (CE_IOE, see comm.h) ends the transfer at once with -6.
+ * are empty afterwards. A cancel from this side sends CAN CAN. A device found lost (CE_IOE,
+ * see comm.h) ends the transfer at once with -6.
+ *
+ * The paced wait keeps the exported calls' rules: a CAN in place of a block or an answer
+ * ends the transfer, and the start is given up after 12 tries. The prompt wait is made for
+ * a console where other text shares the line (a boot loader's banner, an echo):
+ *   - what arrived before the transfer is dropped (a sender still takes an invitation that
+ *     came last), and the start is awaited for 60 s, bytes that start nothing passed over;
+ *   - the other side cancels with two CANs in a row; a lone CAN is noise;
+ *   - a sender drops the answers waiting before each block, and passes over an ACK that
+ *     comes while the block is still in the transmit queue: it answers an earlier block;
+ *   - a receiver that is sent the same block more than 10 times in a row cancels (-6);
+ *   - a sender whose EOT is never acknowledged sends it 10 times and returns -9.
  *
  * A YMODEM receive writes each file under the name the sender gives, inside the folder
- * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, and (-3) a
- * file that exists unless SERIAL_TRANSFER_REPLACE is set; the files received before stay.
- * Each file has exactly the size the sender declares (no fill); a sender that declares
- * none gets whole blocks, as with XMODEM, whose received file keeps the fill of the last
- * block.
+ * `path`. It refuses (CAN CAN, -8) a name that is absolute or has a ".." part, or holds a
+ * control byte (below 0x20, 0x7F, a C1 control in UTF-8), and (-3) a file that exists
+ * unless SERIAL_TRANSFER_REPLACE is set; the files received before stay. Each file has
+ * exactly the size the sender declares (no fill): a file whose data ends short of it fails
+ * the transfer (CAN CAN, -10), one that brings more is cut; a sender that declares none gets
+ * whole blocks, as with XMODEM, whose received file keeps the fill of the last block. A
+ * file takes the modification time its block 0 gives; its permissions are the process's
+ * default unless SERIAL_TRANSFER_PRESERVE_MODE. A YMODEM send gives the size, the
+ * modification time and the mode of each file. SERIALTRANSFERLASTFILE tells which file a
+ * refused name or a short file was.
  *
  * Kermit (SERIAL_PROTOCOL_KERMIT) sends any number of files, each under its last path part,
  * and receives into the folder `path` under the sender's names, with YMODEM's rules for
- * names and files that exist. The Send-Init exchange settles what both ends take: long
+ * names (SERIAL_TRANSFER_MAP_NAMES included) and files that exist. The Send-Init exchange settles what both ends take: long
  * packets (up to 9024 bytes), a sliding window of up to 31 packets, file attributes (the
  * size and modification time are sent; a received file gets the time), 8th-bit prefixing
  * when the far end asks for it (a 7-bit line), control bytes prefixed always. `check`
@@ -59,10 +78,13 @@
  *      YMODEM with the checksum, the 12-bit sum with other than Kermit, or a send of
  *      XMODEM with other than one file
  *   -8 (YMODEM and Kermit receive) a file name that would leave the folder
+ *   -9 (prompt send) the receiver never acknowledged the end of the file
+ *  -10 (YMODEM receive) a file ended short of the size its block 0 declared
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
 
+#include <brisklane/export.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -81,6 +103,8 @@ extern "C" {
 #define SERIAL_WAIT_PACED 1
 
 #define SERIAL_TRANSFER_REPLACE 0x0001
+#define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
+#define SERIAL_TRANSFER_MAP_NAMES 0x0004
 
 /* Kermit (see "Kermit" above): the protocol, and its 2-character 12-bit sum as a check. */
 #define SERIAL_PROTOCOL_KERMIT 4
@@ -96,17 +120,27 @@ typedef struct SerialTransferOptions {
 
 /* Fills `options` with the defaults: XMODEM, the receiver's choice, the protocol's block,
  * the prompt wait, no flags. Nothing for a null pointer. */
-void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
+BRISK_API void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
 /* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
  * Kermit, which send each under its last path part). A null `options` means the defaults. */
-int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
-                           const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
+                                     const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
  * when it exists), the folder to write the batch into for YMODEM and Kermit. */
-int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
-                              const SerialTransferOptions* options);
+BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
+                                        const SerialTransferOptions* options);
+
+/* The file named by the last YMODEM block 0 that a receive took. */
+typedef struct SerialTransferFile {
+    char name[256];    /* as the sender gave it (cut to 255 bytes), "" when none came */
+    int32_t declared;  /* the size block 0 declared, -1 when it declared none */
+    int32_t received;  /* the bytes of the file that arrived */
+} SerialTransferFile;
+
+/* Copies that file's account into `file`: 1, or 0 (and nothing copied) for a null pointer. */
+BRISK_API int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file);
 
 #ifdef __cplusplus
 }

@@ -32,7 +32,7 @@ namespace brisk {
 // monitor lines and the progress, and reads the terminal. false, with `error` saying why,
 // when there is no DISPLAY, the server cannot be reached or refuses, or the build has no X11
 // desktop; `config` is unchanged then, so that the caller can go on with another desktop.
-bool useX11Desktop(PlatformConfig& config, std::string& error,
-                   std::shared_ptr<Desktop> beside = nullptr);
+BRISK_API bool useX11Desktop(PlatformConfig& config, std::string& error,
+                             std::shared_ptr<Desktop> beside = nullptr);
 
 }  // namespace brisk

@@ -97,6 +97,9 @@ void BriskInjectKey(WPARAM virtualKey, BOOL alt) { injectKey(virtualKey, alt != 
 void BriskInjectClick(HWND button) { injectClick(button); }
 void BriskInjectListDoubleClick(HWND list, int16_t line) { injectListDoubleClick(list, line); }
 void BriskInjectRightButton(HWND window, int16_t x, int16_t y) { injectRightButton(window, x, y); }
+void BriskInjectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y) {
+    injectMouse(window, message, wParam, x, y);
+}
 void BriskInjectMove(HWND window, int16_t x, int16_t y) { injectMove(window, x, y); }
 void BriskInjectListKey(HWND list, WPARAM virtualKey) { injectListKey(list, virtualKey); }
 
@@ -123,5 +126,15 @@ void BriskInjectFaultAfter(BriskFault fault, int skip, int count) {
 void BriskClearFaults(void) { clearFaults(); }
 
 void BriskSetIoSpace(BriskIoSpace kind) { setIoSpace(static_cast<IoSpaceKind>(kind)); }
+BOOL BriskNameIoPorts(const char* ranges, char* error, size_t errorSize) {
+    std::string why = "no I/O ports named";
+    if (ranges != nullptr && nameIoPorts(ranges, why)) return TRUE;
+    if (error != nullptr && errorSize > 0) {
+        const size_t length = std::min(why.size(), errorSize - 1);
+        std::memcpy(error, why.data(), length);
+        error[length] = '\0';
+    }
+    return FALSE;
+}
 void BriskIoSpaceSet(WORD address, BYTE value) { ioSpaceSet(address, value); }
 BYTE BriskIoSpaceGet(WORD address) { return ioSpaceGet(address); }

@@ -4,6 +4,7 @@
 
 #include "platform/desktop/desktop_in_force.h"
 #include "platform/clock/scheduler.h"
+#include "platform/trace.h"
 
 namespace brisk {
 
@@ -29,6 +30,7 @@ void platformStart(const PlatformConfig& config) {
     s.starting = true;
     s.config = config;
     platform::resetClock(config);
+    platform::resetTrace();
     platform::resetFaults();
     platform::resetWindowing(config);
     platform::resetAtoms();

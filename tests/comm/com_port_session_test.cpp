@@ -2,6 +2,7 @@
 // they go on the network, the server's answers and notifications as they come back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,65 @@ TEST_F(SessionTest, DataAndNotificationsComeOutInOrderAndNegotiationIsAnswered) 
 TEST_F(SessionTest, AServerThatWillNotDoComPortIsARefusal) {
     feed({kIac, kDont, kComPort});
     EXPECT_EQ(session.support(), ComPortSession::Support::Refused);
+}
+
+// A hostile server: each way of breaking the session ends it with its reason, and nothing
+// it sends makes the answers waiting for it grow past their bound.
+TEST_F(SessionTest, AServerThatBreaksTheProtocolEndsTheSessionWithItsReason) {
+    struct Case {
+        const char* name;
+        Bytes unit;  // sent over and over
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the same unknown option asked for", {kIac, kDo, 24}, "10 000 option requests"},
+        {"every option offered", {kIac, kWill, 31, kIac, kDo, 200, kIac, kWont, 0},
+         "10 000 option requests"},
+        {"a subnegotiation that never ends", {7, 8, kIac, kIac}, "more than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        ComPortSession hostile;
+        hostile.start();
+        const size_t started = hostile.output().size();
+        Bytes stream;
+        if (c.unit[0] != kIac) stream = {kIac, kSb, kComPort};
+        while (stream.size() < 200000) stream.insert(stream.end(), c.unit.begin(), c.unit.end());
+        for (size_t at = 0; at < stream.size() && !hostile.broken(); at += 4096) {
+            hostile.feed(stream.data() + at, std::min<size_t>(4096, stream.size() - at), sink);
+        }
+        ASSERT_TRUE(hostile.broken()) << c.name;
+        EXPECT_NE(hostile.broken()->find(c.reason), std::string::npos) << *hostile.broken();
+        EXPECT_LE(hostile.output().size(), started + 3 * 256) << c.name;
+        EXPECT_TRUE(sink.bytes.empty()) << c.name;
+        const Bytes more = {'x'};
+        hostile.feed(more.data(), more.size(), sink);
+        EXPECT_TRUE(sink.bytes.empty()) << "nothing is decoded once broken: " << c.name;
+    }
+}
+
+TEST_F(SessionTest, CommandsAServerNeverTakesBreakTheSessionAtTheirBound) {
+    while (!session.broken() && session.output().size() <= 2 * ComPortSession::kMostWaiting) {
+        session.command(comport::kSetControl, comport::kDtrOn);
+    }
+    ASSERT_TRUE(session.broken());
+    EXPECT_NE(session.broken()->find("has not taken"), std::string::npos);
+    EXPECT_LE(session.output().size(), ComPortSession::kMostWaiting + 16);
+}
+
+TEST(PlainTelnetSessionTest, NegotiatesBinaryAndSuppressGoAheadAndRefusesComPort) {
+    ComPortSession session(false);
+    Sink sink;
+    session.start();
+    EXPECT_EQ(session.output(), (Bytes{kIac, kWill, kBinary, kIac, kWill, kSuppressGoAhead,
+                                       kIac, kDo, kBinary, kIac, kDo, kSuppressGoAhead}));
+    session.output().clear();
+    Bytes stream = {kIac, kDo, kComPort, 'a', kIac, kIac, 'b'};
+    const Bytes notify = sub({107, 0x31});  // ignored: no COM-PORT-OPTION here
+    stream.insert(stream.end(), notify.begin(), notify.end());
+    session.feed(stream.data(), stream.size(), sink);
+    EXPECT_EQ(session.output(), (Bytes{kIac, kWont, kComPort}));
+    EXPECT_EQ(sink.bytes, (Bytes{'a', kIac, 'b'}));
+    EXPECT_TRUE(sink.modemStates.empty());
 }
 
 TEST(LineErrorsTest, LineStateBitsBecomeLineErrors) {

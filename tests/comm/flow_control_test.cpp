@@ -2,6 +2,8 @@
 // keep a small receive queue from overflowing.
 #include "comm_test_support.h"
 
+#include <algorithm>
+
 namespace brisk::test {
 namespace {
 
@@ -125,6 +127,37 @@ TEST_F(FlowControlTest, ThrottlingTheFarEndKeepsASmallReceiveQueueFromOverflowin
         EXPECT_EQ(got == data, c.lossless) << c.name;
         EXPECT_EQ(errors, c.lossless ? 0u : CE_RXOVER) << c.name;
     }
+}
+
+// A megabyte flooded at 115200 into a 4096-byte queue read in bursts: RTS/CTS holds the far
+// end every time the queue reaches its limit, and every byte arrives in order.
+TEST_F(FlowControlTest, AMegabyteFloodIntoASlowReaderLosesNothingWithRtsCts) {
+    sim::connectPorts(1, 2);
+    const int16_t a = open(1, 64, 32767, {"115200,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; }});
+    const int16_t b = open(2, 4096, 64, {"115200,n,8,1", [](DCB& d) {
+                                             d.fRtsflow = d.fOutxCtsFlow = 1;
+                                             d.XoffLim = 2049;
+                                             d.XonLim = 30;
+                                         }});
+    std::vector<uint8_t> data(1 << 20);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    std::vector<uint8_t> got;
+    size_t written = 0;
+    int holds = 0;
+    while (got.size() < data.size() && holds < 100000) {
+        if (written < data.size()) {
+            const size_t n = std::min<size_t>(data.size() - written, 32767 - status(a).cbOutQue);
+            written += static_cast<size_t>(WriteComm(a, data.data() + written, static_cast<int16_t>(n)));
+        }
+        advanceVirtualTime(500);  // the reader is busy elsewhere: the queue fills
+        if (!sim::rts(2)) ++holds;
+        const std::vector<uint8_t> taken = readNow(b);
+        got.insert(got.end(), taken.begin(), taken.end());
+    }
+    EXPECT_EQ(got.size(), data.size());
+    EXPECT_TRUE(got == data);
+    EXPECT_GT(holds, 100);
+    EXPECT_EQ(GetCommError(b, nullptr), 0);
 }
 
 TEST_F(FlowControlTest, RtsFlowControlDropsAndRaisesRtsAtTheQueueLimits) {

@@ -136,7 +136,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DelayNoNumber", 1, "sim:modem,delay=soon", true, "number of milliseconds"},
         Refusal{"CheckUnknown", 1, "sim:receiver,check=md5", true, "crc or checksum"},
         Refusal{"SenderFileMissing", 1, "sim:sender,file=/nonexistent/f", true, "cannot read"},
-        Refusal{"PortFive", 5, "sim:echo", true, "no COM5"}),
+        Refusal{"SenderOfAFolder", 1, "sim:sender,file=/tmp", true, "/tmp: a folder, not a file"},
+        Refusal{"SenderOfADevice", 1, "sim:sender,file=/dev/zero", true, "not a regular file"},
+        Refusal{"BatchWithAFolder", 1, "sim:sender,batch=/etc/hostname+/", true, "a folder"},
+        Refusal{"PortFive", 5, "sim:echo", true, "no COM5"},
+        Refusal{"TcpPortZero", 1, "tcp://127.0.0.1:0", false, "no port 0"},
+        Refusal{"TelnetPortZero", 1, "telnet://[::1]:00", false, "no port 0"},
+        Refusal{"TelnetWithoutPort", 1, "telnet://localhost", false, "not HOST:PORT"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RouteTest, AnErrorIsCutToTheBufferGiven) {

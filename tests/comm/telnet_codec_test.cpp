@@ -150,6 +150,9 @@ TEST(TelnetOptionsTest, UnknownOptionsAreRefusedAndARefusedComPortIsKnown) {
     EXPECT_EQ(answers(options, {ev(K::Do, 24), ev(K::Will, 31), ev(K::Do, kEcho),
                                 ev(K::Dont, 24), ev(K::Wont, 31)}),
               "wont 24\ndont 31\nwont 1\n");
+    // Asked again, a refused option changes nothing and is not answered again.
+    EXPECT_EQ(answers(options, {ev(K::Do, 24), ev(K::Will, 31), ev(K::Do, 24)}), "");
+    EXPECT_EQ(options.requests(), 8u);
     EXPECT_EQ(answers(options, {ev(K::Dont, kComPort)}), "");
     EXPECT_TRUE(options.refusedLocal(kComPort));
     EXPECT_EQ(options.local(kComPort), TelnetOptions::State::Off);

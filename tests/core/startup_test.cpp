@@ -47,7 +47,8 @@ TEST_F(StartupTest, MonitorModeShowsTheCentredWindowWithItsList) {
     EXPECT_EQ(listInfo.rect.left, 70 + 12);
     EXPECT_EQ(listInfo.rect.top, 10 + 8);
     EXPECT_EQ(listInfo.rect.right - listInfo.rect.left, 475);
-    EXPECT_EQ(listInfo.rect.bottom - listInfo.rect.top, 415);
+    // Made 415 high and cut to whole lines: 24 lines, its border and its horizontal bar.
+    EXPECT_EQ(listInfo.rect.bottom - listInfo.rect.top, 24 * 16 + 2 + 16);
     // 2048 characters of the System font, 8 pixels each.
     EXPECT_EQ(listHorizontalExtent(list), 2048 * 8);
     EXPECT_EQ(monitorLines(),

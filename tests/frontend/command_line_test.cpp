@@ -32,8 +32,9 @@ TEST_P(Help, IsShownWithStatusZero) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
-const std::vector<std::string> kLineOptions = {"--baud", "--databits", "--parity",  "--stopbits",
-                                               "--flow", "--queue",    "--monitor", "DEVICE"};
+const std::vector<std::string> kLineOptions = {
+    "--baud", "--databits", "--parity", "--stopbits", "--flow", "--queue", "--monitor", "DEVICE",
+    "rfc2217://HOST:PORT", "tcp://HOST:PORT", "sim:sender,batch=FILE+FILE"};
 
 std::vector<std::string> with(std::vector<std::string> words,
                               const std::vector<std::string>& more) {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadCommandLines, Refused,
     ::testing::Values(
         Refusal{"NoSubcommand", {}, "subcommand"},
-        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "subcommand"},
+        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "no command fax; the commands are: demo send receive dial term"},
         Refusal{"MissingFile", {"send", "COM1"}, "FILE"},
         Refusal{"MissingDialText", {"dial", "COM1"}, "DIALTEXT"},
         Refusal{"ComFive", {"term", "COM5"}, "not a device"},
@@ -98,6 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"QueueZero", {"term", "COM1", "--queue", "0"}, "--queue"},
         Refusal{"QueueTooLarge", {"term", "COM1", "--queue", "4096,40000"}, "--queue"},
         Refusal{"QueueThreeSizes", {"term", "COM1", "--queue", "1,2,3"}, "--queue"},
+        Refusal{"QueueBelowABlock", {"send", "sim:receiver", "a.bin", "--queue", "1"},
+                "at least 133 bytes"},
+        Refusal{"TransmitQueueBelowA1kBlock",
+                {"receive", "sim:sender,file=/etc/hostname", "out.bin", "--protocol",
+                 "xmodem-1k", "--queue", "4096,1028"},
+                "at least 1029 bytes"},
+        Refusal{"OneAndAHalfStopBitsWithEightDataBits", {"term", "COM1", "-s", "1.5"},
+                "5 data bits only"},
+        Refusal{"OneAndAHalfStopBitsWithSixDataBits", {"term", "COM1", "-s", "1.5", "-d", "6"},
+                "5 data bits only"},
         Refusal{"DialTextTooLong", {"dial", "COM1", std::string(32, '5')}, "31 characters"},
         Refusal{"VirtualClockOnRealPort", {"term", "COM1", "--virtual-clock"}, "simulated"},
         Refusal{"AnswerMaybe", {"term", "COM1", "--answer", "maybe"}, "--answer"},

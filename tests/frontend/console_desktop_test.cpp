@@ -179,6 +179,21 @@ TEST_F(ConsoleDesktopTest, AQuestionIsAnsweredByTheFirstYOrNTyped) {
     EXPECT_TRUE(contains(output(), "Brisklane: Go on? [y/n]\n")) << output();
 }
 
+TEST_F(ConsoleDesktopTest, ABoxShownByTheDesktopBesideIsWrittenWithItsAnswer) {
+    // A question in a window on X: written as a box of the console's own, then the answer
+    // the user gave in the window; nothing is asked on the terminal.
+    ConsoleDesktop& console = startWithKeys();
+    const MessageBoxRecord box{0, "Go on?", "Brisklane", MB_YESNO | MB_ICONQUESTION, 0, 0};
+    console.messageBoxElsewhere(box, std::nullopt);
+    console.messageBoxElsewhere(box, IDNO);
+    const MessageBoxRecord note{0, "Done.", "Brisklane", MB_OK, 0, 0};
+    console.messageBoxElsewhere(note, std::nullopt);
+    console.messageBoxElsewhere(note, IDOK);
+    EXPECT_EQ(output(),
+              "Brisklane: Go on?\nBrisklane: No (answered in the window)\n"
+              "Brisklane: Done.\nBrisklane: OK (answered in the window)\n");
+}
+
 TEST_F(ConsoleDesktopTest, AQuestionWhoseInputEndsGetsTheDefault) {
     ConsoleOptions options;
     options.defaultAnswer = IDNO;

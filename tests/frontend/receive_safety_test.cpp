@@ -4,6 +4,9 @@
 // DIR follows the same rule for each of its files, and a failed batch leaves DIR alone.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -236,5 +239,107 @@ TEST_F(BatchReceive, AnExistingNameIsRefusedAndForceReplacesIt) {
               std::filesystem::perms(0600));
 }
 
+
+// ---- Links, modes and names that come from elsewhere ----------------------------------
+
+namespace hostile {
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
+}
+
+mode_t defaultMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace hostile
+
+// A link planted as the named target: refused without --force; with it the link itself is
+// replaced by a plain file of the default mode, and the file it pointed to (setuid) is
+// neither written nor read for its mode.
+TEST(ReceiveSafety, ALinkAsTheTargetIsReplacedOnlyUnderForceAndNeverFollowed) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("o"));
+    std::filesystem::create_directories(dir.file("in"));
+    const std::string pointed = dir.write("o/target", kOld);
+    chmod(pointed.c_str(), 04755);
+    const std::string source = dir.write("source.bin", blocksOf('n', 2));
+    const std::string link = dir.file("in/x");
+    std::filesystem::create_symlink("../o/target", link);
+
+    ChildRun run = brisk({"receive", "sim:sender,file=" + source, link});
+    EXPECT_EQ(run.end.status, 2) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    run = brisk({"receive", "sim:sender,file=" + source, link, "--force"});
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(dir.read("in/x"), blocksOf('n', 2));
+    EXPECT_EQ(hostile::modeOf(link) & 07777, hostile::defaultMode());
+    EXPECT_EQ(dir.read("o/target"), kOld);
+    EXPECT_EQ(hostile::modeOf(pointed) & 07777, 04755u);
+}
+
+// Replacing a setuid file keeps its permissions but never the setuid, setgid or sticky bit.
+TEST(ReceiveSafety, AReplacedFileLosesSetuidSetgidAndSticky) {
+    ScratchDir dir;
+    const std::string source = dir.write("source.bin", blocksOf('n', 2));
+    const std::string target = dir.write("keep.bin", kOld);
+    chmod(target.c_str(), 07750);
+    const ChildRun run = brisk({"receive", "sim:sender,file=" + source, target, "--force"});
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_EQ(hostile::modeOf(target) & 07777, 0750u);
+}
+
+// A link in DIR that a batch's file would land on is never replaced, --force or not.
+TEST_F(BatchReceive, ALinkInDirIsNeverReplacedByAFileOfTheBatch) {
+    std::filesystem::create_directories(dir_.file("o"));
+    const std::string pointed = dir_.write("o/target", kOld);
+    chmod(pointed.c_str(), 04755);
+    std::filesystem::create_symlink("../o/target", dir_.file("in/b.bin"));
+    const ChildRun run = receive(a_ + "+" + b_, {"--force"});
+    EXPECT_EQ(run.end.status, 13) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("in/b.bin")));
+    EXPECT_NE(run.err.find(dir_.file("in/b.bin") + " is a symbolic link"), std::string::npos) << run.err;
+    EXPECT_EQ(dir_.read("o/target"), kOld);
+    EXPECT_EQ(hostile::modeOf(pointed) & 07777, 04755u);
+}
+
+// A sender's name with terminal escapes fails the batch; the name is told with its control
+// bytes shown, none of them reaching the terminal. --map-names writes them as '_'.
+TEST_F(BatchReceive, ANameWithControlBytesIsRefusedOrMapped) {
+    const std::string evil = dir_.write("t\x1b]0;PWNED\x07\x1b[2J", "evil");
+    ChildRun run = receive(evil);
+    EXPECT_EQ(run.end.status, 18) << run.out << run.err;
+    EXPECT_NE(run.err.find("\"t\\x1B]0;PWNED\\x07\\x1B[2J\""), std::string::npos) << run.err;
+    EXPECT_EQ((run.out + run.err).find('\x1b'), std::string::npos);
+    EXPECT_TRUE(inDir().empty());
+
+    run = receive(evil, {"--map-names"});
+    EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+    EXPECT_EQ(inDir(), (std::map<std::string, std::string>{{"t_]0;PWNED__[2J", "evil"}}));
+}
+
+// The sender's time always; its mode only under --preserve-mode, and never setuid.
+TEST_F(BatchReceive, TheSendersTimeAndOnRequestItsMode) {
+    chmod(a_.c_str(), 04750);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, a_.c_str(), times, 0), 0);
+    for (const bool preserve : {false, true}) {
+        SCOPED_TRACE(preserve);
+        std::filesystem::remove_all(dir_.file("in"));
+        std::filesystem::create_directory(dir_.file("in"));
+        const ChildRun run = receive(a_, preserve ? std::vector<std::string>{"--preserve-mode"}
+                                                  : std::vector<std::string>{});
+        EXPECT_EQ(run.end.status, 0) << run.out << run.err;
+        struct stat info {};
+        ASSERT_EQ(stat(dir_.file("in/a.bin").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mtime, 1600000000);
+        EXPECT_EQ(info.st_mode & 07777, preserve ? 0750u : hostile::defaultMode());
+    }
+}
 }  // namespace
 }  // namespace brisk::test

@@ -125,6 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"send", "sim:receiver", "/nonexistent/file"},
                    13,
                    "result -3: the file could not be opened"},
+        ResultCase{"SendMissingFileNamesItAndWhy",
+                   {"send", "sim:receiver", "/nonexistent/file"},
+                   13,
+                   "brisk: /nonexistent/file: no such file or directory"},
+        ResultCase{"SendFolderNamesItAndWhy",
+                   {"send", "sim:receiver", "/tmp"},
+                   13,
+                   "brisk: /tmp: a folder, not a file"},
         ResultCase{"ReceiveIntoMissingDirectory",
                    {"receive", "sim:sender,file=@", "/nonexistent/dir/file"},
                    13,
@@ -149,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"dial", "sim:modem,answer=none", "ATDT1"},
                    10,
                    "result 0: no connection"},
-        ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"}),
+        ResultCase{"DialNoModem", {"dial", "sim:echo", "ATDT1"}, 10, "result 0"},
+        // A modem's answer reaches the terminal with its control bytes shown, not acted on.
+        ResultCase{"DialAnswerWithEscapes", {"dial", "sim:modem,answer=BUSY\x1b]0;X\x07", "ATDT1"}, 10,
+                   "modem: BUSY\\x1B]0;X\\x07"}),
     [](const auto& info) { return info.param.name; });
 
 struct LineCase {
@@ -196,7 +207,7 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
     // Were Ctrl-] q not taken, "after" would go out and its echo come back before the end.
-    const ChildRun run = brisk({"term", "sim:echo"},
+    const ChildRun run = brisk({"term", "sim:echo", "--escape", "]"},
                                "before\x1Dq"
                                "after");
     ASSERT_TRUE(run.end.exited);

@@ -8,6 +8,7 @@
 #include <brisklane/serial.h>
 #include <brisklane/sim.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,11 +18,17 @@
 #include <unistd.h>
 
 #include "fuzz_bytes.h"
+#include "virtual_budget.h"
 
 using namespace brisk;
 using namespace brisk::fuzz;
 
 namespace {
+
+// The input's virtual time (see virtual_budget.h), and the longest send in monitor mode.
+constexpr uint64_t kBudgetSeconds = 120;
+constexpr int16_t kLongestMonitoredSend = 2048;
+bool monitorMayBeOn = false;  // a start-up in this input asked for the monitor
 
 // A text of the input: a null pointer, or up to 63 bytes (NUL-terminated; it may hold a
 // NUL of its own).
@@ -96,17 +103,24 @@ HWND cancelWindow() {
 void call(FuzzBytes& in, HWND canceller) {
     const uint8_t op = in.byte();
     switch (op % 18) {
-        case 0:
-            expect(oneOf(SERIALSTARTUPHWND(readSmall(in), in.word(), in.word()), {0, 1}), "SERIALSTARTUPHWND");
+        case 0: {
+            const int16_t show = readSmall(in);
+            const int16_t started = SERIALSTARTUPHWND(show, in.word(), in.word());
+            expect(oneOf(started, {0, 1}), "SERIALSTARTUPHWND");
+            monitorMayBeOn = monitorMayBeOn || (started == 1 && show != 0);
             break;
+        }
         case 1: {
             const int16_t show = readSmall(in);
             const Text app = readText(in), topic = readText(in), command = readText(in);
-            expect(oneOf(SERIALSTARTUP(show, app.get(), topic.get(), command.get()), {0, 1}), "SERIALSTARTUP");
+            const int16_t started = SERIALSTARTUP(show, app.get(), topic.get(), command.get());
+            expect(oneOf(started, {0, 1}), "SERIALSTARTUP");
+            monitorMayBeOn = monitorMayBeOn || (started == 1 && show != 0);
             break;
         }
         case 2:
             expect(SERIALSHUTDOWN() == 1, "SERIALSHUTDOWN");
+            monitorMayBeOn = false;
             break;
         case 3: {
             const int16_t port = readSmall(in);
@@ -130,7 +144,10 @@ void call(FuzzBytes& in, HWND canceller) {
             break;
         case 6: {
             const int16_t handle = readSmall(in);
-            const int16_t length = static_cast<int16_t>(in.byte() & 0x80 ? in.word() : in.byte());
+            int16_t length = static_cast<int16_t>(in.byte() & 0x80 ? in.word() : in.byte());
+            // In monitor mode each partial write logs what remains, as described: the cost
+            // grows with the square of the length, so long sends go without the monitor.
+            if (monitorMayBeOn) length = std::min<int16_t>(length, kLongestMonitoredSend);
             std::vector<uint8_t> bytes(length > 0 ? length : 0, 'x');
             const bool null = (op & 0x80) != 0;
             const int16_t sent = SERIALSEND(handle, null ? nullptr : bytes.data(), length);
@@ -213,6 +230,7 @@ void call(FuzzBytes& in, HWND canceller) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in(data, size);
+    monitorMayBeOn = false;
     PlatformConfig config;
     config.clock = ClockKind::Virtual;
     config.virtualStart = in.dword();
@@ -220,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::attachPeer(1, std::make_shared<sim::EchoPeer>());
     sim::attachPeer(2, std::make_shared<sim::EchoPeer>());
     const HWND canceller = cancelWindow();
-    for (int calls = 0; !in.empty() && calls < 32; ++calls) call(in, canceller);
+    const VirtualBudget budget(kBudgetSeconds);
+    for (int calls = 0; !in.empty() && calls < 32 && !budget.spent(); ++calls) call(in, canceller);
     SERIALSHUTDOWN();
     platformStop();
     return 0;

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "fuzz_bytes.h"
+#include "virtual_budget.h"
 #include "support/dde_server.h"
 #include "support/message_client.h"
 
@@ -69,6 +71,10 @@ LPARAM interestingLong(FuzzBytes& in) {
     return static_cast<LPARAM>(static_cast<DWORD>(high) << 16 | low);
 }
 
+// The input's virtual time; see virtual_budget.h.
+constexpr uint64_t kBudgetSeconds = 120;
+std::optional<VirtualBudget> budget;
+
 void pump(uint32_t ms) {
     const uint64_t end = platformMicros() + uint64_t{ms} * 1000;
     do {
@@ -77,7 +83,7 @@ void pump(uint32_t ms) {
         // fuzzer's time-out reports it.
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
         SystemIdle();
-    } while (platformMicros() < end);
+    } while (platformMicros() < end && !budget->spent());
 }
 
 void start(bool dde, bool monitor, HWND client) {
@@ -103,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.clock = ClockKind::Virtual;
     config.virtualStart = 1'000'000;
     platformStart(config);
+    budget.emplace(kBudgetSeconds);
     {
         const uint8_t mode = in.byte();
         const bool dde = (mode & 1) != 0;
@@ -117,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int16_t handles[2] = {SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""),
                               SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "")};
 
-        for (int steps = 0; !in.empty() && steps < 64; ++steps) {
+        for (int steps = 0; !in.empty() && steps < 64 && !budget->spent(); ++steps) {
             const uint8_t op = in.byte();
             if (tracing) std::fprintf(stderr, "step %d: op %d (%d)\n", steps, op % 10, op);
             switch (op % 10) {

@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t afterLast = 0;
     for (size_t block = 0; block * 128 < file.size(); ++block) {
         const uint8_t number = static_cast<uint8_t>(block + 1);
+        // The classic receive takes 128-byte blocks alone.
         while (next < frames.size() &&
-               (frames[next].number != number ||
+               (frames[next].data.size() != 128 || frames[next].number != number ||
                 !std::equal(frames[next].data.begin(), frames[next].data.end(), file.begin() + block * 128))) {
             ++next;
         }

@@ -5,6 +5,7 @@
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +35,16 @@ std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
             piece.bytes = in.bytes(kind + 1u);
         } else {
             const bool crc = (kind & 1) != 0;
+            const size_t length = (kind & 8) != 0 ? wire::kLongDataLength : wire::kDataLength;
             const uint8_t number = in.byte();
-            const std::vector<uint8_t> data = seededData(in.byte());
-            piece.bytes = wire::buildFrame(number, data.data(), crc);
+            std::vector<uint8_t> data = seededData(in.byte(), length);
+            if ((kind & 0x10) != 0) {
+                const std::vector<uint8_t> text = in.bytes(in.byte());
+                std::fill(data.begin(), data.end(), 0);
+                std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), length)),
+                          data.begin());
+            }
+            piece.bytes = wire::buildFrame(number, data.data(), crc, length);
             if ((kind & 2) != 0) piece.bytes.resize(in.byte() % piece.bytes.size());
             if ((kind & 4) != 0 && !piece.bytes.empty()) {
                 const uint8_t at = in.byte();
@@ -48,32 +56,34 @@ std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
     return pieces;
 }
 
-std::vector<uint8_t> seededData(uint8_t seed) {
-    std::vector<uint8_t> data(wire::kDataLength);
+std::vector<uint8_t> seededData(uint8_t seed, size_t size) {
+    std::vector<uint8_t> data(size);
     uint32_t state = seed * 2654435761u + 1;
     for (uint8_t& byte : data) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
     return data;
 }
 
 bool frameAt(const std::vector<uint8_t>& bytes, size_t offset, Frame& frame) {
-    if (offset + wire::frameLength(false) > bytes.size() || bytes[offset] != wire::kSoh ||
+    if (offset >= bytes.size() || (bytes[offset] != wire::kSoh && bytes[offset] != wire::kStx)) return false;
+    const size_t length = bytes[offset] == wire::kStx ? wire::kLongDataLength : wire::kDataLength;
+    if (offset + wire::frameLength(length, false) > bytes.size() ||
         bytes[offset + 2] != static_cast<uint8_t>(~bytes[offset + 1])) {
         return false;
     }
     const uint8_t* data = bytes.data() + offset + 3;
-    const uint8_t* check = data + wire::kDataLength;
-    const uint16_t crc = wire::crc16(data, wire::kDataLength);
-    if (offset + wire::frameLength(true) <= bytes.size() && check[0] == crc >> 8 &&
+    const uint8_t* check = data + length;
+    const uint16_t crc = wire::crc16(data, length);
+    if (offset + wire::frameLength(length, true) <= bytes.size() && check[0] == crc >> 8 &&
         check[1] == (crc & 0xFF)) {
         frame.crc = true;
-    } else if (check[0] == wire::sum8(data, wire::kDataLength)) {
+    } else if (check[0] == wire::sum8(data, length)) {
         frame.crc = false;
     } else {
         return false;
     }
     frame.offset = offset;
     frame.number = bytes[offset + 1];
-    frame.data.assign(data, data + wire::kDataLength);
+    frame.data.assign(data, data + length);
     return true;
 }
 
@@ -101,6 +111,7 @@ XmodemRig::XmodemRig() : fresh_(std::getenv("BRISK_FUZZ_FRESH") != nullptr) {
     const auto folder = base / ("brisk_fuzz_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     path_ = (folder / "file.bin").string();
+    folder_ = (folder / "batch").string();
     startSystem();
 }
 
@@ -120,6 +131,8 @@ void XmodemRig::startSystem() {
 int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
                        const std::function<int16_t(int16_t)>& transfer) {
     if (fresh_) startSystem();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
     FlushComm(handle_, 0);
     FlushComm(handle_, 1);
     GetCommError(handle_, nullptr);

@@ -25,15 +25,18 @@ namespace brisk::fuzz {
 //         (Long gaps are rare, since every one costs its time.)
 //   kind 0x00-0xBF: kind + 1 raw bytes follow.
 //   kind 0xC0-0xFF: a sound block (bit 0: CRC, else checksum) with a number byte and a
-//         data seed byte following; bit 1: then a byte n: only its first n % length bytes
-//         go; bit 2: then a position and a mask: that byte is XORed with the mask.
+//         data seed byte following; bit 3: of 1024 data bytes behind STX, else 128 behind
+//         SOH; bit 4: then a byte n and n bytes of text that the data begins with (a
+//         YMODEM block 0: name, NUL, size, ...), the rest zeros; bit 1: then a byte n: only
+//         its first n % length bytes go; bit 2: then a position and a mask: that byte is
+//         XORed with the mask.
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in);
 
-// The 128 data bytes a block built from a seed carries.
-std::vector<uint8_t> seededData(uint8_t seed);
+// The data bytes (128, or `size`) a block built from a seed carries.
+std::vector<uint8_t> seededData(uint8_t seed, size_t size = 128);
 
-// A frame found in a byte stream: SOH, number, complement, 128 data bytes and a check that
-// matches them, in either mode.
+// A frame found in a byte stream: SOH and 128 data bytes or STX and 1024, with the number,
+// its complement and a check that matches the data, in either mode.
 struct Frame {
     size_t offset;
     bool crc;
@@ -52,6 +55,8 @@ public:
     // cancels it once the peer has ended its script. Returns the transfer's result.
     int16_t run(const std::shared_ptr<ScriptPeer>& peer, const std::function<int16_t(int16_t)>& transfer);
     const std::string& filePath() const { return path_; }
+    // A folder beside the file, emptied before every run, for a batch to go into.
+    const std::string& folderPath() const { return folder_; }
     void writeFile(const std::vector<uint8_t>& data) const;
     std::vector<uint8_t> readFile() const;
 
@@ -63,6 +68,7 @@ private:
     bool fresh_;
     int16_t handle_ = -1;
     std::string path_;
+    std::string folder_;
 };
 
 }  // namespace brisk::fuzz

@@ -3,6 +3,9 @@
 // sb / rb (names and exact sizes), and one paced run of the exported calls.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -101,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OneK, ::testing::Values(1025, 100000),
 const std::vector<std::pair<std::string, std::string>> kBatch = {
     {"one.bin", pattern(1, 1)}, {"tail.bin", pattern(1025, 2)}, {"big.bin", pattern(100000, 3)}};
 
+// Block 0's modification time, as both sides read it: each file of the batch stamped a
+// second apart, in the past.
+constexpr time_t kStamp = 1600000000;
+
+void stamp(const std::string& path, time_t when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+time_t modifiedAt(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
 TEST(Ymodem, SendToRb) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.file("peer"));
@@ -108,23 +125,38 @@ TEST(Ymodem, SendToRb) {
     SocatPeer rb(dir.file("line"), "rb", dir.file("peer"));
     ASSERT_TRUE(rb.started());
     args.push_back(rb.line());
-    for (const auto& [name, data] : kBatch) args.push_back(dir.write(name, data));
+    time_t when = kStamp;
+    for (const auto& [name, data] : kBatch) {
+        args.push_back(dir.write(name, data));
+        stamp(args.back(), when++);
+    }
     expectDone(brisk(args), rb);
-    for (const auto& [name, data] : kBatch) EXPECT_EQ(dir.read("peer/" + name), data) << name;
+    when = kStamp;
+    for (const auto& [name, data] : kBatch) {
+        EXPECT_EQ(dir.read("peer/" + name), data) << name;
+        EXPECT_EQ(modifiedAt(dir.file("peer/" + name)), when++) << name;
+    }
 }
 
 TEST(Ymodem, ReceiveFromSb) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.file("in"));
     std::string command = "sb";
+    time_t when = kStamp;
     for (const auto& [name, data] : kBatch) {
-        dir.write(name, data);
+        stamp(dir.write(name, data), when++);
+        chmod(dir.file(name).c_str(), 0751);
         command += " " + name;
     }
     SocatPeer sb(dir.file("line"), command, dir.file(""));
     ASSERT_TRUE(sb.started());
-    expectDone(brisk({"receive", "--protocol", "ymodem", sb.line(), dir.file("in")}), sb);
-    for (const auto& [name, data] : kBatch) EXPECT_EQ(dir.read("in/" + name), data) << name;
+    expectDone(brisk({"receive", "--protocol", "ymodem", "--preserve-mode", sb.line(), dir.file("in")}), sb);
+    when = kStamp;
+    for (const auto& [name, data] : kBatch) {
+        EXPECT_EQ(dir.read("in/" + name), data) << name;
+        EXPECT_EQ(modifiedAt(dir.file("in/" + name)), when++) << name;
+        EXPECT_EQ(std::filesystem::status(dir.file("in/" + name)).permissions(), std::filesystem::perms(0751)) << name;
+    }
 }
 
 // --paced runs the exported call: the classic timing, one answer poll per 50 ms.

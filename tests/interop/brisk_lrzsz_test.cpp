@@ -88,6 +88,56 @@ TEST_P(ReceiveFromSx, FileKeepsTheFillOfTheLastBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReceiveFromSx, kCases, caseName);
 
+// sx -k sends 1024-byte blocks unasked: brisk receive in plain XMODEM takes them.
+TEST(ReceiveFromSx, OneKilobyteBlocksInPlainXmodem) {
+    for (const size_t size : {size_t{5000}, size_t{100000}}) {
+        SCOPED_TRACE(size);
+        ScratchDir dir;
+        const std::string data = pattern(size);
+        dir.write("in.bin", data);
+        SocatPeer sx(dir.file("line"), "sx -k in.bin", dir.file(""));
+        EXPECT_TRUE(sx.started()) << "socat made no pseudo-terminal";
+        const ChildRun run = brisk({"receive", "--protocol", "xmodem", sx.line(), dir.file("out.bin")});
+        EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+        EXPECT_EQ(dir.read("out.bin"), padded(data, std::string(128, '\x1A')));
+    }
+}
+
+// A console's text before the transfer: 1 KB of a boot loader's banner on the line before
+// the peer starts, in both directions.
+std::string banner() {
+    const std::string line = "## Ready for binary (ymodem) download to 0x41000000 at 115200 bps...\r\n";
+    std::string text;
+    while (text.size() < 1024) text += line;
+    return text.substr(0, 1024);
+}
+
+TEST(ConsoleBanner, SendAfterABannerOfOneKilobyte) {
+    ScratchDir dir;
+    const std::string data = pattern(5000);
+    const std::string file = dir.write("in.bin", data);
+    dir.write("banner.txt", banner());
+    SocatPeer rx(dir.file("line"), "cat banner.txt; exec rx -c out.bin", dir.file(""));
+    EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
+    const ChildRun run = brisk({"send", rx.line(), file});
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    const ChildEnd socat = rx.finish(20s);
+    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
+    EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
+}
+
+TEST(ConsoleBanner, ReceiveAfterABannerOfOneKilobyte) {
+    ScratchDir dir;
+    const std::string data = pattern(5000);
+    dir.write("in.bin", data);
+    dir.write("banner.txt", banner());
+    SocatPeer sx(dir.file("line"), "cat banner.txt; exec sx -k in.bin", dir.file(""));
+    EXPECT_TRUE(sx.started()) << "socat made no pseudo-terminal";
+    const ChildRun run = brisk({"receive", sx.line(), dir.file("out.bin")});
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("out.bin"), padded(data, std::string(128, '\x1A')));
+}
+
 TEST(SilentPeer, ReceiveEndsWithTheTimeOutStatus) {
     PseudoTerminal line;  // nothing ever answers on it
     ScratchDir dir;
@@ -97,8 +147,8 @@ TEST(SilentPeer, ReceiveEndsWithTheTimeOutStatus) {
     EXPECT_EQ(run.end.status, 16) << run.out << run.err;
     EXPECT_NE(run.out.find("result -6: time-out"), std::string::npos) << run.out;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 70s);
-    // Twelve invitations: C for CRC twice, then NAK for checksum.
-    EXPECT_EQ(line.read(100ms), "CC" + std::string(10, '\x15'));
+    // Invitations every 4 s for the start's 60 s: C for CRC twice, then NAK for checksum.
+    EXPECT_EQ(line.read(100ms), "CC" + std::string(13, '\x15'));
 }
 
 }  // namespace

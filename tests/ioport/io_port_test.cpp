@@ -33,6 +33,26 @@ TEST_F(IoPortTest, ReadReturnsTheByteAsNumberAndTextAndLogsIt) {
     }
 }
 
+// In the real space an unnamed port is answered by the simulated one; the monitor says so
+// before the first such byte, and once only.
+TEST_F(IoPortTest, TheMonitorSaysOnceThatAnUnnamedPortIsSimulated) {
+    ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
+    setIoSpace(IoSpaceKind::Real);
+    ioSpaceSet(0x3F8, 'A');
+    const size_t before = monitorLines().size();
+    char text[2];
+    EXPECT_EQ(SERIALLOWLEVELREAD(0x3F8, text), 'A');
+    EXPECT_EQ(SERIALLOWLEVELWRITE(0x2F8, "b"), 1);
+    EXPECT_EQ(ioSpaceGet(0x2F8), 'b');
+    const std::vector<std::string> all = monitorLines();
+    const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "I/O port 0x03F8 is simulated: real ports are used only where named "
+                        "(BRISK_IOPORTS=0x3f8-0x3ff,...)");
+    EXPECT_EQ(lines[1], "A");
+    EXPECT_EQ(lines[2], "b");
+}
+
 TEST_F(IoPortTest, ANegativeAddressNamesTheUpperHalf) {
     ioSpaceSet(0xFFFE, 0x5A);
     char text[2];

@@ -8,7 +8,9 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -71,17 +73,26 @@ TEST_F(IoSpaceTest, ANewSystemStartsWithAnEmptySpaceAndRecord) {
     EXPECT_TRUE(ioAccesses().empty());
 }
 
-// Under the real clock the real space is the default; where the process may not reach the
-// ports, a read gives 0xFF and a write changes nothing, neither in the simulated space.
-TEST_F(IoSpaceTest, RefusedRealAccessReadsAsAnEmptyBusAndWritesNothing) {
+// Under the real clock the real space is the default, but only named ports reach the
+// hardware; where the process may not reach them, a read gives 0xFF and a write changes
+// nothing, neither in the simulated space.
+TEST_F(IoSpaceTest, RefusedRealAccessToANamedPortReadsAsAnEmptyBusAndWritesNothing) {
     if (processMayReachPorts()) GTEST_SKIP() << "this process may reach real ports";
     struct Case {
         const char* name;
         std::function<void()> chooseRealSpace;
     };
     const Case cases[] = {
-        {"chosen", [] { setIoSpace(IoSpaceKind::Real); }},
-        {"real clock", [] { platformStart(PlatformConfig{}); }},
+        {"chosen and named", [] {
+             setIoSpace(IoSpaceKind::Real);
+             std::string error;
+             ASSERT_TRUE(nameIoPorts("0x2f8-0x2ff,65535", error)) << error;
+         }},
+        {"named by BRISK_IOPORTS", [] {
+             setenv("BRISK_IOPORTS", "760-767,0xffff", 1);
+             platformStart(PlatformConfig{});
+             unsetenv("BRISK_IOPORTS");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,9 +103,45 @@ TEST_F(IoSpaceTest, RefusedRealAccessReadsAsAnEmptyBusAndWritesNothing) {
         EXPECT_EQ(_inp(0xFFFF), 0xFF);
         EXPECT_EQ(ioSpaceGet(kPort), 0x12);
         EXPECT_TRUE(ioAccesses().empty());
+        EXPECT_EQ(takeIoSpaceNote(), "");
         setIoSpace(IoSpaceKind::Simulated);
         EXPECT_EQ(_inp(kPort), 0x12);
     }
+}
+
+// Without a name nothing reaches the hardware under the real clock: the simulated space
+// answers, records, and the monitor's note says so once.
+TEST_F(IoSpaceTest, UnderTheRealClockAnUnnamedPortIsSimulatedAndSaidSoOnce) {
+    unsetenv("BRISK_IOPORTS");
+    platformStart(PlatformConfig{});
+    std::string error;
+    ASSERT_TRUE(nameIoPorts("0x3f8-0x3ff", error));
+    ioSpaceSet(kPort, 0x5A);
+    EXPECT_EQ(_inp(kPort), 0x5A);
+    _outp(kPort + 1, 0x33);
+    EXPECT_EQ(ioSpaceGet(kPort + 1), 0x33);
+    EXPECT_EQ(recorded(), (std::vector<Access>{{false, kPort, 0x5A}, {true, kPort + 1, 0x33}}));
+    EXPECT_EQ(takeIoSpaceNote(),
+              "I/O port 0x02F8 is simulated: real ports are used only where named "
+              "(BRISK_IOPORTS=0x3f8-0x3ff,...)");
+    _inp(kPort);
+    EXPECT_EQ(takeIoSpaceNote(), "");
+}
+
+TEST_F(IoSpaceTest, ANamingThatIsNoListOfPortsIsRefusedWhole) {
+    for (const char* text : {"", "0x3f8-", "0x3ff-0x3f8", "0x10000", "com1", "0x3f8,,1",
+                             "-1", "0x3f8 "}) {
+        std::string error;
+        EXPECT_FALSE(nameIoPorts(text, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+    setenv("BRISK_IOPORTS", "0x3f8-0x3fz", 1);
+    platformStart(PlatformConfig{});
+    unsetenv("BRISK_IOPORTS");
+    EXPECT_NE(takeIoSpaceNote().find("BRISK_IOPORTS=0x3f8-0x3fz: not an I/O port"),
+              std::string::npos);
+    ioSpaceSet(0x3F8, 9);
+    EXPECT_EQ(_inp(0x3F8), 9);  // nothing was named: simulated
 }
 
 }  // namespace

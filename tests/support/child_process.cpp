@@ -1,6 +1,7 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -50,6 +51,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions op
         dup2(err, STDERR_FILENO);
         for (std::string& setting : options.environment) putenv(setting.data());
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+            _exit(126);
+        }
+        if (options.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
         }
         ::signal(SIGPIPE, SIG_DFL);

@@ -21,6 +21,8 @@ struct ChildOptions {
     bool discardOutput = false;  // standard output and error without a descriptor go to /dev/null
     bool newSession = false;               // setsid(), and stdinFd becomes its controlling terminal
     std::vector<std::string> environment;  // "NAME=value" set for the program
+    // Run as nobody when the test runs as root, so that file permissions apply to it.
+    bool unprivileged = false;
 };
 
 struct ChildEnd {

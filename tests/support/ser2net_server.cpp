@@ -25,14 +25,20 @@ sockaddr_in loopback(int port) {
 }
 
 std::string writeConfig(const std::string& folder, const std::string& device, int port,
-                        Ser2netServer::Accepter accepter, bool charDelay) {
+                        Ser2netServer::Accepter accepter, bool charDelay, int bufferSize) {
     const std::string path = folder + "/ser2net.yaml";
-    const char* kind = accepter == Ser2netServer::Accepter::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
-    std::ofstream(path) << "connection: &line\n"
-                        << "  accepter: " << kind << ",127.0.0.1," << port << "\n"
-                        << "  connector: serialdev," << device << ",9600n81,local\n"
-                        << "  options:\n"
-                        << "    chardelay: " << (charDelay ? "true" : "false") << "\n";
+    static const char* const kKinds[] = {"telnet(rfc2217),tcp", "telnet,tcp", "tcp"};
+    const char* kind = kKinds[static_cast<int>(accepter)];
+    std::ofstream config(path);
+    config << "connection: &line\n"
+           << "  accepter: " << kind << ",127.0.0.1," << port << "\n"
+           << "  connector: serialdev," << device << ",9600n81,local\n"
+           << "  options:\n"
+           << "    chardelay: " << (charDelay ? "true" : "false") << "\n";
+    if (bufferSize > 0) {
+        config << "    dev-to-net-bufsize: " << bufferSize << "\n"
+               << "    net-to-dev-bufsize: " << bufferSize << "\n";
+    }
     return path;
 }
 
@@ -78,16 +84,18 @@ bool loopbackPortListens(int port, int limitMs) {
 }
 
 Ser2netServer::Ser2netServer(const std::string& device, const std::string& folder,
-                             Accepter accepter, bool charDelay)
+                             Accepter accepter, bool charDelay, int bufferSize, int port)
     : accepter_(accepter),
-      port_(freeLoopbackPort()),
-      ser2net_({"ser2net", "-n", "-d", "-c", writeConfig(folder, device, port_, accepter, charDelay)},
+      port_(port != 0 ? port : freeLoopbackPort()),
+      ser2net_({"ser2net", "-n", "-d", "-c",
+                writeConfig(folder, device, port_, accepter, charDelay, bufferSize)},
                quiet(folder)) {
     started_ = port_ > 0 && loopbackPortListens(port_, 5000);
 }
 
 std::string Ser2netServer::route() const {
-    const char* scheme = accepter_ == Accepter::Rfc2217 ? "rfc2217://" : "tcp://";
+    static const char* const kSchemes[] = {"rfc2217://", "telnet://", "tcp://"};
+    const char* scheme = kSchemes[static_cast<int>(accepter_)];
     return scheme + std::string("127.0.0.1:") + std::to_string(port_);
 }
 

@@ -11,17 +11,21 @@ namespace brisk::test {
 
 class Ser2netServer {
 public:
-    enum class Accepter { Rfc2217, Raw };
+    enum class Accepter { Rfc2217, Telnet, Raw };
 
     // Starts `ser2net -n -d -c FILE` and waits (up to 5 s) until it listens on its port.
     // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
-    // (its default) about two characters' time, at least 1 ms, to gather more.
+    // (its default) about two characters' time, at least 1 ms, to gather more. A
+    // `bufferSize` sets its buffers between device and network (0: its default of 64
+    // bytes, which it sends as one segment each). `port` 0 takes one the kernel finds free;
+    // another (a server restarted) that one.
     Ser2netServer(const std::string& device, const std::string& folder,
-                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true);
+                  Accepter accepter = Accepter::Rfc2217, bool charDelay = true,
+                  int bufferSize = 0, int port = 0);
 
     bool started() const { return started_; }
     int port() const { return port_; }
-    // The device route to it: rfc2217://127.0.0.1:PORT or tcp://127.0.0.1:PORT.
+    // The device route to it: rfc2217://, telnet:// or tcp://127.0.0.1:PORT.
     std::string route() const;
     // Kills the server at once, as a crash or a pulled network cable would end it.
     void kill();

@@ -212,6 +212,22 @@ TEST_F(ControlsTest, TheDesktopHearsOfChangesWhereTheyHappen) {
     MoveWindow(window, 5, 5, 50, 50, TRUE);
     EXPECT_EQ(watching->added, (std::vector<std::pair<HWND, std::string>>{{list, "first"}}));
     EXPECT_EQ(watching->changed, (std::vector<HWND>{window, window, window}));
+
+    // A button held down and let go, and the focus moving between controls, are drawn at once.
+    const HWND button = CreateWindow("button", "OK", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, window,
+                                     0, 0, nullptr);
+    watching->changed.clear();
+    injectMouse(button, WM_LBUTTONDOWN, 1, 5, 5);
+    pumpFor(1);
+    EXPECT_EQ(watching->changed, (std::vector<HWND>{button, button}));  // the focus, the press
+    watching->changed.clear();
+    injectMouse(button, WM_LBUTTONUP, 0, 5, 5);
+    pumpFor(1);
+    EXPECT_EQ(watching->changed, (std::vector<HWND>{button}));
+    watching->changed.clear();
+    SetFocus(list);
+    EXPECT_EQ(watching->changed, (std::vector<HWND>{button, list}));
+
     DestroyWindow(window);
     EXPECT_EQ(watching->changed.back(), window);
     EXPECT_EQ(headless(), watching.get());

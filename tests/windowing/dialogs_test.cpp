@@ -147,6 +147,36 @@ TEST_F(DialogsTest, KeysDoNothingSpecialInAModelessDialogPumpedByAPlainLoop) {
     DestroyWindow(dialog);
 }
 
+TEST_F(DialogsTest, TheDefaultButtonFollowsTheFocusAmongPushButtonsAndReturnsAfter) {
+    const HWND dialog = CreateDialog(kInstance, kDialog, 0, &dialogProcedure);
+    ASSERT_NE(dialog, 0);
+    const auto isDefault = [&](int16_t id) {
+        return (windowInfo(GetDlgItem(dialog, id))->style & 0x000F) == BS_DEFPUSHBUTTON;
+    };
+    const auto tab = [&] {
+        injectKey(VK_TAB);
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessage(dialog, &msg)) DispatchMessage(&msg);
+        }
+    };
+    EXPECT_TRUE(isDefault(IDOK));
+    EXPECT_FALSE(isDefault(kOther));
+    tab();  // to Other
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kOther));
+    EXPECT_TRUE(isDefault(kOther));
+    EXPECT_FALSE(isDefault(IDOK));
+    tab();  // to the list: OK is the default again
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kList));
+    EXPECT_TRUE(isDefault(IDOK));
+    EXPECT_FALSE(isDefault(kOther));
+    // A click on a button is a focus change like Tab.
+    injectClick(GetDlgItem(dialog, kOther));
+    pumpFor(5);
+    EXPECT_TRUE(isDefault(kOther));
+    DestroyWindow(dialog);
+}
+
 const DialogControl kBrokenControls[] = {
     {"combobox", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 10, 10},
 };

@@ -11,102 +11,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/desktop/x11/box_layout.h"
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "x11/app_process.h"
-#include "x11/x_display.h"
+#include "x11/x11_fixture.h"
 
 namespace brisk::test {
 namespace {
 
-constexpr const char* kMainTitle = "Brisklane By Tolvenhurst Version 2.1";
-constexpr const char* kBoxCaption = "Brisklane";
-constexpr uint32_t kKeyF4 = 0xffc1;
-constexpr uint32_t kKeyReturn = 0xff0d;
-
-// The centre of a control of a dialog template, in screen pixels (a dialog unit is 2 pixels).
-struct Point {
-    int x, y;
-};
-Point controlCentre(const XWindowInfo& dialog, int x, int y, int width, int height) {
-    return Point{dialog.x + 2 * x + width, dialog.y + 2 * y + height};
-}
-
-// The centre of button `index` of `count` in a message box window.
-Point boxButtonCentre(const XWindowInfo& box, int count, int index) {
-    const platform::x11::ButtonPlace place =
-        platform::x11::boxButtonPlace(box.width, box.height, count, index);
-    return Point{box.x + place.x + place.width / 2, box.y + place.y + place.height / 2};
-}
-
-// The library in monitor mode on a simulated line, with two lines sent, run until it is
-// killed: the program a user watches.
-int monitorProgram() {
-    PlatformConfig config;
-    std::string error;
-    if (!useX11Desktop(config, error)) return 2;
-    platformStart(config);
-    MapCommToSimulation(1);
-    if (SERIALSTARTUPHWND(1, 0, 0) != 1) return 3;
-    const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
-    if (handle < 0) return 4;
-    SERIALSEND(handle, "AT\r", 3);
-    SERIALSEND(handle, "OK\r\n", 4);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return 0;
-}
-
-class X11DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(server_.display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(client_.connected());
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        client_.paintDesktop();
-    }
-
-    // A screenshot of the screen as it is now, with the windows' titles, for a person.
-    void saveScreen(const std::string& name) {
-        client_.screenshot().save(screenshotPath(name), client_.windows());
-    }
-
-    // Polls screenshots until `ready` holds for one; the last one taken.
-    template <typename Ready>
-    Screenshot screenshotWhen(Ready ready, std::chrono::milliseconds limit = 5s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        Screenshot shot = client_.screenshot();
-        while (!ready(shot) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(20ms);
-            shot = client_.screenshot();
-        }
-        return shot;
-    }
-
-    ChildOptions briskOptions() const {
-        ChildOptions options;
-        options.environment = {"DISPLAY=" + server_.display()};
-        return options;
-    }
-
-    XvfbServer server_;
-    XClient client_{server_.display()};
-};
-
-// A line of the monitor list shows text: dark pixels in its row.
-bool lineShown(const Screenshot& shot, const XWindowInfo& main, int line) {
-    constexpr int kListX = 12, kListY = 8, kLineHeight = 16;
-    return shot.darkPixels(main.x + kListX + 3, main.y + kListY + line * kLineHeight + 2, 200,
-                           kLineHeight - 4) > 10;
-}
-
 TEST_F(X11DesktopTest, MainWindowShowsTheMonitorAndRefusesAltF4) {
-    AppProcess app(monitorProgram);
+    AppProcess app([] { return monitorProgram(); });
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main) << "no main window";
     // 500 x 450, centred: (640 - 500) / 2, (480 - 450) / 3.
@@ -144,7 +59,7 @@ TEST_F(X11DesktopTest, MainWindowShowsTheMonitorAndRefusesAltF4) {
 }
 
 TEST_F(X11DesktopTest, DoubleClickOnTheMonitorAsksAndAYesClickEmptiesTheList) {
-    AppProcess app(monitorProgram);
+    AppProcess app([] { return monitorProgram(); });
     const std::optional<XWindowInfo> main = client_.waitForWindow(kMainTitle);
     ASSERT_TRUE(main);
     screenshotWhen([&](const Screenshot& s) { return lineShown(s, *main, 2); });
@@ -154,6 +69,9 @@ TEST_F(X11DesktopTest, DoubleClickOnTheMonitorAsksAndAYesClickEmptiesTheList) {
     client_.click(line.x, line.y);
     const std::optional<XWindowInfo> question = client_.waitForWindow(kBoxCaption);
     ASSERT_TRUE(question) << "the double-click asked nothing";
+    // Where the system puts a box: in the middle of the screen, whatever its owner.
+    EXPECT_EQ(question->x, (640 - question->width) / 2);
+    EXPECT_EQ(question->y, (480 - question->height) / 2);
     saveScreen("monitor_reset_question");
     const Point yes = boxButtonCentre(*question, 2, 0);
     client_.click(yes.x, yes.y);
@@ -231,6 +149,12 @@ TEST_F(X11DesktopTest, DialingCountsDownAndCancelAsksFirst) {
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 10) << brisk.out() << brisk.err();  // 0: no connection
     EXPECT_NE(brisk.err().find("Stopped by user!"), std::string::npos) << brisk.err();
+    // The terminal hears of the question and of the answer given in the window.
+    const std::string asked = "Brisklane: Do you want to interrupt the system?\n";
+    const std::string answered = "Brisklane: Yes (answered in the window)\n";
+    const size_t askedAt = brisk.err().find(asked);
+    ASSERT_NE(askedAt, std::string::npos) << brisk.err();
+    EXPECT_NE(brisk.err().find(answered, askedAt), std::string::npos) << brisk.err();
 }
 
 // A client that includes only serial.h: the system starts when the library is loaded, with
@@ -275,6 +199,53 @@ TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
 
     ASSERT_TRUE(client_.waitForFocus(dialog->id));
     client_.key(kKeyReturn);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
+TEST_F(X11DesktopTest, ErrorCountButtonsShowTheFocusTheDefaultAndAPressAtOnce) {
+    AppProcess app([] {
+        PlatformConfig config;
+        std::string error;
+        if (!useX11Desktop(config, error)) return 2;
+        platformStart(config);
+        if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
+        return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
+    });
+    const std::optional<XWindowInfo> dialog = client_.waitForWindow("Communication Errors");
+    ASSERT_TRUE(dialog) << "no error count dialog";
+    ASSERT_TRUE(client_.waitForFocus(dialog->id));
+    // OK at 76,84 and Zero at 114,84, both 35 x 12 dialog units.
+    const auto dark = [&](const Screenshot& s, int x) {
+        return s.darkPixels(dialog->x + 2 * x, dialog->y + 2 * 84, 70, 24);
+    };
+    const Screenshot first = screenshotWhen([&](const Screenshot& s) { return dark(s, 76) > 0; });
+
+    // Tab: the focus and the default border go to Zero, OK is a plain button.
+    client_.key(0xff09);
+    const Screenshot tabbed =
+        screenshotWhen([&](const Screenshot& s) { return dark(s, 114) > dark(first, 114); });
+    tabbed.save(screenshotPath("error_count_after_tab"), client_.windows());
+    EXPECT_GT(dark(tabbed, 114), dark(first, 114)) << "Zero got no default border";
+    EXPECT_LT(dark(tabbed, 76), dark(first, 76)) << "OK kept its default border";
+
+    // Held down, Zero looks pressed before it is let go.
+    const Point zero = controlCentre(*dialog, 114, 84, 35, 12);
+    client_.press(zero.x, zero.y);
+    const auto zeroArea = [&](const Screenshot& a, const Screenshot& b) {
+        return a.sameArea(b, dialog->x + 2 * 114, dialog->y + 2 * 84, 70, 24);
+    };
+    const Screenshot pressed =
+        screenshotWhen([&](const Screenshot& s) { return !zeroArea(s, tabbed); });
+    pressed.save(screenshotPath("error_count_zero_pressed"), client_.windows());
+    EXPECT_FALSE(zeroArea(pressed, tabbed)) << "Zero not drawn pressed while held";
+    client_.release();
+    const Screenshot released =
+        screenshotWhen([&](const Screenshot& s) { return !zeroArea(s, pressed); });
+    EXPECT_FALSE(zeroArea(released, pressed)) << "Zero still drawn pressed after it was let go";
+    EXPECT_TRUE(zeroArea(released, tabbed));
+
+    const Point ok = controlCentre(*dialog, 76, 84, 35, 12);
+    client_.click(ok.x, ok.y);
     EXPECT_EQ(app.wait(10s), 0);
 }
 

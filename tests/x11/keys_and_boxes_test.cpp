@@ -28,6 +28,10 @@ TEST(X11Keys, KeysTheDialogsAndTheLibraryReactToHaveTheirVirtualKeys) {
         {0xff54, VK_DOWN},
         {0xff50, VK_HOME},
         {0xff57, VK_END},
+        {0xff55, VK_PRIOR},
+        {0xff56, VK_NEXT},
+        {0xff51, VK_LEFT},
+        {0xff53, VK_RIGHT},  // Page Up, Page Down, the side arrows: the list scrolls
         {0x1008ff13, std::nullopt},  // a volume key: no virtual key
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -112,6 +113,27 @@ XClient::~XClient() {
     if (connection_ != nullptr) xcb_disconnect(connection_);
 }
 
+std::optional<XWindowInfo> XClient::describe(xcb_window_t id) {
+    Freed<xcb_get_property_reply_t> name{xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
+        nullptr)};
+    if (name.reply == nullptr || name.reply->type == XCB_NONE) return std::nullopt;
+    Freed<xcb_get_geometry_reply_t> geometry{
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> place{xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, id, root_, 0, 0), nullptr)};
+    if (geometry.reply == nullptr || place.reply == nullptr) return std::nullopt;
+    XWindowInfo info;
+    info.id = id;
+    info.title.assign(static_cast<const char*>(xcb_get_property_value(name.reply)),
+                      static_cast<size_t>(xcb_get_property_value_length(name.reply)));
+    info.x = place.reply->dst_x;
+    info.y = place.reply->dst_y;
+    info.width = geometry.reply->width;
+    info.height = geometry.reply->height;
+    return info;
+}
+
 std::vector<XWindowInfo> XClient::windows() {
     std::vector<XWindowInfo> found;
     Freed<xcb_query_tree_reply_t> tree{
@@ -125,22 +147,22 @@ std::vector<XWindowInfo> XClient::windows() {
         if (attributes.reply == nullptr || attributes.reply->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }
-        Freed<xcb_get_geometry_reply_t> geometry{
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr)};
-        Freed<xcb_get_property_reply_t> name{xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
-            nullptr)};
-        if (geometry.reply == nullptr || name.reply == nullptr) continue;
-        XWindowInfo info;
-        info.id = id;
-        info.title.assign(static_cast<const char*>(xcb_get_property_value(name.reply)),
-                          static_cast<size_t>(xcb_get_property_value_length(name.reply)));
-        info.x = geometry.reply->x;
-        info.y = geometry.reply->y;
-        info.width = geometry.reply->width;
-        info.height = geometry.reply->height;
-        found.push_back(info);
+        if (std::optional<XWindowInfo> info = describe(id)) {
+            found.push_back(*info);
+            continue;
+        }
+        // A window manager's frame: the program's window is one of its children (openbox
+        // puts it straight in the frame).
+        Freed<xcb_query_tree_reply_t> frame{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, id), nullptr)};
+        if (frame.reply == nullptr) continue;
+        const xcb_window_t* inner = xcb_query_tree_children(frame.reply);
+        for (int j = 0; j < xcb_query_tree_children_length(frame.reply); ++j) {
+            if (std::optional<XWindowInfo> info = describe(inner[j])) {
+                found.push_back(*info);
+                break;
+            }
+        }
     }
     return found;
 }
@@ -193,6 +215,90 @@ void XClient::click(int x, int y) {
     fake(XCB_BUTTON_PRESS, 1);
     fake(XCB_BUTTON_RELEASE, 1);
     sync();
+}
+
+void XClient::press(int x, int y) {
+    fake(XCB_MOTION_NOTIFY, 0, x, y);
+    fake(XCB_BUTTON_PRESS, 1);
+    sync();
+}
+
+void XClient::moveTo(int x, int y) {
+    fake(XCB_MOTION_NOTIFY, 0, x, y);
+    sync();
+}
+
+void XClient::release() {
+    fake(XCB_BUTTON_RELEASE, 1);
+    sync();
+}
+
+void XClient::wheel(int x, int y, bool up) {
+    const uint8_t button = up ? 4 : 5;
+    fake(XCB_MOTION_NOTIFY, 0, x, y);
+    fake(XCB_BUTTON_PRESS, button);
+    fake(XCB_BUTTON_RELEASE, button);
+    sync();
+}
+
+xcb_window_t XClient::activeWindow() {
+    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr)};
+    if (reply.reply == nullptr || xcb_get_property_value_length(reply.reply) < 4) return XCB_NONE;
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.reply));
+}
+
+bool XClient::waitForActive(xcb_window_t window, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    do {
+        if (activeWindow() == window) return true;
+        std::this_thread::sleep_for(kPollInterval);
+    } while (Clock::now() < end);
+    return false;
+}
+
+bool XClient::waitUntilManaged(std::chrono::milliseconds limit) {
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection_, probe);
+    sync();
+    bool framed = false;
+    const auto end = Clock::now() + limit;
+    while (!framed && Clock::now() < end) {
+        std::this_thread::sleep_for(kPollInterval);
+        Freed<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, probe), nullptr)};
+        framed = tree.reply != nullptr && tree.reply->parent != root_;
+    }
+    xcb_destroy_window(connection_, probe);
+    sync();
+    return framed;
+}
+
+WindowManager::WindowManager(const std::string& display, XClient& client) {
+    ChildOptions options;
+    options.environment = {"DISPLAY=" + display};
+    options.discardOutput = true;
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openbox", "--sm-disable"}, options);
+    ready_ = client.waitUntilManaged() && process_->pump(0);
+}
+
+WindowManager::~WindowManager() {
+    process_->signal(SIGTERM);
+    process_->wait(5s);
+}
+
+std::string xprop(const std::string& display, xcb_window_t window,
+                  const std::vector<std::string>& properties) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%x", window);
+    std::vector<std::string> argv{"xprop", "-display", display, "-id", id};
+    argv.insert(argv.end(), properties.begin(), properties.end());
+    return runChild(argv, {}, 10s).out;
 }
 
 uint8_t XClient::keycode(uint32_t keysym) {

@@ -20,6 +20,15 @@ using sim::XmodemSenderPeer;
 constexpr uint8_t kCan = 0x18;
 const LineSettings kFastLine{.baud = 115200};
 
+// A boot loader's console: 1 KB of its text on the line before the transfer's first byte.
+std::vector<uint8_t> consoleBanner() {
+    const std::string line = "## Ready for binary (ymodem) download to 0x41000000 at 115200 bps...\r\n";
+    std::string text;
+    while (text.size() < 1024) text += line;
+    return {text.begin(), text.begin() + 1024};
+}
+const std::vector<uint8_t> kBanner = consoleBanner();
+
 struct Way {
     const char* name;
     int16_t protocol;
@@ -189,7 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
             Misbehaviour{"BlockOutOfSequence", false, {}, {.wrongNumberAt = 3}, 0, XmodemOutcome::Cancelled},
             Misbehaviour{"SenderCancels", false, {}, {.cancelAt = 3}, -5, XmodemOutcome::Aborted},
             Misbehaviour{"SenderFallsSilent", false, {}, {.silentAfter = 2}, -6, XmodemOutcome::Aborted},
-            Misbehaviour{"LateStart", false, {}, {.ignoreInvitations = 3}, 1, XmodemOutcome::Completed}),
+            Misbehaviour{"LateStart", false, {}, {.ignoreInvitations = 3}, 1, XmodemOutcome::Completed},
+            // The prompt engines at a console, and peers that would fool a trusting engine.
+            Misbehaviour{"BannerBeforeTheInvitation", true, {.banner = kBanner}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"BannerBeforeTheFirstBlock", false, {}, {.banner = kBanner}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"PeerAnswersWithALoneCan", true, {.garbleAckOf = 3, .garbleByte = kCan}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"LoneCanBeforeABlock", false, {}, {.canBefore = 3}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"StaleAckBeforeARefusedBlock", true, {.nakBlock = 3, .nakTimes = 1, .ackTwiceOf = 2}, {}, 1, XmodemOutcome::Completed},
+            Misbehaviour{"SenderRepeatsABlockForEver", false, {}, {.repeatBlock = 2, .repeatTimes = 1000}, -6, XmodemOutcome::Cancelled},
+            Misbehaviour{"PeerNeverAcknowledgesTheEnd", true, {.answerTimeoutMs = 1'000'000, .silentEots = 100}, {}, -9, XmodemOutcome::Running}),
         ::testing::Values(SERIAL_PROTOCOL_XMODEM_1K, SERIAL_PROTOCOL_YMODEM)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) +
@@ -217,6 +234,25 @@ TEST_F(XmodemTest, PromptReceiveWritesInBuffersAndStillKeepsTheRules) {
         } else {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(readFile(path("in.bin")), peer->paddedData());
+        }
+        SERIALSHUTDOWN();
+    }
+}
+
+// A sender of XMODEM-1K asked for XMODEM: the prompt receive takes its STX blocks, the paced
+// one (the exported calls' steps) refuses them.
+TEST_F(XmodemTest, PromptXmodemReceiveTakesLongBlocks) {
+    const std::vector<uint8_t> data = sampleData(5000, 24);
+    for (const int16_t wait : {SERIAL_WAIT_PROMPT, SERIAL_WAIT_PACED}) {
+        SCOPED_TRACE(wait);
+        auto peer = std::make_shared<XmodemSenderPeer>(data, XmodemSenderOptions{.blockSize = 1024});
+        const int16_t handle = startWith(peer, false, kFastLine);
+        const int16_t result = take(handle, path("in.bin"), transferOptions(SERIAL_PROTOCOL_XMODEM, SERIAL_CHECK_RECEIVER_CHOICE, wait));
+        if (wait == SERIAL_WAIT_PROMPT) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(readFile(path("in.bin")), peer->paddedData());
+        } else {
+            EXPECT_NE(result, 1);
         }
         SERIALSHUTDOWN();
     }

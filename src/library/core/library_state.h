@@ -5,6 +5,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
+#include <brisklane/transfer.h>
 
 #include <cstdint>
 #include <vector>
@@ -87,6 +88,8 @@ struct LibraryState {
     // Beyond the described record: the data of a 1024-byte block and, like blockBuffer, two
     // zero bytes after it that nothing writes.
     uint8_t longBlockBuffer[kLongBlockBufferSize] = {};
+    // Beyond the described record: the file of the last YMODEM block 0 received.
+    SerialTransferFile lastFile = {};
 };
 
 // The one state of the loaded library.

@@ -59,6 +59,7 @@ extern "C" int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wPara
     switch (message) {
         case WM_CREATE:
             SetTimer(window, kHeartbeatTimer, kHeartbeatMs, nullptr);
+            SetTimerCondition(window, kHeartbeatTimer, arrivalsPossible);
             s.monitorList = 0;
             if (s.monitorEnabled) {
                 centerWindow(window);

@@ -34,7 +34,8 @@ enum class Step { Going, Finished, FileFailed, NameRefused, Broken };
 class Receiver {
 public:
     Receiver(int16_t handle, const xmodem::EngineOptions& options, std::string folder)
-        : link_(handle, options), folder_(std::move(folder)), replace_(options.replace) {}
+        : link_(handle, options), folder_(std::move(folder)), replace_(options.replace),
+          mapNames_(options.mapNames) {}
     ~Receiver() { closeFile(true); }  // what arrived of a failed file stays
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
@@ -59,6 +60,7 @@ private:
     Link link_;
     std::string folder_;
     bool replace_;
+    bool mapNames_;
     int bottom_ = 0;  // the packet awaited next
     int ahead_ = 0;   // one past the furthest packet seen within the window
     std::array<std::optional<Packet>, kSequences> held_;
@@ -138,7 +140,7 @@ Step Receiver::openFile(const Packet& packet) {
     std::vector<uint8_t> name;
     if (!link_.decodeField(packet.data, name)) return Step::Broken;
     const std::string text(name.begin(), name.end());
-    switch (xmodem::createReceivedFile(folder_, text, replace_, path_, file_)) {
+    switch (xmodem::createReceivedFile(folder_, text, replace_, mapNames_, path_, file_)) {
     case xmodem::Created::Refused:
         return Step::NameRefused;
     case xmodem::Created::Failed:

@@ -20,6 +20,15 @@ void pollArrivals() {
     }
 }
 
+BOOL arrivalsPossible() {
+    const LibraryState& s = state();
+    if (s.busy) return TRUE;
+    for (const PortSlot& slot : s.PortTable) {
+        if (slot.portHandle >= 0 && CommPending(slot.portHandle)) return TRUE;
+    }
+    return FALSE;
+}
+
 void pollPort(int16_t handle, uint16_t threshold) {
     LibraryState& s = state();
     // Line errors pending here are collected and dropped, whatever errorCounting says.

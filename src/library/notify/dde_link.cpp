@@ -8,6 +8,7 @@
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
 #include "library/core/startup.h"
+#include "library/core/trace_line.h"
 
 namespace brisk {
 namespace {
@@ -51,6 +52,12 @@ void initiateConversation(const char* appName, const char* topicName) {
         GlobalDeleteAtom(application);
         GlobalDeleteAtom(topic);
     }
+    traceLine(BRISK_TRACE_DDE, [&] {
+        return std::string("initiate ") + (appName != nullptr ? appName : "") + "|" +
+               (topicName != nullptr ? topicName : "") + ": " +
+               (s.ddePartner != 0 ? "partner window " + std::to_string(s.ddePartner)
+                                  : std::string("no answer"));
+    });
     if (s.ddeInitiatePending) {
         reportFailure(s.mainWindow, "Application did not respond to DDE initialization!\n\r",
                       kCaption, MB_ICONHAND);
@@ -76,7 +83,12 @@ void postExecute(const char* text) {
 
     s.ddeBlocks.push_back(block);
     s.ddeMemoryOutstanding = 1;
-    if (!PostMessage(s.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block))) {
+    const bool posted = PostMessage(s.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block));
+    traceLine(BRISK_TRACE_DDE, [&] {
+        return "execute \"" + std::string(text) + "\" to window " + std::to_string(s.ddePartner) +
+               (posted ? "" : ": the window is gone");
+    });
+    if (!posted) {
         // The partner's window is gone: the next tick that finds bytes tries again.
         freeBlock(block);
         s.busy = 0;
@@ -108,6 +120,9 @@ void ddeTerminateReceived(HWND mainWindow) {
     // termination that a server may answer, as it answers any it did not start: that reply
     // is taken as the end. Otherwise a stray termination, or a partner that terminates
     // twice, would have the two windows answer each other without end.
+    traceLine(BRISK_TRACE_DDE, [&] {
+        return s.ddeTerminateSent ? "terminate: the answer to ours" : "terminate from the partner";
+    });
     if (!s.ddeTerminateSent && s.ddePartner != 0) {
         PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
         s.ddeTerminateSent = 1;

@@ -15,6 +15,8 @@ BlockSink::Stored FileSink::store(const uint8_t* data, int size, bool repeat) {
         if (sized) left_ += lastWritten_;
     }
     const LONG count = sized ? std::min<LONG>(size, left_) : size;
+    if (repeat) stored_ -= lastWritten_;
+    stored_ += count;
     lastWritten_ = count;
     if (sized) left_ -= count;
     if (count > 0) pending_.insert(pending_.end(), data, data + count);

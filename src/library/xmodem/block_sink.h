@@ -22,6 +22,8 @@ public:
     virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
     // Everything stored is where it belongs (before the end is acknowledged).
     virtual bool finish() { return true; }
+    // The file has all the size its sender declared.
+    virtual bool whole() const { return true; }
 };
 
 // The file being received: each block written whole, or, when the sender declared the
@@ -40,6 +42,8 @@ public:
 
     Stored store(const uint8_t* data, int size, bool repeat) override;
     bool finish() override { return flush(); }
+    bool whole() const override { return left_ == kSizeUnknown || left_ == 0; }
+    LONG stored() const { return stored_; }
 
 private:
     bool flush();
@@ -50,6 +54,7 @@ private:
     std::vector<uint8_t> pending_;
     bool lastPending_ = false;  // the block stored last is still in pending_
     LONG lastWritten_ = 0;
+    LONG stored_ = 0;  // the file's bytes so far
 };
 
 }  // namespace brisk::xmodem

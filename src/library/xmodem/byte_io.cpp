@@ -140,6 +140,17 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
     return got;
 }
 
+int16_t dropWaiting(int16_t handle) {
+    uint8_t bytes[256];
+    int16_t last = -1;
+    for (;;) {
+        const int n = moved(handle, ReadComm(handle, bytes, static_cast<int16_t>(sizeof bytes)));
+        if (n <= 0) return last;
+        logBytes(bytes, n);
+        last = bytes[n - 1];
+    }
+}
+
 void sendCancel(int16_t handle) {
     writeByte(handle, CAN);
     writeByte(handle, CAN);

@@ -39,6 +39,9 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs);
 // Reads and drops what arrives until the line has been quiet a moment (at most 5 s, less
 // when the device is lost): the rest of a bad block that is still on its way.
 void dropUntilQuiet(int16_t handle, AnswerWait wait);
+// Reads and drops what is in the receive queue now, without waiting: what the other side
+// said before it was asked. The last byte dropped, -1 when there was none.
+int16_t dropWaiting(int16_t handle);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws

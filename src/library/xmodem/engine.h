@@ -22,13 +22,16 @@ struct EngineOptions {
     int blockSize = 128;  // the sender's block, 128 or 1024; Kermit: the longest packet
     AnswerWait wait = AnswerWait::Paced;
     bool replace = false;  // a YMODEM or Kermit receive may replace an existing file
+    bool preserveMode = false;  // ... gives a file the mode its block 0 sent
+    bool mapNames = false;      // ... writes a name's control bytes as '_'
     // Kermit's block check that this side proposes: 1 (a character of sum), 2 (the 12-bit
     // sum) or 3 (the CRC).
     int kermitCheck = 3;
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
-    // STX blocks of 1024 bytes are taken beside SOH blocks.
-    bool takesLongBlocks() const { return protocol != Protocol::Xmodem; }
+    // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in
+    // XMODEM as well, from a sender that sends XMODEM-1K unasked.
+    bool takesLongBlocks() const { return protocol != Protocol::Xmodem || prompt(); }
 };
 
 // The caption of the progress dialog: "XMODEM Transmit", "YMODEM Receive", ...

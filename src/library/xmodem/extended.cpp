@@ -82,6 +82,8 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     }
     options.wait = chosen.answerWait == SERIAL_WAIT_PROMPT ? AnswerWait::Prompt : AnswerWait::Paced;
     options.replace = (chosen.flags & SERIAL_TRANSFER_REPLACE) != 0;
+    options.preserveMode = (chosen.flags & SERIAL_TRANSFER_PRESERVE_MODE) != 0;
+    options.mapNames = (chosen.flags & SERIAL_TRANSFER_MAP_NAMES) != 0;
     return options;
 }
 
@@ -126,6 +128,12 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
         if (engine->protocol == Protocol::Kermit) return brisk::kermit::sendFiles(owner, device, files, *engine);
         return sendFiles(owner, device, files, *engine);
     });
+}
+
+int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file) {
+    if (file == nullptr) return 0;
+    *file = brisk::state().lastFile;
+    return 1;
 }
 
 int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,

@@ -25,6 +25,13 @@ namespace {
 
 constexpr int16_t kCrcInvitations = 2;
 constexpr uint32_t kInvitationWait = 4000;
+// The prompt wait invites for this long, whatever else arrives, and takes a CAN only when a
+// second one follows within kCanPairWait.
+constexpr uint32_t kPromptStartWait = 60000;
+constexpr uint32_t kCanPairWait = 1000;
+// The prompt receive ends a transfer whose sender sends the same block more often than
+// this in a row: it would never get past it.
+constexpr int kRepeatLimit = 10;
 constexpr uint32_t kHeaderWait = 10000;
 // Prompt wait: a block whose bytes stop coming for this long is cut short.
 constexpr uint32_t kBlockGap = 5000;
@@ -39,6 +46,7 @@ constexpr size_t kFileBuffer = 32 * 1024;
 constexpr int16_t kFileFailed = -3;
 constexpr int16_t kNameRefused = -8;
 constexpr int16_t kNoStart = -6;
+constexpr int16_t kShortFile = -10;
 
 struct ReceivedBlock {
     bool complete;  // every byte arrived within the block's wait
@@ -58,13 +66,18 @@ bool damaged(const ReceivedBlock& block) {
 // A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
 class HeaderSink final : public BlockSink {
 public:
-    HeaderSink(std::string folder, bool replace) : folder_(std::move(folder)), replace_(replace) {}
+    HeaderSink(std::string folder, const EngineOptions& options)
+        : folder_(std::move(folder)), replace_(options.replace), mapNames_(options.mapNames) {}
 
     Stored store(const uint8_t* data, int size, bool /*repeat*/) override {
         header_ = BatchHeader::parse(data, size);
         received_ = true;
         if (header_.closesBatch()) return Stored::Last;
-        switch (createReceivedFile(folder_, header_.name(), replace_, path_, file_)) {
+        SerialTransferFile& account = state().lastFile;
+        copyToField(account.name, sizeof account.name, header_.name().c_str());
+        account.declared = header_.size();
+        account.received = 0;
+        switch (createReceivedFile(folder_, header_.name(), replace_, mapNames_, path_, file_)) {
         case Created::Made:
             return Stored::Last;
         case Created::Refused:
@@ -83,6 +96,7 @@ public:
 private:
     std::string folder_;
     bool replace_;
+    bool mapNames_;
     bool received_ = false;
     BatchHeader header_;
     std::string path_;
@@ -103,6 +117,8 @@ public:
 
 private:
     uint8_t invitation(int16_t count) const;
+    bool inviting(uint32_t start) const;
+    int16_t invitationAnswer();
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
     bool eotStandsAlone();
@@ -135,6 +151,26 @@ int Receiver::blockSizeOf(int16_t header) const {
     return 0;
 }
 
+// The paced wait invites kRetryLimit times, the prompt one for kPromptStartWait.
+bool Receiver::inviting(uint32_t start) const {
+    const LibraryState& s = state();
+    if (s.cancelRequested) return false;
+    return options_.prompt() ? !timeElapsed(start, kPromptStartWait) : s.retryCount < kRetryLimit;
+}
+
+// What answers an invitation within its wait. The prompt wait passes over bytes that no
+// sender says there (a banner, an echo): only a block's start, EOT and CAN count.
+int16_t Receiver::invitationAnswer() {
+    if (!options_.prompt()) return readByteWithin(handle_, kInvitationWait, options_.wait);
+    const uint32_t sent = GetTickCount();
+    for (;;) {
+        const uint32_t waited = GetTickCount() - sent;
+        if (waited >= kInvitationWait) return -1;
+        const int16_t read = readByteWithin(handle_, kInvitationWait - waited, options_.wait);
+        if (read == -1 || blockSizeOf(read) != 0 || read == EOT || read == CAN) return read;
+    }
+}
+
 // Invitations; the mode follows the one answered. A sender with an empty file answers with
 // EOT at once and sends it again when that is not acknowledged; two EOTs in a row (no
 // other byte between) end an empty transfer, while a single EOT may be line noise, unless
@@ -144,16 +180,14 @@ Invited Receiver::invite(bool oneEotEnds) {
     s.retryCount = 0;
     bool eotAnswered = false;
     int16_t previous = -1;
-    while (s.retryCount < kRetryLimit && !s.cancelRequested) {
-        if (s.transferLost) {
-            s.retryCount = kRetryLimit;
-            break;
-        }
+    const uint32_t start = GetTickCount();
+    while (inviting(start)) {
+        if (s.transferLost) break;
         ++s.retryCount;
         const uint8_t letter = invitation(s.retryCount);
         crcMode_ = letter == CRC_INVITATION;
         writeByte(handle_, letter);
-        const int16_t answer = readByteWithin(handle_, kInvitationWait, options_.wait);
+        const int16_t answer = invitationAnswer();
         if (blockSizeOf(answer) != 0) {
             header_ = answer;
             return Invited::Block;
@@ -167,10 +201,13 @@ Invited Receiver::invite(bool oneEotEnds) {
         }
         if (answer != -1) {
             eotAnswered = eot;
-            pauseAndPump(1000);
+            // The paced wait lets the rest of what came pass; the prompt one has passed over
+            // it already.
+            if (!options_.prompt()) pauseAndPump(1000);
         }
         previous = answer;
     }
+    if (!s.cancelRequested) s.retryCount = kRetryLimit;  // no start
     return Invited::Nothing;
 }
 
@@ -225,6 +262,7 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
     bool anyStored = false;
     uint8_t lastData[kLongBlockData];  // the data of the block stored last
     int lastSize = 0;
+    int repeats = 0;  // of the block stored last, in a row
     bool firstCycle = true;
     while (s.retryCount < kRetryLimit) {
         if (s.cancelRequested) {
@@ -239,6 +277,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
         SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(lastBlock + 1), FALSE);
         if (!firstCycle) {
             header_ = readByteWithin(handle_, kHeaderWait, options_.wait);
+            // The prompt wait takes a lone CAN as noise: the byte after it is the header.
+            if (header_ == CAN && options_.prompt()) {
+                const int16_t next = readByteWithin(handle_, kCanPairWait, options_.wait);
+                if (next == CAN) break;
+                header_ = next;  // -1: silence after it, answered as a missing block
+            }
             if (header_ == -1) continue;
             if (header_ == CAN) break;
             if (header_ == EOT) {
@@ -250,6 +294,10 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
                 if (!sink.finish()) {
                     sendCancel(handle_);
                     return kFileFailed;
+                }
+                if (!sink.whole()) {
+                    sendCancel(handle_);
+                    return kShortFile;
                 }
                 writeByte(handle_, ACK);
                 break;
@@ -279,6 +327,12 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
             reject(CAN);
             break;
         }
+        repeats = repeat ? repeats + 1 : 0;
+        if (options_.prompt() && repeats > kRepeatLimit) {
+            sendCancel(handle_);
+            s.retryCount = kRetryLimit;
+            break;
+        }
         s.retryCount = 0;
         const BlockSink::Stored stored = sink.store(data, size, repeat);
         if (stored == BlockSink::Stored::Failed || stored == BlockSink::Stored::Refused) {
@@ -301,6 +355,7 @@ int16_t resultOf(int16_t header) {
     if (header == kNoStart) return -6;
     if (header == kFileFailed) return -3;
     if (header == kNameRefused) return -8;
+    if (header == kShortFile) return -10;
     if (s.cancelRequested) return -4;
     if (header == CAN) return -5;
     if (s.retryCount >= kRetryLimit) return -6;
@@ -308,25 +363,33 @@ int16_t resultOf(int16_t header) {
     return 0;
 }
 
-// One file's data, from the invitations to EOT: the header it ended on.
-int16_t receiveData(Receiver& receiver, HFILE file, LONG size) {
+// One file's data, from the invitations to EOT: the header it ended on; `stored` is what
+// the file got.
+int16_t receiveData(Receiver& receiver, HFILE file, LONG size, LONG& stored) {
     LibraryState& s = state();
+    stored = 0;
     const Invited invited = receiver.invite(size == 0);
     if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
     if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
     if (invited == Invited::Cancelled) return CAN;
     if (invited == Invited::EmptyFile) {
         s.retryCount = 0;
+        if (size > 0) {
+            sendCancel(receiver.handle());
+            return kShortFile;
+        }
         writeByte(receiver.handle(), ACK);
         return EOT;
     }
     // After a cancel the first cycle sends CAN CAN before anything is read.
     FileSink sink(file, size, receiver.options().prompt() ? kFileBuffer : 0);
-    return receiver.receiveBlocks(sink, 1);
+    const int16_t header = receiver.receiveBlocks(sink, 1);
+    stored = sink.stored();
+    return header;
 }
 
 // A YMODEM batch into `folder`: block 0, the file's data, again until the empty block 0.
-int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace) {
+int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
     LibraryState& s = state();
     for (;;) {
         const Invited invited = receiver.invite(false);
@@ -338,14 +401,17 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder, bool replace
             return EOT;
         }
         if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
-        HeaderSink named(folder, replace);
+        HeaderSink named(folder, receiver.options());
         const int16_t header = receiver.receiveBlocks(named, 0);
         if (!named.received() || header < 0) return header;
         if (named.header().closesBatch()) return EOT;
         SetDlgItemText(s.transferDialog, kFileItem, named.path().c_str());
-        const int16_t ended = receiveData(receiver, named.file(), named.header().size());
+        LONG stored = 0;
+        const int16_t ended = receiveData(receiver, named.file(), named.header().size(), stored);
+        s.lastFile.received = stored;
         _lclose(named.file());
         if (ended != EOT) return ended;
+        named.header().stamp(named.path(), receiver.options().preserveMode);
     }
 }
 
@@ -359,9 +425,14 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         if (!batch) _lclose(file);
         return -1;
     }
+    // What arrived before the prompt receive began (a banner, an echo) starts no block.
+    if (options.prompt()) dropWaiting(handle);
     Receiver receiver(handle, options);
-    const int16_t header = batch ? receiveBatch(receiver, path, options.replace)
-                                 : receiveData(receiver, file, BatchHeader::kSizeUnknown);
+    state().lastFile = {};
+    state().lastFile.declared = BatchHeader::kSizeUnknown;
+    LONG stored = 0;
+    const int16_t header = batch ? receiveBatch(receiver, path)
+                                 : receiveData(receiver, file, BatchHeader::kSizeUnknown, stored);
     if (!batch) _lclose(file);
     endTransfer();
     return resultOf(header);

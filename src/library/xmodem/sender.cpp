@@ -20,7 +20,13 @@ namespace brisk::xmodem {
 namespace {
 
 constexpr int kStartTries = 12;
+// The prompt wait: how long the receiver's invitation is awaited, whatever else arrives (a
+// boot loader's banner, an echo, a login prompt), and how soon a CAN's partner must follow.
+constexpr uint32_t kPromptStartWait = 60000;
+constexpr uint32_t kCanPairWait = 1000;
 constexpr int kMaxEndOfTransmissions = 10;
+// The prompt sender's EOT that no receiver acknowledged.
+constexpr int16_t kEndUnacknowledged = -9;
 constexpr UINT kReadFailed = 0xFFFF;
 constexpr LONG kSizeUnknown = -1;
 // A long block goes out while more than this remains, so that its fill stays below 128.
@@ -43,7 +49,9 @@ public:
 
 private:
     int16_t awaitInvitation();
+    int16_t awaitInvitationPromptly();
     bool isInvitation(int16_t read) const;
+    int16_t blockAnswer();
     int16_t sendData(HFILE file, LONG size);
     bool sendHeader(const BatchHeader& header, bool silenceEnds);
     int16_t sendEndOfTransmission();
@@ -60,21 +68,56 @@ private:
 };
 
 // The receiver's invitation: NAK asks for checksum mode, the letter C for CRC mode. Every
-// other byte, and every read that ends without one, uses up one of the tries; with the
-// prompt wait two CANs in a row end the wait as the receiver's cancel. Returns the last
-// read.
+// other byte, and every read that ends without one, uses up one of the tries. Returns the
+// last read.
 int16_t Sender::awaitInvitation() {
+    if (options_.prompt()) return awaitInvitationPromptly();
     int16_t read = -1;
     for (int tries = 0; tries < kStartTries; ++tries) {
-        const int16_t before = read;
         read = answer(5);
         if (isInvitation(read) || state().transferLost) break;
-        if (options_.prompt() && read == CAN && before == CAN) {
-            reply_ = CAN;
-            break;
-        }
     }
     return read;
+}
+
+// The prompt wait: the invitation for up to 60 s, every other byte passed over; two CANs in
+// a row end the wait as the receiver's cancel.
+int16_t Sender::awaitInvitationPromptly() {
+    LibraryState& s = state();
+    const uint32_t start = GetTickCount();
+    int16_t before = -1;
+    while (!s.transferLost && !s.cancelRequested) {
+        const uint32_t waited = GetTickCount() - start;
+        if (waited >= kPromptStartWait) break;
+        const int16_t read = readByteWithin(handle_, kPromptStartWait - waited, options_.wait);
+        if (isInvitation(read)) return read;
+        if (read == CAN && before == CAN) {
+            reply_ = CAN;
+            return read;
+        }
+        before = read;
+    }
+    return -1;
+}
+
+// The answer to the block just sent. The prompt wait takes a CAN only with a second one
+// right behind it (a lone CAN is noise; the byte after it is the answer), and passes over an
+// ACK that arrived while the block was still in the transmit queue: no receiver answers a
+// block it has not had, so that ACK belongs to an earlier block. More such ACKs than a
+// block has bytes count as no answer: the block goes again, and the retries end it.
+int16_t Sender::blockAnswer() {
+    if (!options_.prompt()) return answer(10);
+    for (int passed = 0;; ++passed) {
+        int16_t read = answer(10);
+        if (read == CAN) {
+            read = readByteWithin(handle_, kCanPairWait, options_.wait);
+            if (read == CAN) return CAN;
+        }
+        if (read != ACK) return read;
+        if (passed == kLongestFrame) return -1;
+        bytesWaiting(handle_);
+        if (state().comStat.cbOutQue == 0) return read;
+    }
 }
 
 bool Sender::isInvitation(int16_t read) const {
@@ -116,6 +159,8 @@ void Sender::sendBlock(int16_t number, const uint8_t* data, int size) {
         frame[length++] = checksum(data, size);
     }
     if (options_.prompt()) {
+        // An answer waiting now was given before this block was sent: it cannot answer it.
+        dropWaiting(handle_);
         writeBytes(handle_, frame, length);
         return;
     }
@@ -125,16 +170,21 @@ void Sender::sendBlock(int16_t number, const uint8_t* data, int size) {
 
 // EOT, sent again while the receiver answers it with anything but ACK: a NAK (some
 // receivers refuse the first EOT, to be sure it was not noise), a new invitation, noise.
-// 1 on an ACK or when no answer comes (a receiver may end without its ACK reaching us);
-// -6 when no EOT of the ten was taken, or the device is lost.
+// 1 on an ACK; with the paced wait also when no answer comes (a receiver may end without
+// its ACK reaching us), while the prompt wait sends the EOT again then and reports an end
+// that was never acknowledged (kEndUnacknowledged). -6 when no EOT of the ten was taken,
+// or the device is lost.
 int16_t Sender::sendEndOfTransmission() {
+    bool answered = false;
     for (int sent = 0; sent < kMaxEndOfTransmissions; ++sent) {
         writeByte(handle_, EOT);
         const int16_t read = answer(10);
         if (state().transferLost) return -6;
-        if (read == ACK || read == -1) return 1;
+        if (read == ACK) return 1;
+        if (read == -1 && !options_.prompt()) return 1;
+        answered = answered || read != -1;
     }
-    return -6;
+    return options_.prompt() && !answered ? kEndUnacknowledged : -6;
 }
 
 // The blocks of one file and its EOT: 1 when it was sent, 0 when the run stopped (on a
@@ -167,7 +217,7 @@ int16_t Sender::sendData(HFILE file, LONG size) {
             break;
         }
         sendBlock(blockNumber, data, blockSize);
-        reply_ = answer(10);
+        reply_ = blockAnswer();
         if (reply_ == ACK) {
             ++blockNumber;
             blockStart += static_cast<LONG>(got);
@@ -206,7 +256,7 @@ bool Sender::sendHeader(const BatchHeader& header, bool silenceEnds) {
         }
         header.fill(data);
         sendBlock(0, data, header.blockSize());
-        reply_ = answer(10);
+        reply_ = blockAnswer();
         if (reply_ == ACK || (reply_ == -1 && silenceEnds && !s.transferLost)) {
             s.retryCount = 0;
             return true;
@@ -224,7 +274,10 @@ bool Sender::sendHeader(const BatchHeader& header, bool silenceEnds) {
 int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::string>& paths) {
     LibraryState& s = state();
     s.retryCount = 0;
-    const int16_t invitation = awaitInvitation();
+    // The prompt wait starts afresh: what arrived before the transfer (a banner, an echo)
+    // is no answer, though an invitation that came last still stands.
+    const int16_t waiting = options_.prompt() ? dropWaiting(handle_) : -1;
+    const int16_t invitation = isInvitation(waiting) ? waiting : awaitInvitation();
     s.retryCount = 0;
     if (!isInvitation(invitation)) {
         if (reply_ != CAN) s.retryCount = kRetryLimit;  // no start: no block is sent

@@ -5,6 +5,7 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/core/trace_line.h"
 #include "library/stream/waits.h"
 
 namespace brisk::xmodem {
@@ -35,6 +36,9 @@ int16_t runTransfer(int16_t handle, const TransferEngine& engine) {
     s.transferPort = handle;
     s.transferLost = 0;
     const int16_t result = engine(s.mainWindow, s.transferPort);
+    traceLine(BRISK_TRACE_TRANSFER, [&] {
+        return "COM" + std::to_string(handle + 1) + " transfer ended, result " + std::to_string(result);
+    });
     // Both queues are left empty. The engine's last answer has left the transmit queue by
     // now (endTransfer waits for it), but a device may still hold it in a buffer of its own,
     // as a pseudo-terminal does until the far end reads it; emptying the transmit side only
@@ -55,6 +59,7 @@ HWND beginTransfer(HWND owner, const char* caption, const char* path) {
     SetDlgItemText(s.transferDialog, kMethodItem, "Checksum");
     SetWindowText(s.transferDialog, caption);
     SetDlgItemText(s.transferDialog, kFileItem, path);
+    traceLine(BRISK_TRACE_TRANSFER, [&] { return std::string(caption) + " " + path; });
     setTransferLine();
     return s.transferDialog;
 }

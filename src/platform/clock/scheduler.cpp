@@ -16,9 +16,14 @@ namespace {
 
 // SystemIdle with nothing due sooner: the virtual clock steps 1 ms, the tick's own size;
 // the real clock sleeps at most 10 ms, the library's shortest pause, so that a program
-// that idles with no timer still looks at its own state that often.
+// that idles with no timer still looks at its own state that often. A desktop that polls
+// in its idle holds every real wait to that ceiling.
 constexpr uint64_t kVirtualIdleStep = 1000;
 constexpr uint64_t kRealIdleCeiling = 10000;
+// A wait for a message with nothing due and a desktop that polls nothing: only a source or
+// a descriptor can end it; the bound only keeps a program whose sources are all silent
+// from sleeping for ever (and gives the virtual clock a step to take).
+constexpr uint64_t kMessageWaitBound = 1'000'000;
 constexpr int kMaxDuePasses = 16;  // bound on sources that re-arm at the same time
 // Readings of one tick in a row, with no wait between them, before a reading waits for the
 // next tick: a few are what a wait's own bookkeeping takes, more are a loop that only polls.
@@ -123,7 +128,8 @@ PassResult runSourcesDueAt(uint64_t now) {
 void realWait(uint64_t untilMicros) {
     Clock& c = clock();
     const uint64_t now = nowMicros();
-    uint64_t until = std::min(untilMicros, now + kRealIdleCeiling);
+    uint64_t until = untilMicros;
+    if (desktop().needsIdleSteps()) until = std::min(until, now + kRealIdleCeiling);
     if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
         until = std::min(until, *next);
     }
@@ -252,6 +258,15 @@ void waitUntil(uint64_t untilMicros) {
 void idleStep() {
     const uint64_t now = nowMicros();
     waitUntil(now + (clock().isVirtual ? kVirtualIdleStep : kRealIdleCeiling));
+}
+
+void messageWait() {
+    const uint64_t now = nowMicros();
+    if (desktop().needsIdleSteps()) {
+        idleStep();
+        return;
+    }
+    waitUntil(now + kMessageWaitBound);
 }
 
 void idleStepUntilTick(uint32_t deadline) {

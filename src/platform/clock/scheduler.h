@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/module_api.h"
+
 namespace brisk::platform {
 
 class WakeSource {
@@ -45,14 +47,14 @@ public:
     virtual void ready(short revents) = 0;
 };
 
-void addWakeSource(WakeSource* source);
+BRISK_MODULE_API void addWakeSource(WakeSource* source);
 void removeWakeSource(WakeSource* source);
-void addReadySource(ReadySource* source);
+BRISK_MODULE_API void addReadySource(ReadySource* source);
 void removeReadySource(ReadySource* source);
 
 bool virtualClock();
 // Current system time without charging anything.
-uint64_t nowMicros();
+BRISK_MODULE_API uint64_t nowMicros();
 // The 32-bit tick count for a system time.
 uint32_t tickAt(uint64_t micros);
 // Under the virtual clock a clock reading or a device status query costs this much time,
@@ -72,6 +74,10 @@ uint64_t nextTickMicros();
 // One idle step of SystemIdle: wait until the next due event, at most 10 ms under the real
 // clock and 1 ms under the virtual clock.
 void idleStep();
+// The wait of GetMessage with the queue empty: an idle step for a desktop that polls; with
+// any other, until a source falls due or a descriptor is ready (at most a second), so that
+// an idle program wakes only when something can have happened.
+void messageWait();
 // The idle step of a wait that ends at the tick count `deadline`: it never sleeps past it.
 void idleStepUntilTick(uint32_t deadline);
 // The tick count, as GetTickCount reads it: after 8 readings of one tick in a row with no

@@ -9,6 +9,7 @@
 
 #include "platform/comm/call_faults.h"
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/failure_cause.h"
 #include "platform/comm/open_port.h"
 #include "platform/comm/port_routes.h"
 #include "platform/clock/scheduler.h"
@@ -135,6 +136,7 @@ int16_t OpenComm(const char* name, UINT inQueue, UINT outQueue) {
     enterDriver();
     const int port = portOfName(name);
     if (port == 0) return IE_BADID;
+    clearFailureCause(port);
     auto& slot = ports()[static_cast<size_t>(port - 1)];
     if (slot) return IE_OPEN;
     if (const auto code = failingCall(brisk::sim::CommCall::Open)) return *code;
@@ -162,6 +164,7 @@ int16_t SetCommState(const DCB* dcb) {
     if (dcb == nullptr) return IE_DEFAULT;
     const Lookup found = lookup(static_cast<int16_t>(dcb->Id));
     if (!found.port) return found.code;
+    clearFailureCause(dcb->Id + 1);
     if (const auto code = failingCall(brisk::sim::CommCall::SetState)) return *code;
     return found.port->setState(*dcb);
 }
@@ -235,6 +238,12 @@ int16_t FlushComm(int16_t handle, int16_t queue) {
     const Lookup found = lookup(handle);
     if (!found.port) return found.code;
     return found.port->flush(queue);
+}
+
+BOOL CommPending(int16_t handle) {
+    ensureStartedUncounted();
+    const OpenPort* port = lookup(handle).port;
+    return port != nullptr && port->pending() ? TRUE : FALSE;
 }
 
 int16_t CloseComm(int16_t handle) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/clock/scheduler.h"
+
 namespace brisk::platform {
 namespace {
 
@@ -188,7 +190,9 @@ void OpenPort::received(uint8_t byte, UINT errors) {
         raise(CE_RXOVER);
         return;
     }
+    const bool wasPending = pending();
     rx_.push(&byte, 1);
+    notePending(wasPending);
     signal(EV_RXCHAR);
     if (dcb_.fChEvt && byte == static_cast<uint8_t>(dcb_.EvtChar)) signal(EV_RXFLAG);
     checkThrottleOnArrival();
@@ -201,7 +205,9 @@ void OpenPort::receivedRun(const uint8_t* bytes, size_t count) {
         return;
     }
     if (lost_ || count == 0) return;
+    const bool wasPending = pending();
     const size_t taken = rx_.push(bytes, count);
+    notePending(wasPending);
     if (taken < count) raise(CE_RXOVER);
     if (taken == 0) return;
     signal(EV_RXCHAR);
@@ -212,9 +218,15 @@ void OpenPort::receivedRun(const uint8_t* bytes, size_t count) {
 }
 
 void OpenPort::raise(UINT errors) {
+    const bool wasPending = pending();
     errors_ |= errors;
+    notePending(wasPending);
     if (errors & kLineErrorEvents) signal(EV_ERR);
     if (errors & CE_BREAK) signal(EV_BREAK);
+}
+
+void OpenPort::notePending(bool wasPending) {
+    if (!wasPending && pending()) sourceChanged();
 }
 
 void OpenPort::markLost() {

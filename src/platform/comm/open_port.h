@@ -32,6 +32,8 @@ public:
     size_t read(uint8_t* out, size_t count);
     size_t write(const uint8_t* bytes, size_t count);
     bool errorsPending() const { return errors_ != 0; }
+    // Received bytes or a line error to collect (a lost port's CE_IOE aside).
+    bool pending() const { return !rx_.empty() || (errors_ != 0 && !lost_); }
     UINT collectErrors();
     COMSTAT status() const;
     UINT takeEvents(UINT mask);
@@ -66,6 +68,9 @@ public:
 
 private:
     void applyModemOutputs();
+    // Tells the clock when the port has just come to be pending: a timer's condition may
+    // read it, and the clock asks the sources again.
+    void notePending(bool wasPending);
     void checkThrottleOnArrival();
     void checkThrottleOnRemoval();
     bool inputFlowControl() const { return dcb_.fInX || dcb_.fRtsflow || dcb_.fDtrflow; }

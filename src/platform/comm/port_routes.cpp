@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/failure_cause.h"
 #include "platform/comm/route.h"
 #include "platform/comm/tty/tty_device.h"
 #include "platform/clock/scheduler.h"
@@ -25,8 +27,8 @@ std::optional<Route> readDevicePath(const std::string& path, std::string& error)
         return std::nullopt;
     }
     Route route;
-    route.open = [path](int, OpenPort& open, int16_t& code) {
-        return openTtyDevice(path, open, code);
+    route.open = [path](int port, OpenPort& open, int16_t& code) {
+        return openTtyDevice(port, path, open, code);
     };
     return route;
 }
@@ -42,6 +44,7 @@ struct RouteKind {
 const RouteKind kRouteKinds[] = {
     {"sim:", readSimulatedRoute},
     {"rfc2217://", readRfc2217Route},
+    {"telnet://", readTelnetRoute},
     {"tcp://", readTcpRoute},
     {"", readDevicePath},
 };
@@ -90,7 +93,14 @@ void finishAtExit() {
 // wiring fails (the place is then unchanged).
 bool place(int port, Route route, std::string& error) {
     PortRoute next;
-    if (route.wire && !route.wire(port, next.finish, error)) return false;
+    // Making a peer may fail in ways of its own (no memory for a file): a reason, never an
+    // exception into the client.
+    try {
+        if (route.wire && !route.wire(port, next.finish, error)) return false;
+    } catch (const std::exception& failure) {
+        error = std::string("cannot make the route's far end: ") + failure.what();
+        return false;
+    }
     if (next.finish) finishAtExit();
     next.ownsPeer = static_cast<bool>(route.wire);
     PortRoute& current = routeOf(port);
@@ -100,11 +110,13 @@ bool place(int port, Route route, std::string& error) {
     return true;
 }
 
-// A route that cannot be opened: what a port gets from a BRISK_COMk that names none.
-Route unusableRoute(const std::string& text) {
+// A route that cannot be opened: what a port gets from a BRISK_COMk that names none, or
+// whose peer cannot be made (`error` says why).
+Route unusableRoute(const std::string& text, const std::string& error) {
     Route route;
     route.text = text;
-    route.open = [](int, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+    route.open = [error](int port, OpenPort&, int16_t& code) -> std::unique_ptr<Device> {
+        noteFailure(port, "open", "BRISK_COM" + std::to_string(port) + ": " + error);
         code = IE_HARDWARE;
         return nullptr;
     };
@@ -145,7 +157,7 @@ void readRoutes() {
         const std::string text = environmentRoute(port);
         std::string error;
         std::optional<Route> route = readRoute(text, error);
-        if (!route || !place(port, std::move(*route), error)) routeOf(port).route = unusableRoute(text);
+        if (!route || !place(port, std::move(*route), error)) routeOf(port).route = unusableRoute(text, error);
     }
 }
 

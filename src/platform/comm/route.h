@@ -28,10 +28,11 @@ struct Route {
 // Reads a route text past its kind's prefix; nullopt with `error` set when it names none.
 using RouteReader = std::optional<Route> (*)(const std::string& rest, std::string& error);
 
-// The kinds of route (the table in port_routes.cpp): sim: in sim_route.cpp, rfc2217:// and
-// tcp:// in net/net_device.cpp, a device path in port_routes.cpp.
+// The kinds of route (the table in port_routes.cpp): sim: in sim_route.cpp, rfc2217://,
+// telnet:// and tcp:// in net/net_device.cpp, a device path in port_routes.cpp.
 std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& error);
 std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error);
+std::optional<Route> readTelnetRoute(const std::string& rest, std::string& error);
 std::optional<Route> readTcpRoute(const std::string& rest, std::string& error);
 std::optional<Route> readDevicePath(const std::string& path, std::string& error);
 

@@ -1,10 +1,16 @@
 // The I/O space behind _inp and _outp. Simulated, it is 64 K bytes that _outp stores and
 // _inp reads back, all 0xFF at the start as an empty bus reads, and every access is recorded
-// for a test to look at. Real, the accesses go to the processor's ports where the process is
-// allowed them; where it is not, a read gives 0xFF and a write does nothing.
+// for a test to look at. Real, the accesses to the ports the client or the user named
+// (BRISK_IOPORTS, nameIoPorts) go to the processor's ports where the process is allowed
+// them (where it is not, a read gives 0xFF and a write does nothing); every other port is
+// answered by the simulated space, and the first such answer leaves a note for the monitor.
 #include <brisklane/platform_control.hpp>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/ioport/real_ports.h"
 #include "platform/clock/scheduler.h"
@@ -19,6 +25,8 @@ struct IoSpace {
     IoSpaceKind kind = IoSpaceKind::Simulated;
     std::array<BYTE, 0x10000> bytes;
     std::vector<IoAccess> accesses;
+    std::string note;     // for the monitor, until taken
+    bool noted = false;   // the note of a simulated answer was made
 
     IoSpace() { bytes.fill(kEmptyBus); }
 };
@@ -26,6 +34,23 @@ struct IoSpace {
 IoSpace& space() {
     static IoSpace theSpace;
     return theSpace;
+}
+
+// The real space answers only named ports; the others are simulated, which is said once.
+bool reachesHardware(WORD address) {
+    IoSpace& s = space();
+    if (s.kind != IoSpaceKind::Real) return false;
+    if (platform::portNamed(address)) return true;
+    if (!s.noted) {
+        s.noted = true;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "I/O port 0x%04X is simulated: real ports are used only where named "
+                      "(BRISK_IOPORTS=0x3f8-0x3ff,...)",
+                      address);
+        s.note = text;
+    }
+    return false;
 }
 
 }  // namespace
@@ -41,6 +66,16 @@ void ioSpaceSet(WORD address, BYTE value) {
     space().bytes[address] = value;
 }
 
+bool nameIoPorts(const std::string& ranges, std::string& error) {
+    platform::ensureStarted();
+    return platform::namePorts(ranges, error);
+}
+
+std::string takeIoSpaceNote() {
+    platform::ensureStarted();
+    return std::exchange(space().note, std::string());
+}
+
 BYTE ioSpaceGet(WORD address) {
     platform::ensureStarted();
     return space().bytes[address];
@@ -53,11 +88,19 @@ const std::vector<IoAccess>& ioAccesses() {
 
 namespace platform {
 
-// The simulated space under the virtual clock, the processor's ports under the real one.
+// The simulated space under the virtual clock; under the real one the processor's ports
+// that BRISK_IOPORTS names (none unless it is set), the simulated space for the rest.
 void resetIoSpace() {
     space() = IoSpace{};
-    space().kind = virtualClock() ? IoSpaceKind::Simulated : IoSpaceKind::Real;
     forgetPortAccess();
+    if (virtualClock()) return;
+    space().kind = IoSpaceKind::Real;
+    const char* named = std::getenv("BRISK_IOPORTS");
+    std::string error;
+    if (named != nullptr && *named != '\0' && !namePorts(named, error)) {
+        space().note = std::string("BRISK_IOPORTS=") + named + ": " + error +
+                       "; every I/O port is simulated";
+    }
 }
 
 }  // namespace platform
@@ -67,7 +110,7 @@ using brisk::space;
 
 BYTE _inp(WORD address) {
     brisk::platform::ensureStarted();
-    if (space().kind == brisk::IoSpaceKind::Real) {
+    if (brisk::reachesHardware(address)) {
         return brisk::platform::readRealPort(address).value_or(brisk::kEmptyBus);
     }
     const BYTE value = space().bytes[address];
@@ -77,7 +120,7 @@ BYTE _inp(WORD address) {
 
 void _outp(WORD address, BYTE value) {
     brisk::platform::ensureStarted();
-    if (space().kind == brisk::IoSpaceKind::Real) {
+    if (brisk::reachesHardware(address)) {
         brisk::platform::writeRealPort(address, value);
         return;
     }

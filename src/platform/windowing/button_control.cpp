@@ -12,6 +12,13 @@ void clicked(const Window& button) {
                 MAKELPARAM(button.handle, BN_CLICKED));
 }
 
+// Held down or let go: drawn at once.
+void setPressed(Window& button, bool pressed) {
+    if (button.buttonPressed == pressed) return;
+    button.buttonPressed = pressed;
+    notifyChanged(button.handle);
+}
+
 bool inside(const Window& button, LPARAM point) {
     const auto x = static_cast<int16_t>(LOWORD(point));
     const auto y = static_cast<int16_t>(HIWORD(point));
@@ -27,26 +34,26 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             SetFocus(window);
             SetCapture(window);
-            if ((button = findWindow(window)) != nullptr) button->buttonPressed = true;
+            if ((button = findWindow(window)) != nullptr) setPressed(*button, true);
             return 0;
         case WM_LBUTTONUP:
             if (!button->buttonPressed) return 0;
-            button->buttonPressed = false;
+            setPressed(*button, false);
             if (captureWindow() == window) ReleaseCapture();
             if (inside(*button, lParam)) clicked(*button);
             return 0;
         case WM_KEYDOWN:
             if (wParam != VK_SPACE) break;
-            button->buttonPressed = true;
+            setPressed(*button, true);
             return 0;
         case WM_KEYUP:
             if (wParam != VK_SPACE || !button->buttonPressed) break;
-            button->buttonPressed = false;
+            setPressed(*button, false);
             clicked(*button);
             return 0;
         case WM_KILLFOCUS:
             // Losing the focus while held down lets the button go without a click.
-            button->buttonPressed = false;
+            setPressed(*button, false);
             break;
         default:
             break;

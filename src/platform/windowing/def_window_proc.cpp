@@ -68,6 +68,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_VKEYTOITEM:
             return -1;
+        case WM_MOUSEWHEEL:
+            // A child that does not scroll leaves the wheel to its parent, at the same point.
+            if (!target->isChild()) return 0;
+            return SendMessage(
+                target->parent, WM_MOUSEWHEEL, wParam,
+                MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(LOWORD(lParam)) + target->x),
+                           static_cast<WORD>(static_cast<int16_t>(HIWORD(lParam)) + target->y)));
         default:
             return 0;
     }

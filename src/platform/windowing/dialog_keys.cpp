@@ -2,33 +2,11 @@
 #include "platform/system.h"
 #include "platform/windowing/dialog_manager.h"
 #include "platform/windowing/focus.h"
-#include "platform/windowing/names.h"
-#include "platform/windowing/window_classes.h"
 #include "platform/windowing/window_table.h"
 
 using namespace brisk::platform::windowing;
 
 namespace {
-
-constexpr DWORD kButtonTypeMask = 0x000F;
-
-bool isPushButton(const Window& window) {
-    if (!sameNameIgnoringCase(window.windowClass->name, "button")) return false;
-    const DWORD type = window.style & kButtonTypeMask;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-// The id Enter presses when the focus is not on a push button: the first default push
-// button, else IDOK.
-int16_t defaultId(HWND dialog) {
-    for (const HWND child : findWindow(dialog)->children) {
-        const Window* control = findWindow(child);
-        if (isPushButton(*control) && (control->style & kButtonTypeMask) == BS_DEFPUSHBUTTON) {
-            return control->id;
-        }
-    }
-    return IDOK;
-}
 
 void press(HWND dialog, int16_t id) {
     const HWND button = GetDlgItem(dialog, id);
@@ -40,7 +18,7 @@ void pressEnter(HWND dialog) {
     const Window* focus = findWindow(focusWindow());
     const bool onButton =
         focus != nullptr && focus->isChild() && focus->parent == dialog && isPushButton(*focus);
-    press(dialog, onButton ? focus->id : defaultId(dialog));
+    press(dialog, onButton ? focus->id : dialogState(dialog)->defaultId);
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ HWND makeDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPRO
             return 0;
         }
     }
-    dialogState(dialog)->proc = proc;
+    DialogState* state = dialogState(dialog);
+    state->defaultId = firstDefaultId(dialog);
+    state->proc = proc;
 
     const HWND first = firstTabStop(dialog);
     const LRESULT setsFocus = SendMessage(dialog, WM_INITDIALOG, first, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/system.h"
+#include "platform/windowing/dialog_manager.h"
 #include "platform/windowing/window_table.h"
 
 namespace brisk::platform::windowing {
@@ -27,6 +28,12 @@ void raise(HWND topLevel) {
     auto& zOrder = topLevelZOrder();
     const auto it = std::find(zOrder.begin(), zOrder.end(), topLevel);
     if (it != zOrder.end()) std::rotate(zOrder.begin(), it, it + 1);
+}
+
+// A control draws the focus (its rectangle, a list's caret): a desktop that draws hears of it.
+void focusLookChanged(HWND control) {
+    const Window* window = findWindow(control);
+    if (window != nullptr && window->isChild()) notifyChanged(control);
 }
 
 bool canTakeActivation(HWND candidate, HWND leaving) {
@@ -61,9 +68,14 @@ HWND changeFocus(HWND window) {
     const HWND previous = in.focus;
     if (previous == window) return previous;
     in.focus = window;
-    if (findWindow(previous) != nullptr) SendMessage(previous, WM_KILLFOCUS, window, 0);
+    if (findWindow(previous) != nullptr) {
+        SendMessage(previous, WM_KILLFOCUS, window, 0);
+        focusLookChanged(previous);
+    }
     if (window != 0 && in.focus == window && findWindow(window) != nullptr) {
+        moveDefaultWithFocus(window);
         SendMessage(window, WM_SETFOCUS, previous, 0);
+        focusLookChanged(window);
     }
     return previous;
 }

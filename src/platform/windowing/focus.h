@@ -3,10 +3,12 @@
 
 #include <brisklane/platform.h>
 
+#include "platform/module_api.h"
+
 namespace brisk::platform::windowing {
 
-HWND activeWindow();
-HWND focusWindow();
+BRISK_MODULE_API HWND activeWindow();
+BRISK_MODULE_API HWND focusWindow();
 HWND captureWindow();
 
 // Makes a top-level window the active one (0: none), raising it to the top of the z-order.

@@ -78,9 +78,7 @@ void injectListDoubleClick(HWND list, int16_t line) {
     }
     // The user scrolls the line into view, then double-clicks it.
     scrollIntoView(*window, line);
-    const POINT point{
-        static_cast<int16_t>(window->width / 2),
-        static_cast<int16_t>((line - window->list.top) * kLineHeight + kLineHeight / 2)};
+    const POINT point = linePoint(*window, line);
     queueMouse(list, WM_LBUTTONDOWN, kLeftButtonHeld, point);
     queueMouse(list, WM_LBUTTONUP, 0, point);
     queueMouse(list, WM_LBUTTONDBLCLK, kLeftButtonHeld, point);
@@ -91,6 +89,11 @@ void injectRightButton(HWND window, int16_t x, int16_t y) {
     platform::ensureStarted();
     queueMouse(window, WM_RBUTTONDOWN, kRightButtonHeld, POINT{x, y});
     queueMouse(window, WM_RBUTTONUP, 0, POINT{x, y});
+}
+
+void injectMouse(HWND window, UINT message, WPARAM wParam, int16_t x, int16_t y) {
+    platform::ensureStarted();
+    queueMouse(window, message, wParam, POINT{x, y});
 }
 
 void injectMove(HWND window, int16_t x, int16_t y) {

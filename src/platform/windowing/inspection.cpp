@@ -47,6 +47,14 @@ std::vector<std::string> listLines(HWND list) {
     return window == nullptr ? std::vector<std::string>{} : window->list.lines;
 }
 
+std::optional<ListView> listView(HWND list) {
+    platform::ensureStarted();
+    const Window* window = findWindow(list);
+    if (window == nullptr) return std::nullopt;
+    const ListBoxState& state = window->list;
+    return ListView{state.selection, state.caret, state.top, state.left};
+}
+
 LRESULT listHorizontalExtent(HWND list) {
     platform::ensureStarted();
     const Window* window = findWindow(list);

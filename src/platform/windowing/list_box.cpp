@@ -1,11 +1,13 @@
 // The list box: lines of text, at most LB_MAXLINES, appended or kept sorted; a caret and a
-// single selection moved by the mouse and the keys; notifications to the parent.
+// single selection moved by the mouse and the keys; notifications to the parent. How it
+// scrolls is in list_box_scrolling.cpp.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "platform/system.h"
 #include "platform/windowing/controls.h"
+#include "platform/windowing/list_box_scrolling.h"
 #include "platform/windowing/names.h"
 #include "platform/windowing/window_table.h"
 
@@ -41,6 +43,7 @@ LRESULT addString(Window& list, LPARAM lParam) {
         at = std::upper_bound(lines.begin(), lines.end(), line, lessIgnoringCase);
     const auto index = static_cast<LRESULT>(at - lines.begin());
     lines.insert(at, line);
+    fitToWholeLines(list);
     desktop().listLineAdded(list.handle, line);
     return index;
 }
@@ -56,12 +59,14 @@ LRESULT copyLine(const Window& list, WPARAM index, LPARAM lParam) {
 // Moves the caret and the selection to a line; LBN_SELCHANGE when the selection changed.
 void select(HWND handle, int32_t line) {
     Window* list = findWindow(handle);
-    list->list.caret = line;
+    ListBoxState& state = list->list;
+    const int32_t top = state.top, caret = state.caret;
+    state.caret = line;
     scrollIntoView(*list, line);
-    if (list->list.selection == line) return;
-    list->list.selection = line;
-    notifyChanged(handle);
-    notifyParent(*list, LBN_SELCHANGE);
+    const bool changed = state.selection != line;
+    state.selection = line;
+    if (changed || state.top != top || state.caret != caret) notifyChanged(handle);
+    if (changed) notifyParent(*list, LBN_SELCHANGE);
 }
 
 void keyDown(HWND handle, WPARAM key) {
@@ -74,9 +79,15 @@ void keyDown(HWND handle, WPARAM key) {
         if (answer >= 0)
             list->list.caret = std::min<int32_t>(answer, std::max(0, lineCount(*list) - 1));
     }
+    if (key == VK_LEFT || key == VK_RIGHT) {
+        scrollRequest(handle, false, key == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0);
+        return;
+    }
     const int32_t count = lineCount(*list);
     if (count == 0) return;
     int32_t target = list->list.caret;
+    // A page moves the caret to the line that ends the one in view, keeping one line of it.
+    const int32_t page = std::max(1, listBoxLayout(*list).rows - 1);
     switch (key) {
         case VK_DOWN:
             ++target;
@@ -90,20 +101,35 @@ void keyDown(HWND handle, WPARAM key) {
         case VK_END:
             target = count - 1;
             break;
+        case VK_PRIOR:
+            target -= page;
+            break;
+        case VK_NEXT:
+            target += page;
+            break;
         default:
             return;
     }
     select(handle, std::clamp(target, 0, count - 1));
 }
 
-}  // namespace
-
-void scrollIntoView(Window& list, int32_t line) {
-    const int32_t visible = std::max(1, list.height / kLineHeight);
-    ListBoxState& state = list.list;
-    if (line < state.top) state.top = line;
-    if (line >= state.top + visible) state.top = line - visible + 1;
+// A press of the left button: the scroll bars take it, else it selects the line under it.
+void leftButton(HWND handle, LPARAM point, bool isDouble) {
+    const POINT at{static_cast<int16_t>(LOWORD(point)), static_cast<int16_t>(HIWORD(point))};
+    if (scrollBarPressed(handle, at)) return;
+    Window* list = findWindow(handle);
+    const ListBoxLayout layout = listBoxLayout(*list);
+    if (!layout.inLines(at.x, at.y)) return;
+    if (isDouble) {
+        notifyParent(*list, LBN_DBLCLK);
+        return;
+    }
+    const int32_t line = list->list.top + (at.y - layout.border) / kLineHeight;
+    if (line < lineCount(*list)) select(handle, line);
+    SetFocus(handle);
 }
+
+}  // namespace
 
 LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* list = findWindow(window);
@@ -111,16 +137,41 @@ LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_ADDSTRING:
             return addString(*list, lParam);
         case LB_RESETCONTENT: {
-            // The scroll width stays what it was set to.
-            const LRESULT extent = list->list.horizontalExtent;
-            list->list = ListBoxState{};
-            list->list.horizontalExtent = extent;
+            // The scroll width and the height asked for stay what they were set to.
+            ListBoxState emptied;
+            emptied.horizontalExtent = list->list.horizontalExtent;
+            emptied.askedHeight = list->list.askedHeight;
+            list->list = emptied;
+            fitToWholeLines(*list);
             notifyChanged(window);
             return 0;
         }
         case LB_SETHORIZONTALEXTENT:
             list->list.horizontalExtent = wParam;
+            fitToWholeLines(*list);
+            scrollRequest(window, false, SB_THUMBPOSITION, static_cast<WORD>(list->list.left));
             notifyChanged(window);
+            return 0;
+        case LB_GETTOPINDEX:
+            return list->list.top;
+        case LB_SETTOPINDEX:
+            if (wParam >= list->list.lines.size()) return LB_ERR;
+            scrollToTop(window, wParam);
+            return 0;
+        case WM_CREATE:
+            list->list.askedHeight = list->height;
+            fitToWholeLines(*list);
+            return 0;
+        case WM_SIZE:
+            list->list.askedHeight = static_cast<int16_t>(HIWORD(lParam));
+            fitToWholeLines(*list);
+            return 0;
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            scrollRequest(window, message == WM_VSCROLL, wParam, LOWORD(lParam));
+            return 0;
+        case WM_MOUSEWHEEL:
+            wheelTurned(window, static_cast<int16_t>(wParam));
             return 0;
         case LB_GETHORIZONTALEXTENT:
             return list->list.horizontalExtent;
@@ -132,15 +183,19 @@ LRESULT listBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return wParam < list->list.lines.size()
                        ? static_cast<LRESULT>(list->list.lines[wParam].size())
                        : LB_ERR;
-        case WM_LBUTTONDOWN: {
-            const int32_t line =
-                list->list.top + static_cast<int16_t>(HIWORD(lParam)) / kLineHeight;
-            if (line >= 0 && line < lineCount(*list)) select(window, line);
-            SetFocus(window);
-            return 0;
-        }
+        case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            notifyParent(*list, LBN_DBLCLK);
+            leftButton(window, lParam, message == WM_LBUTTONDBLCLK);
+            return 0;
+        case WM_MOUSEMOVE:
+            scrollBarDragged(window, POINT{static_cast<int16_t>(LOWORD(lParam)),
+                                           static_cast<int16_t>(HIWORD(lParam))});
+            return 0;
+        case WM_LBUTTONUP:
+            scrollBarReleased(window);
+            return 0;
+        case WM_TIMER:
+            if (wParam == kScrollRepeatTimer) scrollBarRepeat(window);
             return 0;
         case WM_KEYDOWN:
             keyDown(window, wParam);

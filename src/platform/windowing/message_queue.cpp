@@ -97,6 +97,9 @@ BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT rem
 BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     brisk::platform::ensureStarted();
     if (msg == nullptr) return FALSE;
-    while (!PeekMessage(msg, window, filterMin, filterMax, PM_REMOVE)) SystemIdle();
+    while (!PeekMessage(msg, window, filterMin, filterMax, PM_REMOVE)) {
+        brisk::platform::messageWait();
+        brisk::platform::desktop().idle();
+    }
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/module_api.h"
+
 namespace brisk::platform::windowing {
 
 // True when `name` is a small integer in pointer's clothing rather than a text.
@@ -14,7 +16,7 @@ inline uint16_t integerName(const char* name) {
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
 }
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b);
+BRISK_MODULE_API bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // A resource name as text: the text itself, or "#<number>" for an integer name.
 std::string resourceName(const char* name);

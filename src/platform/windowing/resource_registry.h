@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/module_api.h"
+
 namespace brisk::platform::windowing {
 
 struct FoundTemplate {
@@ -15,7 +17,7 @@ struct FoundTemplate {
 // The template of that name, without regard to case; nullopt when there is none.
 std::optional<FoundTemplate> findDialogTemplate(HINSTANCE instance, const char* name);
 // The picture of an icon a module registered; nullptr for a system icon or no icon.
-const IconResource* iconResource(HICON icon);
+BRISK_MODULE_API const IconResource* iconResource(HICON icon);
 void resetResources();
 
 }  // namespace brisk::platform::windowing

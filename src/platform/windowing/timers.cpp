@@ -19,15 +19,24 @@ struct Timer {
     uint64_t due;  // next expiry, system microseconds
     bool pending = false;
     uint64_t pendingSince = 0;  // the expiry that made the tick pending
+    // A timer with a condition expires only while the condition holds. While it does not,
+    // the timer is out of the clock's sources' times altogether; when it holds again the
+    // timer is due at the first point of its period's grid at or after that moment (it
+    // was armed then), as if none of the expiries in between had been skipped.
+    BOOL (*wanted)() = nullptr;
+    bool armed = true;
 };
 
 class TimerTable : public WakeSource {
 public:
-    std::vector<Timer> timers;  // in the order they were set
+    // In the order they were set; mutable because asking for the next due time settles
+    // whether a timer with a condition is armed.
+    mutable std::vector<Timer> timers;
 
     std::optional<uint64_t> nextDue() const override {
         std::optional<uint64_t> earliest;
-        for (const Timer& t : timers) {
+        for (Timer& t : timers) {
+            if (!expires(t)) continue;
             if (!earliest || t.due < *earliest) earliest = t.due;
         }
         return earliest;
@@ -35,7 +44,7 @@ public:
 
     void runDue(uint64_t now) override {
         for (Timer& t : timers) {
-            if (t.due > now) continue;
+            if (!expires(t) || t.due > now) continue;
             if (!t.pending) {
                 t.pending = true;
                 t.pendingSince = t.due;
@@ -46,6 +55,24 @@ public:
         }
     }
 
+    // Whether the timer expires now; a condition that has just come to hold arms the timer
+    // at the first point of its grid from now on. Reading the clock is no system call.
+    static bool expires(Timer& t) {
+        if (t.wanted == nullptr) return true;
+        if (!t.wanted()) {
+            t.armed = false;
+            return false;
+        }
+        if (!t.armed) {
+            t.armed = true;
+            const uint64_t now = nowMicros();
+            if (t.due < now) {
+                const uint64_t period = periodMicros(t);
+                t.due += (now - t.due + period - 1) / period * period;
+            }
+        }
+        return true;
+    }
     static uint64_t periodMicros(const Timer& t) {
         // A period of 0 runs as fast as the timer can: once a millisecond.
         return static_cast<uint64_t>(std::max<UINT>(t.periodMs, 1)) * 1000;
@@ -120,6 +147,16 @@ UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc) {
         table().timers.push_back(fresh);
     }
     return id;
+}
+
+BOOL SetTimerCondition(HWND window, UINT id, BOOL (*wanted)(void)) {
+    brisk::platform::ensureStarted();
+    Timer* timer = find(window, id);
+    if (timer == nullptr) return FALSE;
+    timer->wanted = wanted;
+    timer->armed = false;
+    brisk::platform::sourceChanged();
+    return TRUE;
 }
 
 BOOL KillTimer(HWND window, UINT id) {

@@ -13,13 +13,30 @@ namespace brisk::platform::windowing {
 
 struct WindowClass;
 
-// What a list box holds. Line i is drawn at client y = (i - top) * kLineHeight.
+// The parts of a scroll bar, from its top (left) end.
+enum class ScrollPart : uint8_t { None, LineBack, PageBack, Thumb, PageForward, LineForward };
+
+// A scroll bar of a list box held down by the mouse.
+struct ScrollTracking {
+    ScrollPart part = ScrollPart::None;  // the part pressed; None while no button is down
+    bool vertical = true;
+    bool repeating = false;  // the held arrow or page area repeats at the faster cadence
+    int16_t pointer = 0;     // where the pointer is along the bar, from the bar's start
+    int16_t grab = 0;        // thumb: the pointer's distance from the thumb's start
+    int32_t position = 0;    // thumb: the position the drag has reached
+};
+
+// What a list box holds. Line i is drawn at client y = border + (i - top) * kLineHeight,
+// shifted `left` pixels to the left.
 struct ListBoxState {
     std::vector<std::string> lines;
     LRESULT horizontalExtent = 0;
     int32_t caret = 0;       // the line the keyboard works on
     int32_t selection = -1;  // the selected line, -1 none
     int32_t top = 0;         // first line in view
+    int32_t left = 0;        // pixels scrolled sideways
+    int16_t askedHeight = 0;  // the height the list was given, before it is cut to whole lines
+    ScrollTracking tracking;
 };
 
 // What a dialog window adds to a window.
@@ -30,6 +47,9 @@ struct DialogState {
     int16_t result = 0;      // the EndDialog value
     HWND savedFocus = 0;     // the control that had the focus when the dialog was deactivated
     HWND disabledOwner = 0;  // the owner a modal dialog disabled, enabled again at its end
+    // The push button that is the default while the focus is on no push button: the
+    // template's first BS_DEFPUSHBUTTON, else IDOK.
+    int16_t defaultId = IDOK;
 };
 
 struct Window {

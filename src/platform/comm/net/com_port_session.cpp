@@ -1,5 +1,7 @@
 #include "platform/comm/net/com_port_session.h"
 
+#include <string>
+
 namespace brisk::platform::net {
 
 using namespace comport;
@@ -65,6 +67,31 @@ ComPortLine comPortLine(const DCB& dcb) {
     return line;
 }
 
+std::string settingText(Setting setting, uint32_t value) {
+    static constexpr const char* kParities[] = {"no", "odd", "even", "mark", "space"};
+    static constexpr const char* kStopSizes[] = {"1 stop bit", "2 stop bits", "1.5 stop bits"};
+    static constexpr const char* kFlows[] = {"no flow control", "XON/XOFF flow control",
+                                             "RTS/CTS flow control"};
+    const bool known = value >= 1 && value <= 5;
+    switch (setting) {
+        case Setting::BaudRate:
+            return std::to_string(value) + " bits per second";
+        case Setting::DataSize:
+            return std::to_string(value) + " data bits";
+        case Setting::Parity:
+            if (known) return std::string(kParities[value - 1]) + " parity";
+            break;
+        case Setting::StopSize:
+            if (known && value <= 3) return kStopSizes[value - 1];
+            break;
+        case Setting::Flow:
+            if (known && value <= 3) return kFlows[value - 1];
+            break;
+    }
+    return "setting " + std::to_string(static_cast<int>(setting)) + " value " +
+           std::to_string(value);
+}
+
 UINT lineErrorsOf(uint8_t lineState) {
     UINT errors = 0;
     if (lineState & kOverrun) errors |= CE_OVERRUN;
@@ -75,22 +102,37 @@ UINT lineErrorsOf(uint8_t lineState) {
 }
 
 void ComPortSession::start() {
-    options_.start(out_);
+    options_.start(out_, comPort_);
+    if (!comPort_) return;
     command(kSetLineStateMask, kAllLineErrors);
     command(kSetModemStateMask, kAllModemLines);
 }
 
 void ComPortSession::feed(const uint8_t* bytes, size_t count, ComPortSink& sink) {
+    if (broken_) return;
     events_.clear();
     decoder_.feed(bytes, count, events_);
     for (const TelnetEvent& event : events_) {
         if (event.kind == TelnetEvent::Kind::Data) {
             sink.data(event.bytes.data(), event.bytes.size());
         } else if (event.kind == TelnetEvent::Kind::Subnegotiation) {
-            if (event.option == telnet::kComPort) subnegotiation(event.bytes, sink);
+            if (comPort_ && event.option == telnet::kComPort) subnegotiation(event.bytes, sink);
         } else {
             options_.negotiate(event, out_);
         }
+    }
+    checkBounds();
+}
+
+void ComPortSession::checkBounds() {
+    if (options_.requests() >= kMostRequests) {
+        broken_ = "the server sent 10 000 option requests; giving up";
+    } else if (decoder_.endless()) {
+        broken_ = "the server sent a subnegotiation of more than " +
+                  std::to_string(TelnetDecoder::kEndlessSubnegotiation) + " bytes; giving up";
+    } else if (out_.size() > kMostWaiting) {
+        broken_ = "the server has not taken " + std::to_string(kMostWaiting) +
+                  " bytes of commands and answers; giving up";
     }
 }
 
@@ -111,6 +153,7 @@ void ComPortSession::request(Setting setting, uint32_t value) {
         payload.push_back(static_cast<uint8_t>(value));
     }
     appendSubnegotiation(out_, telnet::kComPort, payload);
+    checkBounds();
 }
 
 std::optional<uint32_t> ComPortSession::answer(Setting setting) const {
@@ -119,6 +162,7 @@ std::optional<uint32_t> ComPortSession::answer(Setting setting) const {
 
 void ComPortSession::command(uint8_t command, uint8_t value) {
     appendSubnegotiation(out_, telnet::kComPort, {command, value});
+    checkBounds();
 }
 
 void ComPortSession::subnegotiation(const std::vector<uint8_t>& payload, ComPortSink& sink) {

@@ -1,6 +1,10 @@
-// The client side of a Telnet COM-PORT-OPTION session, without the socket: network bytes
-// in, line data, line and modem state and the server's answers out; data and commands
-// queued as network bytes for the caller to send.
+// The client side of a Telnet session, without the socket: network bytes in, line data
+// out; data queued as network bytes for the caller to send. With COM-PORT-OPTION the line
+// and modem state and the server's answers to settings come out as well, and commands go
+// in; without it (a plain telnet server) only BINARY and SUPPRESS-GO-AHEAD are negotiated.
+// Everything a server sends is bounded: a server that asks for options without end, never
+// ends a subnegotiation or never takes what waits for it breaks the session, which then
+// says why.
 #pragma once
 
 #include <brisklane/comm.h>
@@ -9,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/comm/net/telnet_codec.h"
@@ -74,6 +79,9 @@ struct ComPortLine {
 // The line a block asks for: rate, data size, parity (none 1 to space 5), stop size
 // (1 one, 2 two, 3 one and a half) and flow control (none, XON/XOFF, hardware).
 ComPortLine comPortLine(const DCB& dcb);
+// A setting's value as a person says it: "57600 bits per second", "7 data bits", "even
+// parity", "1.5 stop bits", "RTS/CTS flow control".
+std::string settingText(Setting setting, uint32_t value);
 
 // The CE_ bits of a NOTIFY-LINESTATE.
 UINT lineErrorsOf(uint8_t lineState);
@@ -90,12 +98,23 @@ class ComPortSession {
 public:
     enum class Support { Asked, Accepted, Refused };
 
-    // Option negotiation, then the masks: every line error, every modem line.
+    // A server may send this many option requests in a session; one more breaks it.
+    static constexpr size_t kMostRequests = 10000;
+    // Commands and answers waiting for a server that does not read: at most this many bytes.
+    static constexpr size_t kMostWaiting = 65536;
+
+    explicit ComPortSession(bool comPort = true) : comPort_(comPort) {}
+
+    // Option negotiation, then (with COM-PORT-OPTION) the masks: every line error, every
+    // modem line.
     void start();
     void feed(const uint8_t* bytes, size_t count, ComPortSink& sink);
     void sendData(const uint8_t* bytes, size_t count) { appendData(out_, bytes, count); }
 
     Support support() const;
+    // Why the server broke the session, or nothing while it keeps to the protocol. Once
+    // broken, nothing more is decoded.
+    const std::optional<std::string>& broken() const { return broken_; }
 
     // Asks for a setting; its answer is forgotten until the server gives the new one.
     void request(Setting setting, uint32_t value);
@@ -109,12 +128,15 @@ public:
 
 private:
     void subnegotiation(const std::vector<uint8_t>& payload, ComPortSink& sink);
+    void checkBounds();
 
     TelnetDecoder decoder_;
     TelnetOptions options_;
     std::vector<TelnetEvent> events_;
     std::array<std::optional<uint32_t>, kSettings> answers_{};
     std::vector<uint8_t> out_;
+    std::optional<std::string> broken_;
+    bool comPort_;
 };
 
 }  // namespace brisk::platform::net

@@ -1,5 +1,6 @@
 // The network backends of an open port: a TCP connection to a serial server, speaking
-// Telnet COM-PORT-OPTION (rfc2217://HOST:PORT) or carrying the bytes alone (tcp://HOST:PORT).
+// Telnet COM-PORT-OPTION (rfc2217://HOST:PORT), plain Telnet with the settings kept here
+// (telnet://HOST:PORT), or carrying the bytes alone (tcp://HOST:PORT).
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,13 +11,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
-#include "platform/comm/net/com_port_session.h"
-#include "platform/comm/route.h"
-#include "platform/comm/net/socket_wait.h"
 #include "platform/clock/scheduler.h"
+#include "platform/comm/failure_cause.h"
+#include "platform/comm/net/com_port_session.h"
+#include "platform/comm/net/socket_wait.h"
+#include "platform/comm/route.h"
+#include "platform/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -25,10 +29,16 @@ using namespace net;
 using namespace net::comport;
 using std::chrono::steady_clock;
 
-constexpr size_t kChunk = 4096;
+constexpr size_t kChunk = 16384;
+// One service reads at most this many chunks, so that a server that never stops sending
+// cannot hold a driver call (or a wait's deadline) for ever.
+constexpr int kChunksPerService = 16;
 constexpr auto kConnectTime = std::chrono::seconds(5);
 // How long a server has to answer a setting; silence is a refusal.
 constexpr auto kAnswerTime = std::chrono::seconds(2);
+
+// What the connection speaks: the bytes alone, plain Telnet, or Telnet with COM-PORT-OPTION.
+enum class Protocol { Raw, Telnet, ComPort };
 
 struct Address {
     std::string host;
@@ -52,24 +62,39 @@ std::optional<Address> readAddress(const std::string& text, std::string& error) 
         error = "not HOST:PORT: '" + text + "'";
         return std::nullopt;
     }
+    if (std::stoul(address.service) == 0) {
+        error = "no port 0 to connect to in '" + text + "' (a port is 1 to 65535)";
+        return std::nullopt;
+    }
     return address;
 }
 
-// A connected socket, or -1. The connect runs non-blocking inside the idle wait.
-int connectTo(const Address& route) {
+// A connected socket, or -1 with the cause noted for COM`port`. The connect runs
+// non-blocking inside the idle wait.
+int connectTo(int port, const Address& route) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found) != 0) return -1;
+    if (const int lookup = getaddrinfo(route.host.c_str(), route.service.c_str(), &hints, &found)) {
+        noteFailure(port, "look up " + route.host, gai_strerror(lookup),
+                    lookup == EAI_SYSTEM ? errno : 0);
+        return -1;
+    }
+    const std::string call = "connect to " + route.host + ":" + route.service;
     const Deadline deadline = steady_clock::now() + kConnectTime;
     int connected = -1;
+    int failure = ETIMEDOUT;  // the cause of the last address tried
     for (addrinfo* a = found; a != nullptr && connected < 0; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                 a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            failure = errno;
+            continue;
+        }
         bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        failure = ok ? 0 : errno;
         if (!ok && errno == EINPROGRESS) {
             const bool finished = waitOnSocket(fd, POLLOUT, deadline, [fd] {
                 pollfd p{fd, POLLOUT, 0};
@@ -79,6 +104,7 @@ int connectTo(const Address& route) {
             socklen_t size = sizeof error;
             ok = finished && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
                  error == 0;
+            failure = !finished ? ETIMEDOUT : error;
         }
         if (ok) {
             connected = fd;
@@ -90,6 +116,9 @@ int connectTo(const Address& route) {
     if (connected >= 0) {
         const int on = 1;
         setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (tracing(Trace::Net)) trace(Trace::Net, "COM" + std::to_string(port) + " " + call);
+    } else {
+        noteSystemFailure(port, call, failure);
     }
     return connected;
 }
@@ -100,10 +129,12 @@ int connectTo(const Address& route) {
 // unacknowledged bytes only while some are in flight.
 class NetDevice final : public Device, public ReadySource, private ComPortSink {
 public:
-    NetDevice(int fd, OpenPort& port, bool comPort) : fd_(fd), port_(port) {
-        if (comPort) {
-            session_.emplace();
+    NetDevice(int fd, int portNumber, OpenPort& port, Protocol protocol)
+        : fd_(fd), portNumber_(portNumber), port_(port) {
+        if (protocol != Protocol::Raw) {
+            session_.emplace(protocol == Protocol::ComPort);
             session_->start();
+            comPort_ = protocol == Protocol::ComPort;
         }
         addReadySource(this);
         writeOutput();
@@ -128,14 +159,24 @@ public:
     // Over COM-PORT-OPTION, each setting that differs from the one the server last
     // confirmed is asked for, and the server's answers are awaited: an answer other than
     // the value asked for, or none in time, refuses the block, and the settings asked for
-    // go back to what they were (awaited as well). The raw route has no settings to make.
+    // go back to what they were (awaited as well). The raw and plain Telnet routes have no
+    // settings to make.
     int16_t apply(const DCB& dcb) override {
-        if (!session_) return 0;
+        if (!comPort_) return 0;
         const ComPortLine wanted = comPortLine(dcb);
         if (!awaitSession([this] { return session_->support() != ComPortSession::Support::Asked; })) {
-            return lost_ ? IE_HARDWARE : IE_DEFAULT;
+            // A session the server broke has said why already.
+            if (lost_) return IE_HARDWARE;
+            noteFailure(portNumber_, "set the line",
+                        "the server did not answer the negotiation within 2 s");
+            return IE_DEFAULT;
         }
-        if (session_->support() == ComPortSession::Support::Refused) return IE_DEFAULT;
+        if (session_->support() == ComPortSession::Support::Refused) {
+            noteFailure(portNumber_, "set the line",
+                        "the server refused COM-PORT-OPTION (RFC 2217); for a telnet port "
+                        "without it use telnet://HOST:PORT");
+            return IE_DEFAULT;
+        }
         std::vector<Setting> asked;
         for (size_t i = 0; i < kSettings; ++i) {
             const auto setting = static_cast<Setting>(i);
@@ -146,10 +187,18 @@ public:
         awaitAnswers(asked);
         int16_t result = 0;
         for (const Setting s : asked) {
-            if (session_->answer(s) == wanted[s]) continue;
-            if (result == 0) result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+            const std::optional<uint32_t> answer = session_->answer(s);
+            if (answer == wanted[s]) continue;
+            if (result == 0) {
+                result = s == Setting::BaudRate ? IE_BAUDRATE : IE_DEFAULT;
+                // Silence is a refusal too: the server answers every setting it takes.
+                noteFailure(portNumber_, "set the line",
+                            "the server refused " + settingText(s, wanted[s]) +
+                                (answer ? " (it answered " + settingText(s, *answer) + ")"
+                                        : " (no answer)"));
+            }
         }
-        if (lost_) return IE_HARDWARE;
+        if (lost_) return IE_HARDWARE;  // the loss has said why
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {
@@ -163,6 +212,7 @@ public:
         if (lost_) return;
         if (maybeReadable_ || awaiting_) readInput();
         writeOutput();
+        if (session_ && session_->broken()) loseLine(*session_->broken());
     }
 
     void inputWanted() override {
@@ -184,16 +234,16 @@ public:
     // Network bytes already formed go on (a half-sent IAC pair cannot be taken back); the
     // server's PURGE-DATA then drops what it still holds.
     void flushTransmit() override {
-        if (session_) {
+        if (comPort_) {
             session_->command(kPurgeData, kPurgeTransmit);
-        } else {
+        } else if (!session_) {
             raw_.clear();
         }
     }
 
     // What the socket holds now is read and dropped, and the server drops what it holds.
     void flushReceive() override {
-        if (session_) session_->command(kPurgeData, kPurgeReceive);
+        if (comPort_) session_->command(kPurgeData, kPurgeReceive);
         discarding_ = true;
         readInput();
         discarding_ = false;
@@ -226,7 +276,7 @@ public:
     // of them is the lost line; until then the socket is left out of the wait.
     void ready(short revents) override {
         if (revents & (POLLERR | POLLNVAL)) {
-            loseLine();
+            loseLine("the connection was reset");
             return;
         }
         if (revents & POLLHUP) hungUp_ = true;
@@ -283,11 +333,13 @@ private:
 
     void readInput() {
         uint8_t raw[kChunk];
-        while (readable()) {
-            const size_t room = awaiting_ || discarding_ ? sizeof raw : port_.receiveSpace();
-            const ssize_t n = ::read(fd_, raw, std::min(sizeof raw, room));
+        for (int chunks = 0; chunks < kChunksPerService && readable(); ++chunks) {
+            const size_t room = std::min(sizeof raw, awaiting_ || discarding_ ? sizeof raw
+                                                                            : port_.receiveSpace());
+            const ssize_t n = ::read(fd_, raw, room);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                loseLine();
+                loseLine(n == 0 ? "the server closed the connection"
+                                : std::string("the connection failed: ") + std::strerror(errno));
                 return;
             }
             if (n < 0) {
@@ -298,6 +350,17 @@ private:
                 session_->feed(raw, static_cast<size_t>(n), *this);
             } else {
                 data(raw, static_cast<size_t>(n));
+            }
+            if (session_ && session_->broken()) {
+                loseLine(*session_->broken());
+                return;
+            }
+            // A read that took less than it asked for emptied the socket: the next bytes are
+            // for the wait to report, without a read that finds nothing. A server that hung
+            // up is out of the wait, so its socket is read until the end shows.
+            if (static_cast<size_t>(n) < room && !hungUp_) {
+                maybeReadable_ = false;
+                return;
             }
         }
     }
@@ -321,7 +384,9 @@ private:
             }
             const ssize_t written = ::send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
             if (written < 0) {
-                if (errno != EAGAIN && errno != EINTR) loseLine();
+                if (errno != EAGAIN && errno != EINTR) {
+                    loseLine(std::string("the connection failed: ") + std::strerror(errno));
+                }
                 return;
             }
             out.erase(out.begin(), out.begin() + written);
@@ -331,22 +396,23 @@ private:
     }
 
     void control(std::optional<bool>& last, bool on, uint8_t onValue, uint8_t offValue) {
-        if (!session_ || last == on) return;
+        if (!comPort_ || last == on) return;
         last = on;
         session_->command(kSetControl, on ? onValue : offValue);
     }
 
-    // The server closed or reset the link: the port is lost for good.
-    void loseLine() {
+    // The server closed or reset the link, or broke the protocol: the port is lost for
+    // good, and CommErrorText says why.
+    void loseLine(const std::string& why) {
         if (lost_) return;
         lost_ = true;
+        noteFailure(portNumber_, "the connection", why);
         port_.markLost();
     }
 
     // What the session decodes.
     void data(const uint8_t* bytes, size_t count) override {
-        if (discarding_) return;
-        for (size_t i = 0; i < count; ++i) port_.received(bytes[i], 0);
+        if (!discarding_) port_.receivedRun(bytes, count);
     }
     void lineState(uint8_t state) override {
         if (const UINT errors = lineErrorsOf(state)) port_.raise(errors);
@@ -364,8 +430,10 @@ private:
     }
 
     int fd_;
+    int portNumber_;
     OpenPort& port_;
     std::optional<ComPortSession> session_;  // none on the raw route
+    bool comPort_ = false;                   // the session speaks COM-PORT-OPTION
     std::vector<uint8_t> raw_;               // the raw route's bytes the socket has not taken
     std::optional<ComPortLine> confirmed_;
     std::optional<bool> dtr_;
@@ -383,18 +451,19 @@ private:
 
 // Connects when the port is opened; a server that refuses, is unreachable or does not
 // answer in time, or a host that cannot be found, is a missing device (IE_HARDWARE).
-std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std::string& error) {
+std::optional<Route> readNetworkRoute(const std::string& rest, Protocol protocol,
+                                      std::string& error) {
     std::optional<Address> address = readAddress(rest, error);
     if (!address) return std::nullopt;
     Route route;
-    route.open = [address = *address, comPort](int, OpenPort& open,
-                                               int16_t& code) -> std::unique_ptr<Device> {
-        const int fd = connectTo(address);
+    route.open = [address = *address, protocol](int port, OpenPort& open,
+                                                int16_t& code) -> std::unique_ptr<Device> {
+        const int fd = connectTo(port, address);
         if (fd < 0) {
             code = IE_HARDWARE;
             return nullptr;
         }
-        return std::make_unique<NetDevice>(fd, open, comPort);
+        return std::make_unique<NetDevice>(fd, port, open, protocol);
     };
     return route;
 }
@@ -402,11 +471,15 @@ std::optional<Route> readNetworkRoute(const std::string& rest, bool comPort, std
 }  // namespace
 
 std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error) {
-    return readNetworkRoute(rest, true, error);
+    return readNetworkRoute(rest, Protocol::ComPort, error);
+}
+
+std::optional<Route> readTelnetRoute(const std::string& rest, std::string& error) {
+    return readNetworkRoute(rest, Protocol::Telnet, error);
 }
 
 std::optional<Route> readTcpRoute(const std::string& rest, std::string& error) {
-    return readNetworkRoute(rest, false, error);
+    return readNetworkRoute(rest, Protocol::Raw, error);
 }
 
 }  // namespace brisk::platform

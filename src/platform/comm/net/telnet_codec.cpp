@@ -1,23 +1,26 @@
 #include "platform/comm/net/telnet_codec.h"
 
+#include <cstring>
+
 namespace brisk::platform::net {
 
 using namespace telnet;
 
 void TelnetDecoder::feed(const uint8_t* bytes, size_t count, std::vector<TelnetEvent>& events) {
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t byte = bytes[i];
+    size_t i = 0;
+    while (i < count) {
+        if (state_ == State::Data) {
+            i = dataRun(bytes, i, count, events);
+            if (i == count) break;
+        }
+        const uint8_t byte = bytes[i++];
         switch (state_) {
             case State::Data:
-                if (byte == kIac) {
-                    state_ = State::Iac;
-                } else {
-                    data(byte, events);
-                }
+                state_ = State::Iac;  // the run stopped at an IAC
                 break;
             case State::Iac:
                 command(byte);
-                if (byte == kIac) data(byte, events);
+                if (byte == kIac) data(&byte, 1, events);
                 break;
             case State::Verb: {
                 static constexpr TelnetEvent::Kind kKinds[] = {
@@ -30,34 +33,30 @@ void TelnetDecoder::feed(const uint8_t* bytes, size_t count, std::vector<TelnetE
             case State::SubOption:
                 option_ = byte;
                 sub_.clear();
-                subTooLong_ = false;
+                subLength_ = 0;
                 state_ = State::Sub;
                 break;
             case State::Sub:
                 if (byte == kIac) {
                     state_ = State::SubIac;
-                } else if (sub_.size() < kLongestSubnegotiation) {
-                    sub_.push_back(byte);
                 } else {
-                    subTooLong_ = true;
+                    subByte(byte);
                 }
                 break;
             case State::SubIac:
                 if (byte == kIac) {
                     state_ = State::Sub;
-                    if (sub_.size() < kLongestSubnegotiation) {
-                        sub_.push_back(byte);
-                    } else {
-                        subTooLong_ = true;
-                    }
+                    subByte(byte);
                 } else if (byte == kSe) {
-                    if (!subTooLong_) {
+                    if (subLength_ <= kLongestSubnegotiation) {
                         events.push_back({TelnetEvent::Kind::Subnegotiation, option_, sub_});
                     }
+                    subLength_ = 0;
                     state_ = State::Data;
                 } else {
                     // An unterminated subnegotiation: dropped, and the byte read as the
                     // command it starts.
+                    subLength_ = 0;
                     command(byte);
                 }
                 break;
@@ -65,11 +64,27 @@ void TelnetDecoder::feed(const uint8_t* bytes, size_t count, std::vector<TelnetE
     }
 }
 
-void TelnetDecoder::data(uint8_t byte, std::vector<TelnetEvent>& events) {
+size_t TelnetDecoder::dataRun(const uint8_t* bytes, size_t at, size_t count,
+                              std::vector<TelnetEvent>& events) {
+    const auto* iac = static_cast<const uint8_t*>(std::memchr(bytes + at, kIac, count - at));
+    const size_t end = iac != nullptr ? static_cast<size_t>(iac - bytes) : count;
+    data(bytes + at, end - at, events);
+    return end;
+}
+
+void TelnetDecoder::data(const uint8_t* bytes, size_t count, std::vector<TelnetEvent>& events) {
+    if (count == 0) return;
     if (events.empty() || events.back().kind != TelnetEvent::Kind::Data) {
         events.push_back({TelnetEvent::Kind::Data, 0, {}});
     }
-    events.back().bytes.push_back(byte);
+    events.back().bytes.insert(events.back().bytes.end(), bytes, bytes + count);
+}
+
+// A payload byte is kept while the subnegotiation is short enough to be one we speak; past
+// that only its length is counted.
+void TelnetDecoder::subByte(uint8_t byte) {
+    if (subLength_ < kLongestSubnegotiation) sub_.push_back(byte);
+    if (subLength_ <= kEndlessSubnegotiation) ++subLength_;
 }
 
 // The byte after an IAC. Commands without an option (NOP, GA, AYT and the like) carry

@@ -34,23 +34,31 @@ class TelnetDecoder {
 public:
     // A subnegotiation longer than this is dropped whole: no option we speak needs more.
     static constexpr size_t kLongestSubnegotiation = 64;
+    // One that runs past this many bytes is no subnegotiation but a broken stream.
+    static constexpr size_t kEndlessSubnegotiation = 65536;
 
     // Decodes `count` bytes, which may end anywhere (inside a doubled IAC, a command or a
     // subnegotiation); the rest is kept for the next call. Consecutive data bytes come as
     // one event, in order with the commands around them.
     void feed(const uint8_t* bytes, size_t count, std::vector<TelnetEvent>& events);
 
+    // The subnegotiation being read has run past kEndlessSubnegotiation bytes.
+    bool endless() const { return subLength_ > kEndlessSubnegotiation; }
+
 private:
     enum class State { Data, Iac, Verb, Sub, SubOption, SubIac };
 
-    void data(uint8_t byte, std::vector<TelnetEvent>& events);
+    // Data bytes from `bytes[at]` up to the next IAC, as one run; returns where it stopped.
+    size_t dataRun(const uint8_t* bytes, size_t at, size_t count, std::vector<TelnetEvent>& events);
+    void data(const uint8_t* bytes, size_t count, std::vector<TelnetEvent>& events);
+    void subByte(uint8_t byte);
     void command(uint8_t byte);
 
     State state_ = State::Data;
     uint8_t verb_ = 0;
     uint8_t option_ = 0;
     std::vector<uint8_t> sub_;
-    bool subTooLong_ = false;
+    size_t subLength_ = 0;  // payload bytes of the subnegotiation being read, kept or not
 };
 
 // Appends `bytes` as Telnet data: every IAC doubled.

@@ -4,17 +4,18 @@ namespace brisk::platform::net {
 
 using namespace telnet;
 
-bool TelnetOptions::wantedLocal(uint8_t option) {
-    return option == kBinary || option == kSuppressGoAhead || option == kComPort;
+bool TelnetOptions::wantedLocal(uint8_t option) const {
+    return option == kBinary || option == kSuppressGoAhead || (comPort_ && option == kComPort);
 }
 
 bool TelnetOptions::wantedRemote(uint8_t option) {
     return option == kBinary || option == kSuppressGoAhead;
 }
 
-void TelnetOptions::start(std::vector<uint8_t>& out) {
+void TelnetOptions::start(std::vector<uint8_t>& out, bool comPort) {
+    comPort_ = comPort;
     for (const uint8_t option : {kBinary, kSuppressGoAhead, kComPort}) {
-        if (local_[option] == State::Off) {
+        if (wantedLocal(option) && local_[option] == State::Off) {
             local_[option] = State::Asked;
             appendNegotiation(out, kWill, option);
         }
@@ -29,11 +30,12 @@ void TelnetOptions::start(std::vector<uint8_t>& out) {
 
 void TelnetOptions::negotiate(const TelnetEvent& event, std::vector<uint8_t>& out) {
     const uint8_t option = event.option;
+    ++requests_;
     switch (event.kind) {
         case TelnetEvent::Kind::Do: {
             State& state = local_[option];
             if (!wantedLocal(option)) {
-                appendNegotiation(out, kWont, option);
+                refuse(localRefusalSent_, kWont, option, out);
             } else if (state == State::Off) {
                 appendNegotiation(out, kWill, option);
                 state = State::On;
@@ -53,7 +55,7 @@ void TelnetOptions::negotiate(const TelnetEvent& event, std::vector<uint8_t>& ou
         case TelnetEvent::Kind::Will: {
             State& state = remote_[option];
             if (!wantedRemote(option)) {
-                appendNegotiation(out, kDont, option);
+                refuse(remoteRefusalSent_, kDont, option, out);
             } else if (state == State::Off) {
                 appendNegotiation(out, kDo, option);
                 state = State::On;
@@ -71,6 +73,13 @@ void TelnetOptions::negotiate(const TelnetEvent& event, std::vector<uint8_t>& ou
         default:
             break;
     }
+}
+
+void TelnetOptions::refuse(std::array<bool, 256>& refused, uint8_t verb, uint8_t option,
+                           std::vector<uint8_t>& out) {
+    if (refused[option]) return;
+    refused[option] = true;
+    appendNegotiation(out, verb, option);
 }
 
 }  // namespace brisk::platform::net

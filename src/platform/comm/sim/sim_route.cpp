@@ -5,10 +5,15 @@
 #include <brisklane/sim_modem.hpp>
 #include <brisklane/sim_xmodem.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -132,18 +137,61 @@ std::shared_ptr<sim::Peer> makeReceiver(const Settings& settings, RouteFinish& f
     return receiver;
 }
 
+// A simulated sender holds its files whole: at most this many bytes each.
+constexpr off_t kLargestFile = 16 << 20;
+
+// The bytes of a regular file, read when the route is mapped. A folder, a device or a pipe
+// is refused before anything is read (a device such as /dev/zero never ends), and so is a
+// file larger than the sender holds.
 std::optional<std::vector<uint8_t>> contentsOf(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "sim:sender cannot read " + path;
+    const std::string cannot = "sim:sender cannot send " + path + ": ";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "sim:sender cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+    struct stat st {};
+    std::optional<std::vector<uint8_t>> data;
+    if (::fstat(fd, &st) != 0) {
+        error = cannot + std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = cannot + "a folder, not a file";
+    } else if (!S_ISREG(st.st_mode)) {
+        error = cannot + "not a regular file (a device, a pipe or a socket)";
+    } else if (st.st_size > kLargestFile) {
+        error = cannot + "larger than " + std::to_string(kLargestFile >> 20) + " MiB";
+    } else {
+        data.emplace(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < data->size()) {
+            const ssize_t n = ::read(fd, data->data() + got, data->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = "sim:sender cannot read " + path + ": " +
+                        (n < 0 ? std::strerror(errno) : "it became shorter while it was read");
+                data.reset();
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+// What a YMODEM sender puts after a file's size in block 0: its modification time and
+// mode in octal; "" when the file system gives neither.
+std::string blockZeroFields(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%llo %o", static_cast<unsigned long long>(info.st_mtime),
+                  static_cast<unsigned>(info.st_mode));
+    return text;
 }
 
 // file=PATH: an XMODEM sender of its bytes; batch=PATH+PATH...: a YMODEM sender of those
-// files under their last path parts, in 1024-byte blocks.
+// files under their last path parts, with their times and modes, in 1024-byte blocks.
 std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& error) {
     sim::XmodemSenderOptions options;
     const std::optional<uint32_t> cancelAt = number(setting(settings, "cancel", "0"));
@@ -162,7 +210,9 @@ std::shared_ptr<sim::Peer> makeSender(const Settings& settings, std::string& err
     for (std::string path; std::getline(paths, path, '+');) {
         std::optional<std::vector<uint8_t>> data = contentsOf(path, error);
         if (!data) return nullptr;
-        batch.push_back({path.substr(path.find_last_of('/') + 1), std::move(*data)});
+        batch.push_back({.name = path.substr(path.find_last_of('/') + 1),
+                         .data = std::move(*data),
+                         .fields = blockZeroFields(path)});
     }
     options.blockSize = 1024;
     return std::make_shared<sim::XmodemSenderPeer>(std::move(batch), options);

@@ -6,15 +6,20 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/comm/failure_cause.h"
+#include "platform/comm/tty/lock_holder.h"
 #include "platform/comm/tty/mark_decoder.h"
 #include "platform/comm/tty/tty_kernel.h"
 #include "platform/clock/scheduler.h"
+#include "platform/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -89,16 +94,25 @@ public:
 
     // Nothing changes unless the device takes the whole line as asked.
     int16_t apply(const DCB& dcb) override {
+        const int portNumber = dcb.Id + 1;
         SavedTermios before;
-        if (!saveTermios(fd_, before)) return IE_HARDWARE;
+        if (!saveTermios(fd_, before)) {
+            noteSystemFailure(portNumber, "set the line", errno);
+            return IE_HARDWARE;
+        }
         const TtyLine wanted = lineOf(dcb);
         const bool applied = applyLine(fd_, wanted);
+        const int applyError = errno;
         const std::optional<TtyLine> actual = readLine(fd_);
         int16_t result = 0;
         if (!applied || !actual) {
             result = IE_DEFAULT;
+            noteSystemFailure(portNumber, "set the line", applied ? errno : applyError);
         } else if (!rateClose(wanted.baud, actual->baud)) {
             result = IE_BAUDRATE;
+            noteFailure(portNumber, "set the line",
+                        "the device runs at " + std::to_string(actual->baud) +
+                            " bits per second, not " + std::to_string(wanted.baud));
         } else {
             TtyLine same = *actual;
             same.baud = wanted.baud;
@@ -106,7 +120,11 @@ public:
                 same.dataBits = wanted.dataBits;
                 same.parity = wanted.parity;
             }
-            if (!(same == wanted)) result = IE_DEFAULT;
+            if (!(same == wanted)) {
+                result = IE_DEFAULT;
+                noteFailure(portNumber, "set the line",
+                            "the device did not take the framing or flow control asked for");
+            }
         }
         if (result != 0) restoreTermios(fd_, before);
         return result;
@@ -129,10 +147,14 @@ public:
     void setBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
 
     // The driver stops reading: the kernel's buffer fills and the kernel holds the far end
-    // off (XOFF, or RTS with hardware handshake); DTR it drops here.
+    // off (RTS with hardware handshake). With XON/XOFF the kernel sends XOFF at once, so
+    // the far end is held at XoffLim as the block says (and XON at XonLim); DTR is dropped
+    // here.
     void throttleInput(bool stop) override {
         throttled_ = stop;
-        if (port_.state().fDtrflow) setDtr(!stop);
+        const DCB& dcb = port_.state();
+        if (dcb.fInX && !gone_) tcflow(fd_, stop ? TCIOFF : TCION);
+        if (dcb.fDtrflow) setDtr(!stop);
     }
 
     void flushTransmit() override {
@@ -174,7 +196,7 @@ public:
     pollfd watched() const override {
         short wanted = 0;
         if (!gone_) {
-            if (!throttled_) wanted |= POLLIN;
+            if (!throttled_ && readRoom() > 0) wanted |= POLLIN;
             if (port_.transmitCount() > 0 && !outputHeld()) wanted |= POLLOUT;
         }
         return pollfd{fd_, wanted, 0};
@@ -205,17 +227,33 @@ private:
     }
 
     void markGone() {
+        if (tracing(Trace::Tty)) {
+            trace(Trace::Tty, "COM" + std::to_string(port_.state().Id + 1) + " the device went away");
+        }
         gone_ = true;
         readable_ = false;
         inFlight_ = false;
         port_.markLost();
     }
 
-    // Read until the kernel has nothing more; `readable_` says whether it may have more.
+    // With flow control on, the device is read only into the room the receive queue has:
+    // what does not fit stays in the kernel, whose flow control then holds the far end, and
+    // nothing is lost. Without it the line cannot be held, so the device is read whole and
+    // what does not fit overflows the queue (CE_RXOVER), as on a serial port.
+    size_t readRoom() const {
+        const DCB& dcb = port_.state();
+        if (!dcb.fInX && !dcb.fRtsflow && !dcb.fOutxCtsFlow && !dcb.fDtrflow) return kChunk;
+        return std::min(kChunk, port_.receiveSpace());
+    }
+
+    // Read until the kernel has nothing more or the queue no room; `readable_` says whether
+    // the kernel may have more.
     void readInput() {
         uint8_t raw[kChunk];
         while (!throttled_ && !gone_) {
-            const ssize_t n = ::read(fd_, raw, sizeof raw);
+            const size_t room = readRoom();
+            if (room == 0) return;
+            const ssize_t n = ::read(fd_, raw, room);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 readable_ = false;
@@ -223,7 +261,7 @@ private:
                 return;
             }
             deliver(raw, static_cast<size_t>(n));
-            if (static_cast<size_t>(n) < sizeof raw) {
+            if (static_cast<size_t>(n) < room) {
                 readable_ = false;
                 return;
             }
@@ -331,23 +369,47 @@ int16_t openFailure(int error) {
     }
 }
 
+// Another program holds the device: by our kind of lock, or by its exclusive mode (EBUSY).
+void noteLocked(int port, int fd, int osError) {
+    std::string reason = "locked by another program";
+    if (fd >= 0) {
+        if (const auto holder = lockHolder(fd)) reason += " (PID " + std::to_string(*holder) + ")";
+    }
+    noteFailure(port, "lock", reason, osError);
+}
+
 }  // namespace
 
-std::unique_ptr<Device> openTtyDevice(const std::string& path, OpenPort& port, int16_t& code) {
+std::unique_ptr<Device> openTtyDevice(int portNumber, const std::string& path, OpenPort& port,
+                                      int16_t& code) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        code = openFailure(errno);
+        const int error = errno;
+        code = openFailure(error);
+        if (error == EBUSY) {
+            noteLocked(portNumber, -1, error);
+        } else {
+            noteSystemFailure(portNumber, "open", error);
+        }
         return nullptr;
     }
     // flock holds off a second open from this process or another that asks for the lock;
     // TIOCEXCL, where the device allows it, every other open but root's.
     SavedTermios saved;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        code = errno == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+        const int error = errno;
+        code = error == EWOULDBLOCK ? IE_OPEN : IE_HARDWARE;
+        if (error == EWOULDBLOCK) {
+            noteLocked(portNumber, fd, error);
+        } else {
+            noteSystemFailure(portNumber, "lock", error);
+        }
     } else if (!saveTermios(fd, saved)) {
         code = IE_HARDWARE;  // not a tty
+        noteSystemFailure(portNumber, "open", errno);
     } else {
         ioctl(fd, TIOCEXCL);
+        if (tracing(Trace::Tty)) trace(Trace::Tty, "COM" + std::to_string(portNumber) + " opened " + path);
         return std::make_unique<TtyDevice>(fd, port, saved);
     }
     ::close(fd);

@@ -10,9 +10,10 @@
 
 namespace brisk::platform {
 
-// Opens the device at `path` for the port; null with `code` set when it cannot: IE_HARDWARE
-// for a device that is missing or no tty, IE_NOACCESS when permission is refused, IE_OPEN
-// when another open holds it.
-std::unique_ptr<Device> openTtyDevice(const std::string& path, OpenPort& port, int16_t& code);
+// Opens the device at `path` for COM`portNumber`; null with `code` set when it cannot:
+// IE_HARDWARE for a device that is missing or no tty, IE_NOACCESS when permission is
+// refused, IE_OPEN when another open holds it. The port's failure cause says which.
+std::unique_ptr<Device> openTtyDevice(int portNumber, const std::string& path, OpenPort& port,
+                                      int16_t& code);
 
 }  // namespace brisk::platform

@@ -33,12 +33,15 @@ public:
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);
     std::optional<int16_t> boxPoll(const MessageBoxRecord& box);
+    void boxElsewhere(const MessageBoxRecord& box, std::optional<int16_t> answer);
     void windowChanged(HWND window);
     void lineAdded(const std::string& line);
     void idle();
     void interrupt() { interruptKey_.press(); }
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
+        // A program that takes the keys sleeps until one comes.
+        input_.watch(inputHandler_ != nullptr);
     }
     void setMonitorHandler(std::function<void(const std::string&)> handler) {
         flushRun();
@@ -96,6 +99,28 @@ int16_t answerFor(UINT style, bool yes) {
     return yes ? IDOK : IDCANCEL;
 }
 
+// The button a box's answer stands for.
+const char* answerName(int16_t answer) {
+    switch (answer) {
+        case IDOK:
+            return "OK";
+        case IDCANCEL:
+            return "Cancel";
+        case IDABORT:
+            return "Abort";
+        case IDRETRY:
+            return "Retry";
+        case IDIGNORE:
+            return "Ignore";
+        case IDYES:
+            return "Yes";
+        case IDNO:
+            return "No";
+        default:
+            return "no button";
+    }
+}
+
 }  // namespace
 
 std::string ConsoleDesktop::Impl::stamped(const std::string& text, uint64_t micros) const {
@@ -124,6 +149,15 @@ std::optional<int16_t> ConsoleDesktop::Impl::boxShown(const MessageBoxRecord& bo
     ++questionsOpen_;
     typedAnswer_.reset();
     return std::nullopt;
+}
+
+void ConsoleDesktop::Impl::boxElsewhere(const MessageBoxRecord& box,
+                                        std::optional<int16_t> answer) {
+    if (!answer) {
+        printLine(box.caption + ": " + box.text);
+    } else {
+        printLine(box.caption + ": " + answerName(*answer) + " (answered in the window)");
+    }
 }
 
 std::optional<int16_t> ConsoleDesktop::Impl::boxPoll(const MessageBoxRecord& box) {
@@ -155,7 +189,9 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
     if (DialogView* view = viewOf(window)) {
         view->refresh();
     } else if (const std::optional<WindowInfo> info = windowInfo(window)) {
-        if (!dialogTemplateName(window).empty()) {
+        if (DialogView* parent = info->parent != 0 ? viewOf(info->parent) : nullptr) {
+            parent->controlChanged(info->id, info->text);
+        } else if (!dialogTemplateName(window).empty()) {
             trackDialog(window);
         } else if (info->parent != 0 && !dialogTemplateName(info->parent).empty()) {
             trackDialog(info->parent);
@@ -182,7 +218,10 @@ void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     view.showFileAs(shownName(view.path()));
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
-        output_.status(view.text(now));
+        if (closing || view.statusDue(now)) {
+            output_.status(view.text(now));
+            view.statusDrawn(now);
+        }
         if (closing) output_.endStatus();
     } else if (view.plainLineDue(now, closing)) {
         printLine(view.text(now));
@@ -326,6 +365,10 @@ std::optional<int16_t> ConsoleDesktop::messageBoxShown(const MessageBoxRecord& b
 }
 std::optional<int16_t> ConsoleDesktop::messageBoxPoll(const MessageBoxRecord& box) {
     return impl_->boxPoll(box);
+}
+void ConsoleDesktop::messageBoxElsewhere(const MessageBoxRecord& box,
+                                         std::optional<int16_t> answer) {
+    impl_->boxElsewhere(box, answer);
 }
 void ConsoleDesktop::windowChanged(HWND window) { impl_->windowChanged(window); }
 void ConsoleDesktop::listLineAdded(HWND, const std::string& line) { impl_->lineAdded(line); }

@@ -3,7 +3,40 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <brisklane/console_desktop.hpp>
+
 #include <cerrno>
+#include <cstdint>
+
+namespace brisk {
+
+std::string controlsShown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](uint8_t byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<uint8_t>(text[i + 1]) >= 0x80 &&
+                        static_cast<uint8_t>(text[i + 1]) <= 0x9F;
+        if (c1) {
+            escape(byte);
+            escape(static_cast<uint8_t>(text[++i]));
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace brisk
 
 namespace brisk::console {
 
@@ -15,7 +48,7 @@ ConsoleOutput::ConsoleOutput(int fd, bool statusInPlace) : fd_(fd), inPlace_(sta
 
 void ConsoleOutput::line(std::string_view text) {
     clearStatus();
-    std::string out(text);
+    std::string out = controlsShown(text);
     out += '\n';
     write(out);
     drawStatus();
@@ -26,7 +59,7 @@ void ConsoleOutput::status(std::string_view text) {
         line(text);
         return;
     }
-    std::string next = fitted(text);
+    std::string next = fitted(controlsShown(text));
     if (next == status_) return;
     status_ = std::move(next);
     if (!question_.empty()) return;
@@ -47,7 +80,7 @@ void ConsoleOutput::ask(std::string_view question) {
         return;
     }
     clearStatus();
-    question_ = std::string(question) + " ";
+    question_ = controlsShown(question) + " ";
     write(question_);
 }
 

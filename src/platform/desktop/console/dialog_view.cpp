@@ -24,6 +24,8 @@ constexpr long kLongBlockBytes = 1024;
 constexpr int kBarWidth = 20;
 constexpr uint64_t kPlainProgressMicros = 1'000'000;
 constexpr uint64_t kRateAfterMicros = 100'000;  // before this a rate says nothing
+// With nothing else changed, the status line is drawn again this often for its rate.
+constexpr uint64_t kRateRedrawMicros = 250'000;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -81,6 +83,7 @@ void DialogView::refresh() {
     const std::optional<WindowInfo> info = windowInfo(dialog_);
     if (!info) {
         exists_ = false;
+        ++revision_;
         return;
     }
     caption_ = info->text;
@@ -91,6 +94,16 @@ void DialogView::refresh() {
             items_[control->id] = control->text;
         }
     }
+    itemsChanged();
+}
+
+void DialogView::controlChanged(int16_t id, const std::string& text) {
+    items_[id] = text;
+    itemsChanged();
+}
+
+void DialogView::itemsChanged() {
+    ++revision_;
     countRetries();
     // A batch names each file in turn; each has its own count of blocks.
     if (kind_ == Kind::Transfer && transmitting() && sizedFile_ != item(kFileItem)) {
@@ -133,7 +146,11 @@ void DialogView::countRetries() {
 
 std::string DialogView::path() const { return item(kFileItem); }
 
-void DialogView::showFileAs(const std::string& shown) { fileShown_ = shown; }
+void DialogView::showFileAs(const std::string& shown) {
+    if (shown == fileShown_) return;
+    fileShown_ = shown;
+    ++revision_;
+}
 
 std::string DialogView::file() const { return fileShown_.empty() ? item(kFileItem) : fileShown_; }
 
@@ -185,7 +202,7 @@ std::string DialogView::essentials() const {
 }
 
 bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {
-    if (!ready()) return false;
+    if (!ready() || (everShown_ && revision_ == shownRevision_)) return false;
     if (!everShown_ || essentials() != shownEssentials_) return true;
     const bool progressed = kind_ == Kind::Transfer && item(kBlockItem) != shownBlock_;
     return progressed && (closing || nowMicros - shownAt_ >= kPlainProgressMicros);
@@ -196,6 +213,18 @@ void DialogView::plainLineShown(uint64_t nowMicros) {
     shownEssentials_ = essentials();
     shownBlock_ = item(kBlockItem);
     shownAt_ = nowMicros;
+    shownRevision_ = revision_;
+}
+
+bool DialogView::statusDue(uint64_t nowMicros) const {
+    return !drawnOnce_ || revision_ != drawnRevision_ ||
+           (kind_ == Kind::Transfer && nowMicros - drawnAt_ >= kRateRedrawMicros);
+}
+
+void DialogView::statusDrawn(uint64_t nowMicros) {
+    drawnOnce_ = true;
+    drawnRevision_ = revision_;
+    drawnAt_ = nowMicros;
 }
 
 }  // namespace brisk::console

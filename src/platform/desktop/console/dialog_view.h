@@ -24,6 +24,9 @@ public:
     // Reads caption, visibility and control texts again; texts of controls that are gone
     // keep their last value, so that a dialog being destroyed still shows what it showed.
     void refresh();
+    // A control of the dialog has a new text (the platform tells of each change): only that
+    // item is read again.
+    void controlChanged(int16_t id, const std::string& text);
     // The dialog has been on the screen and is now hidden or destroyed.
     bool closed() const;
     // Worth a line: on the screen with its texts filled in.
@@ -34,6 +37,10 @@ public:
     // a second; on closing, whatever was not yet shown).
     bool plainLineDue(uint64_t nowMicros, bool closing) const;
     void plainLineShown(uint64_t nowMicros);
+    // A status line drawn in place: whether it is due now (something changed since it was
+    // drawn, or a transfer's rate is a quarter of a second old).
+    bool statusDue(uint64_t nowMicros) const;
+    void statusDrawn(uint64_t nowMicros);
     // The direction, judged by the caption's ending: " Transmit" sends, " Receive" takes.
     bool transmitting() const;
     // The file the library was given.
@@ -44,6 +51,8 @@ public:
 private:
     std::string item(int16_t id) const;
     long number(int16_t id) const;
+    // After items were read: the retries and the file's size in blocks follow them.
+    void itemsChanged();
     void countRetries();
     std::string file() const;
     bool methodAgreed() const;
@@ -70,6 +79,12 @@ private:
     std::string shownBlock_;
     uint64_t shownAt_ = 0;
     bool everShown_ = false;
+    // Counts the changes read, so that a view unchanged since it was shown costs nothing.
+    uint64_t revision_ = 0;
+    uint64_t shownRevision_ = 0;
+    uint64_t drawnRevision_ = 0;
+    uint64_t drawnAt_ = 0;
+    bool drawnOnce_ = false;
 };
 
 }  // namespace brisk::console

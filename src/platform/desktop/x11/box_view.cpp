@@ -49,13 +49,13 @@ char mnemonicOf(const char* text) {
 }  // namespace
 
 BoxView::BoxView(Connection& connection, const MessageBoxRecord& box, xcb_window_t owner,
-                 int16_t screenWidth, int16_t screenHeight)
+                 const WindowIdentity& identity, int16_t screenWidth, int16_t screenHeight)
     : record_(&box),
       buttons_(boxButtons(box.style)),
       text_(textBox(box, (box.style & MB_ICONMASK) != 0)),
       hasIcon_((box.style & MB_ICONMASK) != 0),
       window_(connection, placementOf(text_, buttons_.size(), screenWidth, screenHeight),
-              box.caption, owner) {}
+              box.caption, owner, identity) {}
 
 void BoxView::paint() {
     window_.paint([this](cairo_t* cr) {

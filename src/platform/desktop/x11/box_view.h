@@ -17,7 +17,7 @@ namespace brisk::platform::x11 {
 class BoxView {
 public:
     BoxView(Connection& connection, const MessageBoxRecord& box, xcb_window_t owner,
-            int16_t screenWidth, int16_t screenHeight);
+            const WindowIdentity& identity, int16_t screenWidth, int16_t screenHeight);
 
     const MessageBoxRecord* record() const { return record_; }
     XWindow& window() { return window_; }

@@ -57,6 +57,13 @@ Connection::Connection(xcb_connection_t* xcb, xcb_screen_t* screen)
     wmDeleteWindow = intern("WM_DELETE_WINDOW");
     netWmName = intern("_NET_WM_NAME");
     utf8String = intern("UTF8_STRING");
+    netWmPid = intern("_NET_WM_PID");
+    netWmIcon = intern("_NET_WM_ICON");
+    netWmWindowType = intern("_NET_WM_WINDOW_TYPE");
+    netWmWindowTypeNormal = intern("_NET_WM_WINDOW_TYPE_NORMAL");
+    netWmWindowTypeDialog = intern("_NET_WM_WINDOW_TYPE_DIALOG");
+    netActiveWindow = intern("_NET_ACTIVE_WINDOW");
+    motifWmHints = intern("_MOTIF_WM_HINTS");
 }
 
 Connection::~Connection() {

@@ -32,6 +32,13 @@ public:
     xcb_atom_t wmDeleteWindow = XCB_NONE;
     xcb_atom_t netWmName = XCB_NONE;
     xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t netWmPid = XCB_NONE;
+    xcb_atom_t netWmIcon = XCB_NONE;
+    xcb_atom_t netWmWindowType = XCB_NONE;
+    xcb_atom_t netWmWindowTypeNormal = XCB_NONE;
+    xcb_atom_t netWmWindowTypeDialog = XCB_NONE;
+    xcb_atom_t netActiveWindow = XCB_NONE;
+    xcb_atom_t motifWmHints = XCB_NONE;
 
 private:
     Connection(xcb_connection_t* xcb, xcb_screen_t* screen);

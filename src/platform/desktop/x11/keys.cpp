@@ -9,8 +9,7 @@ struct KeyPair {
 };
 
 // Virtual keys the platform has no name for.
-constexpr WPARAM kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkPageUp = 0x21,
-                 kVkPageDown = 0x22, kVkLeft = 0x25, kVkRight = 0x27, kVkInsert = 0x2D,
+constexpr WPARAM kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkInsert = 0x2D,
                  kVkDelete = 0x2E;
 
 // Key symbols (X11 keysymdef values) and the virtual keys of the same keys.
@@ -20,7 +19,7 @@ constexpr KeyPair kKeys[] = {
     {0xff0d, VK_RETURN},    {0xff8d, VK_RETURN},  // keypad Enter
     {0xff1b, VK_ESCAPE},    {0x0020, VK_SPACE},
     {0xff50, VK_HOME},      {0xff57, VK_END},     {0xff52, VK_UP},   {0xff54, VK_DOWN},
-    {0xff51, kVkLeft},      {0xff53, kVkRight},   {0xff55, kVkPageUp}, {0xff56, kVkPageDown},
+    {0xff51, VK_LEFT},      {0xff53, VK_RIGHT},   {0xff55, VK_PRIOR}, {0xff56, VK_NEXT},
     {0xff63, kVkInsert},    {0xffff, kVkDelete},
     {0xffe1, kVkShift},     {0xffe2, kVkShift},   {0xffe3, kVkControl}, {0xffe4, kVkControl},
     {0xffe9, kVkMenu},      {0xffea, kVkMenu},    // Alt

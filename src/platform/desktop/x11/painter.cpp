@@ -29,7 +29,7 @@ constexpr Colour kShadow{128 / 255.0, 128 / 255.0, 128 / 255.0};  // button shad
 constexpr Colour kHighlight{0, 0, 128 / 255.0};                   // a selected line
 constexpr Colour kGreyText = kShadow;
 
-constexpr double kScrollBarSize = 16;
+using windowing::kScrollBarSize;
 constexpr double kTextInset = 2;  // a list line's text from the list's left edge
 constexpr double kIconScale = 2;  // icons are drawn at twice their resource size
 
@@ -168,85 +168,87 @@ void arrow(cairo_t* cr, const Box& b, int direction) {
     cairo_fill(cr);
 }
 
-void raisedPart(cairo_t* cr, const Box& b) {
+void raisedPart(cairo_t* cr, const Box& b, bool pressed = false) {
     fill(cr, b, kFace);
     outline(cr, b, kBlack);
-    bevel(cr, Box{b.x + 1, b.y + 1, b.width - 2, b.height - 2}, 1);
+    if (pressed) {
+        fill(cr, Box{b.x + 1, b.y + 1, b.width - 2, 1}, kShadow);
+        fill(cr, Box{b.x + 1, b.y + 1, 1, b.height - 2}, kShadow);
+    } else {
+        bevel(cr, Box{b.x + 1, b.y + 1, b.width - 2, b.height - 2}, 1);
+    }
 }
 
-// A scroll bar along `bar`: arrows at both ends, the thumb at `fraction` (0..1) of the way.
-void scrollBar(cairo_t* cr, const Box& bar, bool vertical, double fraction) {
-    fill(cr, bar, kFace);
-    outline(cr, bar, kBlack);
-    const double s = kScrollBarSize;
-    const Box first = vertical ? Box{bar.x, bar.y, bar.width, s} : Box{bar.x, bar.y, s, bar.height};
-    const Box last = vertical ? Box{bar.x, bar.y + bar.height - s, bar.width, s}
-                              : Box{bar.x + bar.width - s, bar.y, s, bar.height};
-    raisedPart(cr, first);
-    raisedPart(cr, last);
-    arrow(cr, first, vertical ? 0 : 2);
-    arrow(cr, last, vertical ? 1 : 3);
-    const double track = (vertical ? bar.height : bar.width) - 3 * s;
-    if (track < 0) return;
-    const double at = s + std::clamp(fraction, 0.0, 1.0) * track;
-    raisedPart(cr, vertical ? Box{bar.x, bar.y + at, bar.width, s}
-                            : Box{bar.x + at, bar.y, s, bar.height});
+// One scroll bar of a list box at the list's origin (x, y): arrows at both ends, the thumb
+// where the layout has it, the part the mouse holds drawn pressed.
+void scrollBar(cairo_t* cr, double x, double y, const windowing::ScrollBarBox& bar,
+               const windowing::ScrollTracking& tracking) {
+    using windowing::ScrollPart;
+    const double s = windowing::kScrollBarSize;
+    // Drawn one pixel longer at each end and one wider outwards, so that its outline lies on
+    // the list's border and its arrows' outlines meet the lines.
+    const Box whole = bar.vertical ? Box{x + bar.x, y + bar.y - 1, s + 1, bar.height + 2.0}
+                                   : Box{x + bar.x - 1, y + bar.y, bar.width + 2.0, s + 1};
+    fill(cr, whole, kFace);
+    outline(cr, whole, kBlack);
+    const double length = bar.vertical ? whole.height : whole.width;
+    auto part = [&](double from, double size) {
+        return bar.vertical ? Box{whole.x, whole.y + from, whole.width, size}
+                            : Box{whole.x + from, whole.y, size, whole.height};
+    };
+    const bool held = tracking.part != ScrollPart::None && tracking.vertical == bar.vertical;
+    const bool over = held && bar.partAt(tracking.pointer) == tracking.part;
+    const Box first = part(0, s + 1), last = part(length - s - 1, s + 1);
+    raisedPart(cr, first, over && tracking.part == ScrollPart::LineBack);
+    raisedPart(cr, last, over && tracking.part == ScrollPart::LineForward);
+    arrow(cr, first, bar.vertical ? 0 : 2);
+    arrow(cr, last, bar.vertical ? 1 : 3);
+    const int16_t thumb = bar.thumbStart();
+    if (thumb < 0) return;
+    if (over && tracking.part == ScrollPart::PageBack) {
+        fill(cr, part(s + 1, thumb - s), kShadow);
+    } else if (over && tracking.part == ScrollPart::PageForward) {
+        fill(cr, part(thumb + s + 1, length - thumb - 2 * s - 2), kShadow);
+    }
+    raisedPart(cr, part(thumb, s + 2));
 }
 
 void paintListBox(cairo_t* cr, const Window& list, const Box& box) {
     const windowing::ListBoxState& state = list.list;
+    const windowing::ListBoxLayout layout = windowing::listBoxLayout(list);
     const auto count = static_cast<int32_t>(state.lines.size());
-    const int32_t visible = std::max(1, static_cast<int>(box.height / windowing::kLineHeight));
-    const bool border = (list.style & WS_BORDER) != 0;
-    const bool vertical = (list.style & WS_VSCROLL) != 0 && count > visible;
-    const bool horizontal = (list.style & WS_HSCROLL) != 0 && state.horizontalExtent > box.width;
+    const double lineHeight = windowing::kLineHeight;
+    const double inner = layout.border;
     fill(cr, box, kWhite);
 
-    const double inner = border ? 1 : 0;
-    const double linesWidth = box.width - 2 * inner - (vertical ? kScrollBarSize : 0);
-    const double linesHeight = box.height - 2 * inner - (horizontal ? kScrollBarSize : 0);
     cairo_save(cr);
-    cairo_rectangle(cr, box.x + inner, box.y + inner, linesWidth, linesHeight);
+    cairo_rectangle(cr, box.x + inner, box.y + inner, layout.linesWidth, layout.linesHeight);
     cairo_clip(cr);
     const bool focused = windowing::focusWindow() == list.handle;
     TextStyle style;
     style.middle = true;
-    for (int32_t line = state.top; line < count && line < state.top + visible + 1; ++line) {
-        // Lines sit where the list's hit test finds them: line i at (i - top) * kLineHeight.
-        const Box row{box.x, box.y + (line - state.top) * windowing::kLineHeight, box.width,
-                      static_cast<double>(windowing::kLineHeight)};
+    for (int32_t line = state.top; line < count && line <= state.top + layout.rows; ++line) {
+        // Lines sit where the list's hit test finds them (list_box_layout.h).
+        const Box row{box.x + inner, box.y + inner + (line - state.top) * lineHeight,
+                      static_cast<double>(layout.linesWidth), lineHeight};
         const bool selected = line == state.selection;
         if (selected) fill(cr, row, kHighlight);
         setColour(cr, selected ? kWhite : kBlack);
         drawText(cr, state.lines[static_cast<size_t>(line)],
-                 Box{row.x + inner + kTextInset, row.y, 1e6, row.height}, style);
-        if (focused && line == state.caret)
-            dottedOutline(cr, Box{row.x + inner, row.y, linesWidth, row.height});
+                 Box{row.x + kTextInset - state.left, row.y, 1e6, row.height}, style);
+        if (focused && line == state.caret) dottedOutline(cr, row);
     }
     cairo_restore(cr);
 
-    if (vertical) {
-        const double fraction = static_cast<double>(state.top) / std::max(1, count - visible);
-        scrollBar(cr,
-                  Box{box.x + box.width - inner - kScrollBarSize, box.y + inner - 1,
-                      kScrollBarSize + 1, linesHeight + 2},
-                  true, fraction);
-    }
-    if (horizontal) {
-        // Nothing scrolls the list sideways: the thumb stays at the left end of the extent.
-        scrollBar(cr,
-                  Box{box.x + inner - 1, box.y + box.height - inner - kScrollBarSize,
-                      linesWidth + 2, kScrollBarSize + 1},
-                  false, 0);
-    }
-    if (vertical && horizontal) {
+    if (layout.vertical.shown) scrollBar(cr, box.x, box.y, layout.vertical, state.tracking);
+    if (layout.horizontal.shown) scrollBar(cr, box.x, box.y, layout.horizontal, state.tracking);
+    if (layout.vertical.shown && layout.horizontal.shown) {
         fill(cr,
-             Box{box.x + box.width - inner - kScrollBarSize + 1,
-                 box.y + box.height - inner - kScrollBarSize + 1, kScrollBarSize - 1,
-                 kScrollBarSize - 1},
+             Box{box.x + layout.vertical.x + 1, box.y + layout.horizontal.y + 1,
+                 kScrollBarSize - 1.0, kScrollBarSize - 1.0},
              kFace);
     }
-    if (border) outline(cr, box, kBlack);
+    if (inner > 0) outline(cr, box, kBlack);
 }
 
 void paintControl(cairo_t* cr, const Window& control, const Box& box) {
@@ -314,6 +316,33 @@ void paintWindow(cairo_t* cr, HWND topLevel) {
     paintChildren(cr, *window, 0, 0);
 }
 
+std::vector<uint32_t> iconImages(HICON icon) {
+    const IconResource* picture = windowing::iconResource(icon);
+    std::vector<uint32_t> images;
+    if (picture == nullptr) return images;
+    const auto channel = [](double v) { return static_cast<uint32_t>(std::lround(v * 255)); };
+    for (const int scale : {1, static_cast<int>(kIconScale)}) {
+        images.push_back(static_cast<uint32_t>(picture->width * scale));
+        images.push_back(static_cast<uint32_t>(picture->height * scale));
+        for (int y = 0; y < picture->height * scale; ++y) {
+            const char* row = picture->rows[y / scale];
+            bool ended = false;  // a row may end before the width: the rest is clear
+            for (int x = 0; x < picture->width * scale; ++x) {
+                const char key = ended ? ' ' : row[x / scale];
+                ended = ended || key == '\0';
+                if (ended || key == ' ') {
+                    images.push_back(0);
+                    continue;
+                }
+                const Colour c = paletteColour(key);
+                images.push_back(0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 |
+                                 channel(c.b));
+            }
+        }
+    }
+    return images;
+}
+
 void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const ButtonLook& look) {
     fill(cr, box, kFace);
     // The black edge with its corners cut; twice as thick on the default button.
@@ -341,8 +370,9 @@ void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const
     const Box label{face.x + shift, face.y + shift, face.width - 2, face.height - 2};
     drawText(cr, text, label, style);
     if (look.focused) {
+        // Clear of the label's letters by a few pixels each way, inside the bevel.
         const Box extent = measureText(text, 0, true);
-        const double w = std::min(extent.width + 4, face.width - 4);
+        const double w = std::min(extent.width + 10, face.width - 6);
         const double h = std::min(extent.height + 2, face.height - 4);
         dottedOutline(cr, Box{std::floor(face.x + shift + (face.width - w) / 2),
                               std::floor(face.y + shift + (face.height - h) / 2), w, h});

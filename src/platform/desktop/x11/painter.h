@@ -8,6 +8,7 @@
 #include <cairo/cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/desktop/x11/text.h"
 
@@ -28,5 +29,8 @@ void paintPushButton(cairo_t* cr, const Box& box, const std::string& text, const
 void paintBoxIcon(cairo_t* cr, UINT icon, double x, double y);
 // The background of a message box, with the dark line of its modal frame round it.
 void paintBoxBackground(cairo_t* cr, const Box& box);
+// An icon as _NET_WM_ICON has it: at its own size and at the size it is drawn (twice),
+// each as width, height and ARGB pixels; empty for no icon.
+std::vector<uint32_t> iconImages(HICON icon);
 
 }  // namespace brisk::platform::x11

@@ -4,26 +4,12 @@
 
 #include <memory>
 
+#include "platform/desktop/x11/code_page.h"
+
 namespace brisk::platform::x11 {
 namespace {
 
 constexpr double kFontPixels = 12.0;
-
-// Latin-1 to UTF-8: every byte is one character.
-std::string utf8Of(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The text without its '&' marks, and the byte range in it of the mnemonic character.
 struct Mnemonic {
@@ -37,12 +23,10 @@ Mnemonic stripMnemonic(const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&' && i + 1 < text.size()) {
             ++i;
-            if (text[i] != '&' && out.start < 0) {
-                out.start = static_cast<int>(out.text.size());
-                out.end = out.start + (static_cast<unsigned char>(text[i]) < 0x80 ? 1 : 2);
-            }
+            if (text[i] != '&' && out.start < 0) out.start = static_cast<int>(out.text.size());
         }
-        out.text += utf8Of(std::string(1, text[i]));
+        out.text += utf8FromWindows1252(std::string_view(text).substr(i, 1));
+        if (out.start >= 0 && out.end < 0) out.end = static_cast<int>(out.text.size());
     }
     return out;
 }
@@ -77,7 +61,7 @@ Layout makeLayout(cairo_t* cr, const std::string& text, int width, const TextSty
             pango_attr_list_unref(attributes);
         }
     } else {
-        pango_layout_set_text(layout.get(), utf8Of(text).c_str(), -1);
+        pango_layout_set_text(layout.get(), utf8FromWindows1252(text).c_str(), -1);
     }
     if (width > 0) {
         pango_layout_set_width(layout.get(), width * PANGO_SCALE);

@@ -1,4 +1,4 @@
-// Text as the X11 desktop draws it: the platform's 8-bit characters (taken as Latin-1) in
+// Text as the X11 desktop draws it: the platform's 8-bit characters (Windows-1252) in
 // one sans-serif face whose line fits the System font's 16-pixel cell, with the '&' mnemonic
 // of control texts underlined.
 #pragma once

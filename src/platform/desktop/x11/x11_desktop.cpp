@@ -6,6 +6,7 @@
 
 #include "platform/windowing/focus.h"
 #include "platform/windowing/user_input.h"
+#include "platform/windowing/window_classes.h"
 #include "platform/windowing/window_table.h"
 #include "platform/desktop/x11/keys.h"
 #include "platform/desktop/x11/painter.h"
@@ -25,10 +26,30 @@ constexpr int kDoubleClickDistance = 4;
 
 constexpr uint8_t kLeftButton = 1;
 constexpr uint8_t kRightButton = 3;
+constexpr uint8_t kWheelUp = 4;
+constexpr uint8_t kWheelDown = 5;
 constexpr WPARAM kAltKey = 0x12;  // VK_MENU
 
 // An answer for a box when the display is gone: what a box left unanswered gives.
 int16_t unattendedAnswer(UINT style) { return (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK; }
+
+// The icon of a window's class, else of its owner's, and so on up: a dialog and a box show
+// the icon of the program's window they belong to.
+HICON iconOf(HWND handle) {
+    for (const Window* window = windowing::findWindow(handle); window != nullptr;
+         window = windowing::findWindow(window->owner)) {
+        if (window->windowClass->icon != 0) return window->windowClass->icon;
+    }
+    return 0;
+}
+
+WindowIdentity identityOf(const Window& window) {
+    WindowIdentity identity;
+    identity.dialog = window.dialog != nullptr;
+    identity.minimizable = (window.style & WS_MINIMIZEBOX) != 0;
+    identity.icon = iconImages(iconOf(window.handle));
+    return identity;
+}
 
 Placement placementOf(const Window& window) {
     return Placement{window.x, window.y, static_cast<uint16_t>(window.width > 0 ? window.width : 1),
@@ -83,10 +104,15 @@ void X11Desktop::joinClock() {
 // ---------------------------------------------------------------------------------------
 
 std::optional<int16_t> X11Desktop::messageBoxShown(const MessageBoxRecord& box) {
-    if (!connected()) return unattendedAnswer(box.style);
+    if (beside_) beside_->messageBoxElsewhere(box, std::nullopt);
+    if (!connected()) return answered(box, unattendedAnswer(box.style));
     sync();
-    boxes_.push_back(std::make_unique<BoxView>(
-        *connection_, box, idOf(windowing::topLevelOf(box.owner)), screenWidth(), screenHeight()));
+    WindowIdentity identity;
+    identity.dialog = true;
+    identity.icon = iconImages(iconOf(windowing::topLevelOf(box.owner)));
+    boxes_.push_back(std::make_unique<BoxView>(*connection_, box,
+                                               idOf(windowing::topLevelOf(box.owner)), identity,
+                                               screenWidth(), screenHeight()));
     XWindow& window = boxes_.back()->window();
     window.show(true);
     // Without a window manager the box is on the screen once the server has mapped it and
@@ -104,13 +130,20 @@ std::optional<int16_t> X11Desktop::messageBoxPoll(const MessageBoxRecord& box) {
         const std::optional<int16_t> answer =
             connected() ? (*it)->answer() : unattendedAnswer(box.style);
         if (answer) {
+            answered(box, *answer);
+            handBack_ = handBack_ || (*it)->window().viewable();
             boxes_.erase(it);
             focused_ = 0;  // the focus goes back to the active window
             xcb_flush(connection_->xcb());
         }
         return answer;
     }
-    return unattendedAnswer(box.style);
+    return answered(box, unattendedAnswer(box.style));
+}
+
+int16_t X11Desktop::answered(const MessageBoxRecord& box, int16_t answer) {
+    if (beside_) beside_->messageBoxElsewhere(box, answer);
+    return answer;
 }
 
 void X11Desktop::windowChanged(HWND window) {
@@ -203,6 +236,9 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         case XCB_BUTTON_RELEASE:
             button(reinterpret_cast<const xcb_button_press_event_t&>(event), false);
             break;
+        case XCB_MOTION_NOTIFY:
+            motion(reinterpret_cast<const xcb_motion_notify_event_t&>(event));
+            break;
         case XCB_FOCUS_IN:
             focusIn(reinterpret_cast<const xcb_focus_in_event_t&>(event));
             break;
@@ -239,6 +275,15 @@ void X11Desktop::key(const xcb_key_press_event_t& event, bool down) {
 }
 
 void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
+    if (event.detail == kWheelUp || event.detail == kWheelDown) {
+        // A notch of the wheel is a press and a release of its button: the press turns it.
+        const HWND handle = handleOf(event.event);
+        if (!down || handle == 0) return;
+        const auto distance = static_cast<int16_t>(event.detail == kWheelUp ? WHEEL_DELTA : -WHEEL_DELTA);
+        windowing::queueMouse(handle, WM_MOUSEWHEEL, static_cast<WPARAM>(distance),
+                              POINT{event.event_x, event.event_y});
+        return;
+    }
     if (event.detail != kLeftButton && event.detail != kRightButton) return;
     const bool left = event.detail == kLeftButton;
     if (BoxView* box = boxOf(event.event)) {
@@ -252,6 +297,7 @@ void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
     }
     const HWND handle = handleOf(event.event);
     if (handle == 0) return;
+    handBack_ = false;  // what comes next is the user's doing
     const POINT point{event.event_x, event.event_y};
     if (!down) {
         windowing::queueMouse(handle, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, point);
@@ -269,6 +315,16 @@ void X11Desktop::button(const xcb_button_press_event_t& event, bool down) {
                           left ? windowing::kLeftButtonHeld : windowing::kRightButtonHeld, point);
 }
 
+void X11Desktop::motion(const xcb_motion_notify_event_t& event) {
+    // Only moves with a button held are asked for: a drag (a scroll bar's thumb).
+    const HWND handle = handleOf(event.event);
+    if (handle == 0) return;
+    WPARAM held = 0;
+    if ((event.state & XCB_BUTTON_MASK_1) != 0) held |= windowing::kLeftButtonHeld;
+    if ((event.state & XCB_BUTTON_MASK_3) != 0) held |= windowing::kRightButtonHeld;
+    windowing::queueMouse(handle, WM_MOUSEMOVE, held, POINT{event.event_x, event.event_y});
+}
+
 void X11Desktop::closeRequested(xcb_window_t window) {
     if (BoxView* box = boxOf(window)) {
         box->closeRequested();
@@ -284,11 +340,23 @@ void X11Desktop::closeRequested(xcb_window_t window) {
 
 void X11Desktop::focusIn(const xcb_focus_in_event_t& event) {
     // Focus changes this desktop asked for itself (and any the server reports from before
-    // that request) are already the platform's.
+    // that request) are already the platform's; so are those of a keyboard grab (the window
+    // manager's own keys).
     if (event.mode != XCB_NOTIFY_MODE_NORMAL) return;
     if (focusRequested_ && static_cast<int16_t>(event.sequence - focusRequest_) <= 0) return;
     const HWND handle = handleOf(event.event);
-    if (handle != 0 && handle != windowing::activeWindow()) windowing::queueActivation(handle);
+    if (handle == 0 || handle == windowing::activeWindow()) return;
+    // The window manager hands the focus on when a window of ours goes away, and may do so
+    // while the window the platform has made active is not yet on the screen: that is not
+    // the user's choice. The active window takes the focus back.
+    const auto active = views_.find(windowing::activeWindow());
+    const bool owed = active != views_.end() && focused_ != active->first;
+    if (handBack_ || owed) {
+        handBack_ = false;
+        focused_ = 0;
+        return;
+    }
+    windowing::queueActivation(handle);
 }
 
 void X11Desktop::moved(const xcb_configure_notify_event_t& event) {
@@ -308,6 +376,7 @@ void X11Desktop::sync() {
     for (auto it = views_.begin(); it != views_.end();) {
         const Window* window = windowing::findWindow(it->first);
         if (window == nullptr || window->isChild()) {
+            handBack_ = handBack_ || it->second.window->viewable();
             it = views_.erase(it);
         } else {
             ++it;
@@ -324,7 +393,7 @@ void X11Desktop::syncView(HWND handle) {
         if (!shown) return;
         View view;
         view.window = std::make_unique<XWindow>(*connection_, placementOf(*window), window->text,
-                                                idOf(window->owner));
+                                                idOf(window->owner), identityOf(*window));
         it = views_.emplace(handle, std::move(view)).first;
     }
     XWindow& x = *it->second.window;
@@ -335,6 +404,7 @@ void X11Desktop::syncView(HWND handle) {
     }
     if (x.title() != window->text) x.setTitle(window->text);
     if (const xcb_window_t owner = idOf(window->owner); owner != x.owner()) x.setOwner(owner);
+    if (!shown && x.viewable()) handBack_ = true;
     x.show(shown);
 }
 

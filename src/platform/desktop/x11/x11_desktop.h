@@ -21,7 +21,8 @@ namespace brisk::platform::x11 {
 class X11Desktop final : public Desktop, public WakeSource, public ReadySource {
 public:
     // `beside`: a desktop that hears of every change as well and idles with this one (a
-    // console that prints the monitor lines); it is never asked about a box. May be null.
+    // console that prints the monitor lines); it is never asked about a box, only told of
+    // each box and its answer (messageBoxElsewhere). May be null.
     X11Desktop(std::unique_ptr<Connection> connection, std::shared_ptr<Desktop> beside);
     ~X11Desktop() override;
 
@@ -53,12 +54,15 @@ private:
         bool wasDouble = false;
     };
 
+    // Tells the desktop beside of the answer; the answer.
+    int16_t answered(const MessageBoxRecord& box, int16_t answer);
     void joinClock();
     void service();
     void readEvents();
     void handle(const xcb_generic_event_t& event);
     void key(const xcb_key_press_event_t& event, bool down);
     void button(const xcb_button_press_event_t& event, bool down);
+    void motion(const xcb_motion_notify_event_t& event);
     void closeRequested(xcb_window_t window);
     void focusIn(const xcb_focus_in_event_t& event);
     void moved(const xcb_configure_notify_event_t& event);
@@ -80,6 +84,8 @@ private:
     HWND focused_ = 0;           // the platform window whose X window was given the focus
     uint16_t focusRequest_ = 0;  // the sequence number of that request
     bool focusRequested_ = false;
+    bool handBack_ = false;  // a window of ours left the screen: the next focus change is the
+                             // window manager's, not the user's
     Click lastClick_;
     bool inService_ = false;
     bool lostReported_ = false;

@@ -4,12 +4,15 @@
 
 #include <array>
 
+#include "platform/desktop/x11/code_page.h"
+
 namespace brisk::platform::x11 {
 namespace {
 
 constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
                              XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
-                             XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                             XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_MOTION |
+                             XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                              XCB_EVENT_MASK_FOCUS_CHANGE;
 
 // WM_NORMAL_HINTS: the place is the program's own, the size fixed.
@@ -30,7 +33,7 @@ struct SizeHints {
 }  // namespace
 
 XWindow::XWindow(Connection& connection, const Placement& placement, const std::string& title,
-                 xcb_window_t owner)
+                 xcb_window_t owner, const WindowIdentity& identity)
     : connection_(connection), id_(xcb_generate_id(connection.xcb())), placement_(placement) {
     xcb_connection_t* c = connection_.xcb();
     const xcb_screen_t& screen = connection_.screen();
@@ -43,6 +46,7 @@ XWindow::XWindow(Connection& connection, const Placement& placement, const std::
     setTitle(title);
     setSizeHints();
     setOwner(owner);
+    announce(connection_, id_, identity);
     surface_ =
         cairo_xcb_surface_create(c, id_, connection_.visual(), placement.width, placement.height);
 }
@@ -81,11 +85,12 @@ void XWindow::place(const Placement& placement) {
 void XWindow::setTitle(const std::string& title) {
     title_ = title;
     xcb_connection_t* c = connection_.xcb();
-    const auto length = static_cast<uint32_t>(title.size());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
-                        title.data());
+    const std::string latin1 = latin1FromWindows1252(title);
+    const std::string utf8 = utf8FromWindows1252(title);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(latin1.size()), latin1.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, connection_.netWmName,
-                        connection_.utf8String, 8, length, title.data());
+                        connection_.utf8String, 8, static_cast<uint32_t>(utf8.size()), utf8.data());
 }
 
 void XWindow::setOwner(xcb_window_t owner) {

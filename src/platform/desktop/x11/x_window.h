@@ -1,6 +1,8 @@
 // One X window of the X11 desktop, standing for a top-level window of the platform or for a
-// message box: its place, title, owner (WM_TRANSIENT_FOR), the close protocol, and drawing
-// with cairo through an off-screen group so that a repaint never flickers.
+// message box: its place (WM_NORMAL_HINTS: fixed), title (WM_NAME, _NET_WM_NAME), owner
+// (WM_TRANSIENT_FOR), the close protocol (WM_DELETE_WINDOW), what it tells the window
+// manager of itself (window_identity.h), and drawing with cairo through an off-screen group
+// so that a repaint never flickers.
 #pragma once
 
 #include <cairo/cairo.h>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "platform/desktop/x11/connection.h"
+#include "platform/desktop/x11/window_identity.h"
 
 namespace brisk::platform::x11 {
 
@@ -21,7 +24,7 @@ struct Placement {
 class XWindow {
 public:
     XWindow(Connection& connection, const Placement& placement, const std::string& title,
-            xcb_window_t owner);
+            xcb_window_t owner, const WindowIdentity& identity);
     ~XWindow();
     XWindow(const XWindow&) = delete;
     XWindow& operator=(const XWindow&) = delete;

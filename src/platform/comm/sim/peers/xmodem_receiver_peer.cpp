@@ -24,6 +24,7 @@ void XmodemReceiverPeer::attached(PeerLink& link) {
     awaitingHeader_ = options_.ymodem;
     phase_ = Phase::Inviting;
     deadline_ = link.now();  // the first invitation goes out at once
+    for (const uint8_t byte : options_.banner) say(byte);
 }
 
 void XmodemReceiverPeer::detached() { link_ = nullptr; }
@@ -119,7 +120,9 @@ void XmodemReceiverPeer::byteReceived(uint8_t byte, uint64_t micros) {
         phase_ = Phase::InBlock;
         deadline_ = micros + options_.byteTimeoutMs * kMicrosPerMs;
     } else if (byte == kEot) {
-        if (++eotsSeen_ <= options_.nakEots) {
+        if (++eotsSeen_ <= options_.silentEots) {
+            awaitNext(micros);
+        } else if (eotsSeen_ - options_.silentEots <= options_.nakEots) {
             say(options_.eotRefusal);
             awaitNext(micros);
         } else if (options_.ymodem) {
@@ -158,7 +161,10 @@ void XmodemReceiverPeer::takeHeader(const XmodemFrame& frame, uint64_t micros) {
     XmodemFile file{.name = name};
     const size_t sizeAt = name.size() + 1;
     if (sizeAt < frame.data.size() && frame.data[sizeAt] >= '0' && frame.data[sizeAt] <= '9') {
-        file.size = std::stoull(std::string(text + sizeAt, strnlen(text + sizeAt, frame.data.size() - sizeAt)));
+        const std::string rest(text + sizeAt, strnlen(text + sizeAt, frame.data.size() - sizeAt));
+        const size_t space = rest.find(' ');
+        file.size = std::stoull(rest.substr(0, space));
+        if (space != std::string::npos) file.fields = rest.substr(space + 1);
     }
     files_.push_back(file);
     awaitingHeader_ = false;
@@ -215,6 +221,10 @@ void XmodemReceiverPeer::blockComplete(uint64_t micros) {
         } else if (switches && expected == options_.garbleAckOf && !garbleUsed_) {
             garbleUsed_ = true;
             say(options_.garbleByte);
+        } else if (switches && expected == options_.ackTwiceOf && !ackTwiceUsed_) {
+            ackTwiceUsed_ = true;
+            say(kAck);
+            say(kAck);
         } else {
             say(kAck);
         }

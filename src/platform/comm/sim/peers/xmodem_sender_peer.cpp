@@ -27,6 +27,7 @@ void XmodemSenderPeer::attached(PeerLink& link) {
     link_ = &link;
     silent_ = options_.silentAfter && *options_.silentAfter == 0;
     phase_ = Phase::AwaitingInvitation;
+    if (!options_.banner.empty()) say(options_.banner.data(), options_.banner.size());
 }
 
 void XmodemSenderPeer::detached() { link_ = nullptr; }
@@ -100,7 +101,8 @@ void XmodemSenderPeer::sendHeader() {
     std::string text;
     if (fileIndex_ < batch_.size()) {
         const XmodemFile& file = batch_[fileIndex_];
-        text = file.name + '\0' + std::to_string(file.data.size());
+        text = file.name + '\0' + std::to_string(file.size.value_or(file.data.size()));
+        if (!file.fields.empty()) text += ' ' + file.fields;
     }
     std::vector<uint8_t> block(text.size() < kDataLength ? kDataLength : kLongDataLength, 0);
     std::copy(text.begin(), text.end(), block.begin());
@@ -123,6 +125,11 @@ void XmodemSenderPeer::sendCurrent() {
     } else if (current_ == options_.cancelAt && switchesApply()) {
         cancel();
     } else {
+        if (current_ == options_.canBefore && !canUsed_ && switchesApply()) {
+            canUsed_ = true;
+            const uint8_t lone = kCan;
+            say(&lone, 1);
+        }
         sendBlock(current_);
     }
 }
@@ -148,9 +155,9 @@ void XmodemSenderPeer::retry() {
 
 void XmodemSenderPeer::advance() {
     acked_ = current_;
-    if (acked_ == options_.repeatBlock && !repeatUsed_ && switchesApply()) {
+    if (acked_ == options_.repeatBlock && repeatsDone_ < options_.repeatTimes && switchesApply()) {
         // As if the acknowledgement had been lost: the same block once more.
-        repeatUsed_ = true;
+        ++repeatsDone_;
         tries_ = 0;
         sendBlock(current_);
         return;

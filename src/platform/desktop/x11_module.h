@@ -1,0 +1,17 @@
+// What the platform and the X11 desktop's module agree on: the module's file, beside the
+// platform library, and its one entry point, which does what useX11Desktop says.
+#pragma once
+
+#include <brisklane/platform_control.hpp>
+
+#include <memory>
+#include <string>
+
+namespace brisk::platform {
+
+using X11ModuleEntry = bool (*)(PlatformConfig&, std::string&, std::shared_ptr<Desktop>);
+
+constexpr const char* kX11ModuleFile = "brisklane/x11_desktop.so";
+constexpr const char* kX11ModuleEntry = "brisk_x11_use_desktop";
+
+}  // namespace brisk::platform

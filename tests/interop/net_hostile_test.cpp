@@ -1,0 +1,132 @@
+// `brisk term` against hostile Telnet servers of our own on loopback
+// (hostile_telnet_server.py): floods of option requests before and after the negotiation,
+// garbage commands, a subnegotiation that never ends, data without end. Each run's memory
+// (the peak resident size in /proc/PID/status) stays under 64 MB and each ends within its
+// documented time: the open's 2 s for the answers, at once for a broken protocol. The data
+// flood runs until the test ends it: a slow reader holds the server off.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "support/brisk_program.h"
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
+
+namespace brisk::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMostKiB = 64 * 1024;
+
+// The peak resident size of a running process, in KiB; 0 once it is gone.
+long peakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// What brisk said, without the flood's data: its own lines only.
+std::string said(const PseudoTerminal& user) {
+    std::string lines;
+    std::istringstream heard(user.heard());
+    for (std::string line; std::getline(heard, line);) {
+        const size_t at = line.find("brisk:");
+        if (at != std::string::npos) lines += line.substr(at) + "\n";
+    }
+    return lines;
+}
+
+struct Hostile {
+    const char* mode;
+    int status;           // brisk term's exit status
+    const char* message;  // in what it says
+    std::chrono::milliseconds limit;
+};
+
+void PrintTo(const Hostile& c, std::ostream* out) { *out << c.mode; }
+
+class HostileServer : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
+    const Hostile& c = GetParam();
+    const std::string script =
+        (std::filesystem::path(__FILE__).parent_path() / "hostile_telnet_server.py").string();
+    ChildProcess server({"/usr/bin/python3", script, c.mode});
+    const auto until = Clock::now() + 5s;
+    while (server.out().find('\n') == std::string::npos && Clock::now() < until) {
+        if (!server.pump(20)) break;
+    }
+    ASSERT_FALSE(server.out().empty()) << "the server did not start";
+    const std::string route = "rfc2217://127.0.0.1:" + std::to_string(std::stoi(server.out()));
+
+    PseudoTerminal user;
+    ChildOptions onTerminal;
+    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
+    onTerminal.newSession = true;
+    const auto started = Clock::now();
+    ChildProcess brisk({briskProgram(), "term", route}, onTerminal);
+    if (c.status != 3) {
+        // The servers that negotiate turn hostile at the first key typed.
+        ASSERT_NE(user.read(5s, "terminal ready").find("terminal ready"), std::string::npos)
+            << said(user);
+        user.write("g");
+    }
+    long peak = 0;
+    bool running = true;
+    while (running && Clock::now() - started < c.limit + 2s) {
+        peak = std::max(peak, peakKiB(brisk.pid()));
+        user.read(100ms);
+        running = brisk.pump(0);
+    }
+    const auto took = Clock::now() - started;
+    if (c.status == 0) {
+        // Data without end: the terminal runs, its memory bounded, until it is ended.
+        EXPECT_TRUE(running) << said(user);
+        brisk.signal(SIGTERM);
+    }
+    const ChildEnd end = brisk.wait(5s);
+    user.read(200ms);  // what it said last, after the last look
+    EXPECT_FALSE(end.timedOut) << said(user);
+    if (c.status != 0) {
+        EXPECT_TRUE(end.exited) << said(user);
+        EXPECT_EQ(end.status, c.status) << said(user);
+    }
+    EXPECT_NE(said(user).find(c.message), std::string::npos) << said(user);
+    if (c.status != 0) {
+        EXPECT_LT(took, c.limit + 2s);
+    }
+    std::cout << c.mode << ": peak resident " << peak << " KiB\n";
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, kMostKiB) << "peak resident KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HostileServer,
+    ::testing::Values(
+        Hostile{"options-at-once", 3, "the server sent 10 000 option requests; giving up", 1s},
+        Hostile{"garbage-at-once", 3, "the server did not answer the negotiation within 2 s",
+                2s},
+        Hostile{"options-after", 5, "the server sent 10 000 option requests; giving up", 1s},
+        Hostile{"endless-sb", 5, "a subnegotiation of more than 65536 bytes", 1s},
+        Hostile{"data", 0, "terminal ready", 3s}),
+    [](const auto& info) {
+        std::string name = info.param.mode;
+        for (char& ch : name) {
+            if (ch == '-') ch = '_';
+        }
+        return name;
+    });
+
+}  // namespace
+}  // namespace brisk::test

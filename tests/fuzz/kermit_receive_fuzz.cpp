@@ -34,7 +34,8 @@ size_t entriesBeside(const XmodemRig& rig) {
     const std::filesystem::path folder(rig.folderPath());
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
-        if (entry.path() != folder && entry.path() != std::filesystem::path(rig.filePath())) ++count;
+        if (entry.path() != folder && entry.path() != std::filesystem::path(rig.filePath()))
+            ++count;
     }
     return count;
 }
@@ -55,7 +56,8 @@ std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
             const int seq = in.byte() % 64;
             const std::vector<uint8_t> data = in.bytes(in.byte());
             const int check = 1 + (kind & 3) % 3;
-            piece.bytes = brisk::test::KermitWire::packet(seq, type, data, check, (kind & 4) != 0 ? 0 : 94);
+            piece.bytes =
+                brisk::test::KermitWire::packet(seq, type, data, check, (kind & 4) != 0 ? 0 : 94);
             bool sound = true;
             if ((kind & 8) != 0) {
                 const size_t at = in.byte() % piece.bytes.size();
@@ -94,14 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dump("the peer said", peer->said());
         dump("the peer heard", peer->heard());
     }
-    if (result != 1 && result != -3 && result != -4 && result != -5 && result != -6 && result != -8) {
+    if (result != 1 && result != -3 && result != -4 && result != -5 && result != -6 &&
+        result != -8) {
         broken("a result the Kermit receive does not document");
     }
     if (result == 1 && said.breaks.empty()) broken("a success without the sender's B packet");
     for (const auto& entry : std::filesystem::directory_iterator(rig.folderPath())) {
         if (!entry.is_regular_file()) broken("something other than a file in the folder");
         for (const char c : entry.path().filename().string()) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) broken("a file name with a control byte");
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                broken("a file name with a control byte");
         }
     }
     if (entriesBeside(rig) != besideBefore) broken("a file made beside the folder");

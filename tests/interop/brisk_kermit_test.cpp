@@ -1,9 +1,8 @@
 // brisk send to C-Kermit's receive and brisk receive from its send, over a socat
 // pseudo-terminal, in real time: one file of each size edge, several files, C-Kermit's
 // short packets, a window of 1 and its longest packets, and the file's time carried over.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -20,7 +19,8 @@ using namespace std::chrono_literals;
 
 std::string pattern(size_t size, unsigned seed) {
     std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251 + seed) & 0xFF);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 131 + i / 251 + seed) & 0xFF);
     return data;
 }
 
@@ -44,11 +44,10 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.label; }
 
-const auto kCases = ::testing::Values(Case{"Empty", 0, ""}, Case{"OneByte", 1, ""},
-                                      Case{"Default", 300000, ""},
-                                      Case{"ShortPackets", 20000, "-e 94"},
-                                      Case{"WindowOfOne", 100000, "-v 1"},
-                                      Case{"LongestPackets", 300000, "-e 9024 -v 31"});
+const auto kCases =
+    ::testing::Values(Case{"Empty", 0, ""}, Case{"OneByte", 1, ""}, Case{"Default", 300000, ""},
+                      Case{"ShortPackets", 20000, "-e 94"}, Case{"WindowOfOne", 100000, "-v 1"},
+                      Case{"LongestPackets", 300000, "-e 9024 -v 31"});
 
 class SendToKermit : public ::testing::TestWithParam<Case> {};
 
@@ -57,7 +56,8 @@ TEST_P(SendToKermit, TheFileArrivesWhole) {
     const std::string data = pattern(GetParam().size, 1);
     const std::string file = dir.write("in.bin", data);
     std::filesystem::create_directory(dir.file("out"));
-    SocatPeer peer(dir.file("line"), kermit(std::string(GetParam().options) + " -r"), dir.file("out"));
+    SocatPeer peer(dir.file("line"), kermit(std::string(GetParam().options) + " -r"),
+                   dir.file("out"));
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", "--protocol", "kermit", peer.line(), file});
     EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
@@ -80,7 +80,8 @@ TEST_P(ReceiveFromKermit, TheFileArrivesWithItsTime) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1577934245, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, dir.file("DATA.BIN").c_str(), times, 0), 0);
     std::filesystem::create_directory(dir.file("out"));
-    SocatPeer peer(dir.file("line"), kermit(std::string(GetParam().options) + " -s DATA.BIN"), dir.file(""));
+    SocatPeer peer(dir.file("line"), kermit(std::string(GetParam().options) + " -s DATA.BIN"),
+                   dir.file(""));
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"receive", "--protocol", "kermit", peer.line(), dir.file("out")});
     EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
@@ -117,7 +118,8 @@ TEST(KermitBatch, SeveralFilesEachWay) {
     {
         SocatPeer peer(dir.file("line2"), kermit("-s A.BIN B.BIN C.BIN"), dir.file(""));
         ASSERT_TRUE(peer.started());
-        const ChildRun run = brisk({"receive", "--protocol", "kermit", peer.line(), dir.file("back")});
+        const ChildRun run =
+            brisk({"receive", "--protocol", "kermit", peer.line(), dir.file("back")});
         EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
         EXPECT_TRUE(peer.finish(20s).exited);
     }
@@ -126,7 +128,8 @@ TEST(KermitBatch, SeveralFilesEachWay) {
         std::string lower = names[i];
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(dir.read("there/" + lower), pattern(i * 7000, static_cast<unsigned>(i))) << lower;
-        EXPECT_EQ(dir.read("back/" + names[i]), pattern(i * 7000, static_cast<unsigned>(i))) << names[i];
+        EXPECT_EQ(dir.read("back/" + names[i]), pattern(i * 7000, static_cast<unsigned>(i)))
+            << names[i];
     }
 }
 

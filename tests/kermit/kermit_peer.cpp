@@ -18,7 +18,8 @@ std::vector<uint8_t> checkChars(const std::vector<uint8_t>& covered, int type) {
     unsigned total = 0;
     for (const uint8_t c : covered) total += c;
     if (type == 1) return {ch(static_cast<int>((total + ((total & 0300) >> 6)) & 077))};
-    if (type == 2) return {ch(static_cast<int>((total >> 6) & 077)), ch(static_cast<int>(total & 077))};
+    if (type == 2)
+        return {ch(static_cast<int>((total >> 6) & 077)), ch(static_cast<int>(total & 077))};
     // CRC-CCITT as Kermit sends it: reflected, four bits at a time.
     unsigned crc = 0;
     for (const uint8_t c : covered) {
@@ -57,9 +58,19 @@ std::vector<uint8_t> KermitWire::packet(int seq, char type, const std::vector<ui
 
 std::vector<uint8_t> KermitWire::params(const KermitParams& p) {
     const int capas = (p.longMax > 0 ? 2 : 0) | (p.window > 1 ? 4 : 0) | (p.attributes ? 8 : 0);
-    return {ch(p.maxl), ch(p.timeout), ch(0), '@', ch('\r'), '#', static_cast<uint8_t>(p.qbin),
-            static_cast<uint8_t>('0' + p.check), ' ', ch(capas), ch(p.window),
-            ch(p.longMax / 95), ch(p.longMax % 95)};
+    return {ch(p.maxl),
+            ch(p.timeout),
+            ch(0),
+            '@',
+            ch('\r'),
+            '#',
+            static_cast<uint8_t>(p.qbin),
+            static_cast<uint8_t>('0' + p.check),
+            ' ',
+            ch(capas),
+            ch(p.window),
+            ch(p.longMax / 95),
+            ch(p.longMax % 95)};
 }
 
 KermitParams KermitWire::parseParams(const std::vector<uint8_t>& d) {
@@ -77,7 +88,8 @@ KermitParams KermitWire::parseParams(const std::vector<uint8_t>& d) {
     }
     p.attributes = (capas & 8) != 0;
     p.window = (capas & 4) != 0 && d.size() > at ? un(d[at]) : 1;
-    p.longMax = (capas & 2) != 0 ? (d.size() > at + 2 ? un(d[at + 1]) * 95 + un(d[at + 2]) : 500) : 0;
+    p.longMax =
+        (capas & 2) != 0 ? (d.size() > at + 2 ? un(d[at + 1]) * 95 + un(d[at + 2]) : 500) : 0;
     return p;
 }
 
@@ -147,10 +159,14 @@ std::optional<KermitHeard> KermitWire::feed(uint8_t byte, int check, std::vector
     const size_t start = len == 0 ? 6 : 3;
     const size_t checkAt = total - static_cast<size_t>(check);
     if (checkAt < start) return heard;
-    const std::vector<uint8_t> covered(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(checkAt));
-    const std::vector<uint8_t> given(body_.begin() + static_cast<std::ptrdiff_t>(checkAt), body_.end());
+    const std::vector<uint8_t> covered(body_.begin(),
+                                       body_.begin() + static_cast<std::ptrdiff_t>(checkAt));
+    const std::vector<uint8_t> given(body_.begin() + static_cast<std::ptrdiff_t>(checkAt),
+                                     body_.end());
     bool headerOk = true;
-    if (len == 0) headerOk = checkChars(std::vector<uint8_t>(body_.begin(), body_.begin() + 5), 1)[0] == body_[5];
+    if (len == 0)
+        headerOk =
+            checkChars(std::vector<uint8_t>(body_.begin(), body_.begin() + 5), 1)[0] == body_[5];
     heard.sound = headerOk && checkChars(covered, check) == given;
     data.assign(body_.begin() + static_cast<std::ptrdiff_t>(start),
                 body_.begin() + static_cast<std::ptrdiff_t>(checkAt));
@@ -280,13 +296,16 @@ void KermitSenderPeer::build() {
         seq = (seq + 1) % 64;
     };
     for (const KermitFile& file : files_) {
-        add('F', KermitWire::encode(std::vector<uint8_t>(file.name.begin(), file.name.end()), qbin_));
+        add('F',
+            KermitWire::encode(std::vector<uint8_t>(file.name.begin(), file.name.end()), qbin_));
         if (attributesAgreed_) {
-            const std::string text = switches_.attributes.empty()
-                                         ? "1" + std::string(1, static_cast<char>(ch(static_cast<int>(
-                                                     std::to_string(file.data.size()).size())))) +
-                                               std::to_string(file.data.size())
-                                         : switches_.attributes;
+            const std::string text =
+                switches_.attributes.empty()
+                    ? "1" +
+                          std::string(1, static_cast<char>(ch(static_cast<int>(
+                                             std::to_string(file.data.size()).size())))) +
+                          std::to_string(file.data.size())
+                    : switches_.attributes;
             add('A', std::vector<uint8_t>(text.begin(), text.end()));
         }
         std::vector<uint8_t> field;
@@ -315,7 +334,8 @@ void KermitSenderPeer::transmit(size_t index) {
             return;
         }
     }
-    say(KermitWire::packet(out.seq, out.type, out.data, check_, static_cast<size_t>(switches_.shortLimit)));
+    say(KermitWire::packet(out.seq, out.type, out.data, check_,
+                           static_cast<size_t>(switches_.shortLimit)));
 }
 
 void KermitSenderPeer::pump(uint64_t micros) {

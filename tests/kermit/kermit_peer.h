@@ -6,13 +6,12 @@
 // 1 to 31 packets. Switches make them lose or damage chosen packets.
 #pragma once
 
+#include <brisklane/sim.hpp>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <brisklane/sim.hpp>
 
 namespace brisk::test {
 
@@ -40,7 +39,7 @@ struct KermitHeard {
     int seq = 0;
     char type = 0;
     bool longForm = false;
-    int lenField = 0;   // LEN, or LENX1 * 95 + LENX2 for a long packet
+    int lenField = 0;       // LEN, or LENX1 * 95 + LENX2 for a long packet
     size_t dataLength = 0;  // the data field's characters on the line
     bool sound = false;
 };
@@ -95,10 +94,10 @@ protected:
 };
 
 struct KermitReceiverSwitches {
-    std::set<int> nakFirst = {};     // D packets answered with NAK the first time they come
-    std::set<int> ignoreFirst = {};  // D packets taken as lost the first time they come
+    std::set<int> nakFirst = {};      // D packets answered with NAK the first time they come
+    std::set<int> ignoreFirst = {};   // D packets taken as lost the first time they come
     std::set<int> loseFirstAck = {};  // D packets whose first ACK is not sent
-    bool errorOnFirstData = false;  // answer the first D packet with an E packet
+    bool errorOnFirstData = false;    // answer the first D packet with an E packet
 };
 
 class KermitReceiverPeer final : public KermitPeerBase {
@@ -118,7 +117,8 @@ private:
     std::vector<KermitFile> files_;
     bool initDone_ = false;
     int expected_ = 1;
-    std::vector<std::optional<std::vector<uint8_t>>> held_ = std::vector<std::optional<std::vector<uint8_t>>>(64);
+    std::vector<std::optional<std::vector<uint8_t>>> held_ =
+        std::vector<std::optional<std::vector<uint8_t>>>(64);
     std::vector<char> heldType_ = std::vector<char>(64, 0);
     std::set<int> seen_;  // first arrivals spent by the switches
 };

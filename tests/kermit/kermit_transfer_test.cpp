@@ -1,9 +1,8 @@
 // Kermit through the extended transfer against the independent simulated peers: the
 // Send-Init agreement, packets at every length edge, windows of 1 and of many, block
 // checks, 8th-bit prefixing, attributes, lost and damaged packets, and the ends.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "kermit_peer.h"
@@ -44,7 +43,9 @@ TEST_P(KermitSend, KeepsToTheReceiversLimits) {
     const std::vector<uint8_t> data = sampleData(c.size, 7);
     writeFile(path("in.bin"), data);
     auto peer = std::make_shared<KermitReceiverPeer>(c.receiver);
-    ASSERT_EQ(send(startWith(peer, false, kFastLine), {path("in.bin")}, kermitOptions(c.check, c.blockSize)), 1);
+    ASSERT_EQ(send(startWith(peer, false, kFastLine), {path("in.bin")},
+                   kermitOptions(c.check, c.blockSize)),
+              1);
     EXPECT_EQ(peer->outcome(), KermitOutcome::Completed);
     ASSERT_EQ(peer->files().size(), 1u);
     EXPECT_EQ(peer->files()[0].name, "in.bin");
@@ -65,7 +66,8 @@ TEST_P(KermitSend, KeepsToTheReceiversLimits) {
         if (heard.type == 'D') longest = std::max(longest, heard.dataLength);
     }
     const int cap = c.blockSize > 0 ? c.blockSize : 4096;
-    const int limit = c.receiver.longMax > 94 ? std::min(c.receiver.longMax, cap) - 5 : c.receiver.maxl - 2;
+    const int limit =
+        c.receiver.longMax > 94 ? std::min(c.receiver.longMax, cap) - 5 : c.receiver.maxl - 2;
     if (c.size > 20000) {
         EXPECT_GE(longest + 2, static_cast<size_t>(limit - c.expectedCheck));
     }
@@ -78,7 +80,8 @@ const auto kSendCases = ::testing::Values(
     SendCase{"LongJustOverShort", {.maxl = 94, .longMax = 96, .check = 3}, 30000},
     SendCase{"Long500Window5", {.longMax = 500, .window = 5}, 30000},
     SendCase{"Long4096ByDefault", {.longMax = 9024, .window = 31}, 100000},
-    SendCase{"Long9024Window31", {.longMax = 9024, .window = 31}, 200000, SERIAL_CHECK_CRC, 3, 9024},
+    SendCase{
+        "Long9024Window31", {.longMax = 9024, .window = 31}, 200000, SERIAL_CHECK_CRC, 3, 9024},
     SendCase{"EmptyFile", {.longMax = 1000, .window = 4}, 0},
     SendCase{"OneByte", {.maxl = 20, .check = 1}, 1, SERIAL_CHECK_CHECKSUM, 1},
     SendCase{"EighthBitPrefix", {.longMax = 800, .window = 3, .qbin = '&'}, 20000});
@@ -104,14 +107,16 @@ TEST_F(KermitTest, SendsTheSizeAndTimeAttributes) {
     ASSERT_EQ(send(startWith(peer, false, kFastLine), {path("dated.bin")}, kermitOptions()), 1);
     ASSERT_EQ(peer->files().size(), 1u);
     const std::string& attributes = peer->files()[0].attributes;
-    EXPECT_NE(attributes.find(std::string("1") + static_cast<char>(32 + 4) + "1234"), std::string::npos)
+    EXPECT_NE(attributes.find(std::string("1") + static_cast<char>(32 + 4) + "1234"),
+              std::string::npos)
         << attributes;
     std::tm local{};
     const time_t when = 1577934245;
     localtime_r(&when, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y%m%d %H:%M:%S", &local);
-    EXPECT_NE(attributes.find(std::string("#") + static_cast<char>(32 + 17) + date), std::string::npos)
+    EXPECT_NE(attributes.find(std::string("#") + static_cast<char>(32 + 17) + date),
+              std::string::npos)
         << attributes;
     EXPECT_NE(attributes.find("\"\"B8"), std::string::npos) << attributes;
 }
@@ -120,7 +125,8 @@ TEST_F(KermitTest, SendsSeveralFilesInOneSession) {
     std::vector<std::string> paths;
     for (int i = 0; i < 3; ++i) {
         paths.push_back(path("f" + std::to_string(i) + ".bin"));
-        writeFile(paths.back(), sampleData(static_cast<size_t>(i) * 3000, static_cast<uint32_t>(i)));
+        writeFile(paths.back(),
+                  sampleData(static_cast<size_t>(i) * 3000, static_cast<uint32_t>(i)));
     }
     auto peer = std::make_shared<KermitReceiverPeer>(KermitParams{.longMax = 2000, .window = 8});
     ASSERT_EQ(send(startWith(peer, false, kFastLine), paths, kermitOptions()), 1);
@@ -169,15 +175,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KermitTest, AReceiversErrorPacketEndsTheSend) {
     writeFile(path("in.bin"), sampleData(5000, 1));
-    auto peer = std::make_shared<KermitReceiverPeer>(KermitParams{.longMax = 500},
-                                                     KermitReceiverSwitches{.errorOnFirstData = true});
+    auto peer = std::make_shared<KermitReceiverPeer>(
+        KermitParams{.longMax = 500}, KermitReceiverSwitches{.errorOnFirstData = true});
     EXPECT_EQ(send(startWith(peer, false, kFastLine), {path("in.bin")}, kermitOptions()), -5);
 }
 
 // A line with nobody at the far end: the Send-Init goes unanswered, and nothing comes.
 TEST_F(KermitTest, NobodyAtTheFarEndIsGivenUpOn) {
     writeFile(path("in.bin"), sampleData(100, 1));
-    const int16_t handle = startWith(std::make_shared<KermitReceiverPeer>(KermitParams{}), false, kFastLine);
+    const int16_t handle =
+        startWith(std::make_shared<KermitReceiverPeer>(KermitParams{}), false, kFastLine);
     sim::unwire(1);
     EXPECT_EQ(send(handle, {path("in.bin")}, kermitOptions()), -6);
     EXPECT_EQ(take(handle, folder(), kermitOptions()), -6);
@@ -202,7 +209,9 @@ TEST_P(KermitReceive, TheFileArrivesWhole) {
     const std::vector<uint8_t> data = sampleData(c.size, 9);
     auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data, {}}},
                                                    c.sender, c.switches);
-    ASSERT_EQ(take(startWith(peer, false, kFastLine), folder(), kermitOptions(SERIAL_CHECK_CRC, c.blockSize)), 1);
+    ASSERT_EQ(take(startWith(peer, false, kFastLine), folder(),
+                   kermitOptions(SERIAL_CHECK_CRC, c.blockSize)),
+              1);
     EXPECT_EQ(peer->outcome(), KermitOutcome::Completed);
     EXPECT_EQ(readFile(path("got.bin")), data);
 }
@@ -227,8 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KermitTest, TheOfferKeepsTheWindowWithinTheReceiveQueue) {
-    auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"a.bin", sampleData(40000, 2), {}}},
-                                                   KermitParams{.longMax = 9024, .window = 31});
+    auto peer = std::make_shared<KermitSenderPeer>(
+        std::vector<KermitFile>{{"a.bin", sampleData(40000, 2), {}}},
+        KermitParams{.longMax = 9024, .window = 31});
     ASSERT_EQ(take(startWith(peer, false, kFastLine), folder(), kermitOptions()), 1);
     // The default receive queue is 4096 bytes: packets of about 1 KB, four of them.
     EXPECT_EQ(peer->agreedWindow(), 4);
@@ -242,9 +252,9 @@ TEST_F(KermitTest, AReceivedFileTakesTheTimeOfItsAttributes) {
     const std::string attributes = std::string("1") + static_cast<char>(32 + 3) + "100" + "#" +
                                    static_cast<char>(32 + 17) + "20200102 03:04:05" + "\"" +
                                    static_cast<char>(32 + 1) + "B";
-    auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"t.bin", sampleData(100, 1), {}}},
-                                                   KermitParams{.longMax = 500},
-                                                   KermitSenderSwitches{.attributes = attributes});
+    auto peer = std::make_shared<KermitSenderPeer>(
+        std::vector<KermitFile>{{"t.bin", sampleData(100, 1), {}}}, KermitParams{.longMax = 500},
+        KermitSenderSwitches{.attributes = attributes});
     ASSERT_EQ(take(startWith(peer, false, kFastLine), folder(), kermitOptions()), 1);
     struct stat info {};
     ASSERT_EQ(stat(path("t.bin").c_str(), &info), 0);
@@ -260,11 +270,14 @@ TEST_F(KermitTest, AReceivedFileTakesTheTimeOfItsAttributes) {
 }
 
 TEST_F(KermitTest, ReceivesSeveralFiles) {
-    std::vector<KermitFile> files{{"one.bin", sampleData(3000, 1), {}}, {"two.bin", {}, {}},
+    std::vector<KermitFile> files{{"one.bin", sampleData(3000, 1), {}},
+                                  {"two.bin", {}, {}},
                                   {"three.bin", sampleData(7000, 3), {}}};
-    auto peer = std::make_shared<KermitSenderPeer>(files, KermitParams{.longMax = 2000, .window = 4});
+    auto peer =
+        std::make_shared<KermitSenderPeer>(files, KermitParams{.longMax = 2000, .window = 4});
     ASSERT_EQ(take(startWith(peer, false, kFastLine), folder(), kermitOptions()), 1);
-    for (const KermitFile& file : files) EXPECT_EQ(readFile(path(file.name)), file.data) << file.name;
+    for (const KermitFile& file : files)
+        EXPECT_EQ(readFile(path(file.name)), file.data) << file.name;
 }
 
 struct Refusal {
@@ -282,8 +295,8 @@ class KermitRefusal : public KermitTest, public ::testing::WithParamInterface<Re
 TEST_P(KermitRefusal, EndsWithAnErrorPacket) {
     const Refusal& c = GetParam();
     if (c.exists) writeFile(path(c.name), {'o', 'l', 'd'});
-    auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{c.name, sampleData(100, 1), {}}},
-                                                   KermitParams{.longMax = 500});
+    auto peer = std::make_shared<KermitSenderPeer>(
+        std::vector<KermitFile>{{c.name, sampleData(100, 1), {}}}, KermitParams{.longMax = 500});
     EXPECT_EQ(take(startWith(peer, false, kFastLine), folder(), kermitOptions()), c.result);
     EXPECT_EQ(peer->outcome(), KermitOutcome::ErrorReceived);
     EXPECT_FALSE(peer->errorText().empty());
@@ -299,10 +312,12 @@ INSTANTIATE_TEST_SUITE_P(Names, KermitRefusal,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KermitTest, BadOptionsAreRefused) {
-    const int16_t handle = startWith(std::make_shared<KermitReceiverPeer>(KermitParams{}), false, kFastLine);
+    const int16_t handle =
+        startWith(std::make_shared<KermitReceiverPeer>(KermitParams{}), false, kFastLine);
     EXPECT_EQ(take(handle, folder(), kermitOptions(SERIAL_CHECK_CRC, 19)), -7);
     EXPECT_EQ(take(handle, folder(), kermitOptions(SERIAL_CHECK_CRC, 9025)), -7);
-    SerialTransferOptions sum12 = transferOptions(SERIAL_PROTOCOL_XMODEM, SERIAL_CHECK_KERMIT_SUM12);
+    SerialTransferOptions sum12 =
+        transferOptions(SERIAL_PROTOCOL_XMODEM, SERIAL_CHECK_KERMIT_SUM12);
     EXPECT_EQ(take(handle, path("x.bin"), sum12), -7);
 }
 

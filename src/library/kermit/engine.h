@@ -2,11 +2,11 @@
 // last path part, and a receive of what a sender offers into a folder.
 #pragma once
 
+#include <brisklane/platform.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <brisklane/platform.h>
 
 #include "library/xmodem/engine.h"
 

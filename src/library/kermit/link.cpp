@@ -1,9 +1,9 @@
 #include "library/kermit/link.h"
 
+#include <brisklane/platform.h>
+
 #include <algorithm>
 #include <cstring>
-
-#include <brisklane/platform.h>
 
 #include "library/core/library_state.h"
 #include "library/xmodem/transfer.h"
@@ -12,7 +12,7 @@ namespace brisk::kermit {
 
 namespace {
 
-constexpr int kOwnTimeout = 5;  // seconds the far end should wait for us
+constexpr int kOwnTimeout = 5;       // seconds the far end should wait for us
 constexpr int kDefaultQueue = 4096;  // the receive queue of a port not opened by the library
 // What a packet adds on the line beyond its LEN: MARK, the long header, end of line, and
 // room for the far end's padding.
@@ -36,8 +36,9 @@ int receiveQueueOf(int16_t handle) {
 Link::Link(int16_t handle, const xmodem::EngineOptions& options)
     : handle_(handle), options_(options), reader_(handle, options.wait) {
     const int queue = receiveQueueOf(handle);
-    int limit = options.blockSize > 0 ? options.blockSize
-                                      : std::min(kDefaultPacketLimit, queue / kPreferredWindow - kPacketOverhead);
+    int limit = options.blockSize > 0
+                    ? options.blockSize
+                    : std::min(kDefaultPacketLimit, queue / kPreferredWindow - kPacketOverhead);
     limit = std::max(std::min(limit, queue - kPacketOverhead), kShortestPacket);
     sendCap_ = options.blockSize > 0 ? options.blockSize : kDefaultPacketLimit;
     offer_.maxLength = std::min(limit, kShortLengthLimit);

@@ -44,7 +44,8 @@ void blockCheck(const uint8_t* bytes, int count, int checkType, uint8_t* out) {
 }
 
 int dataCapacity(int maxLength, bool longPackets, int checkType) {
-    if (!longPackets || maxLength <= kShortLengthLimit) return maxLength - 2 - checkLength(checkType);
+    if (!longPackets || maxLength <= kShortLengthLimit)
+        return maxLength - 2 - checkLength(checkType);
     // The long header's LENX1, LENX2 and HCHECK are counted in as well: a far end that
     // counts its limit over the whole packet is never sent more than it takes.
     return maxLength - kLongHeader - checkLength(checkType);

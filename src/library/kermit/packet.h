@@ -43,8 +43,7 @@ struct Packet {
 // The packet as it goes on the line: optional padding, MARK to the check, then `eol`
 // (none for 0). A data field too long for a short packet makes a long one.
 std::vector<uint8_t> framePacket(int seq, uint8_t type, const uint8_t* data, int count,
-                                 int checkType, uint8_t eol, int padCount = 0,
-                                 uint8_t padChar = 0);
+                                 int checkType, uint8_t eol, int padCount = 0, uint8_t padChar = 0);
 
 enum class Parsed { Whole, Damaged };
 // Reads a packet's fields after its MARK: `bytes` from LEN to the end of the check.

@@ -43,15 +43,16 @@ Read PacketReader::read(int checkType, uint32_t timeoutMs, Packet& packet) {
             body[got++] = ahead_.front();
             ahead_.pop_front();
         }
-        got += static_cast<size_t>(xmodem::readBytes(handle_, body.data() + got,
-                                                     static_cast<int>(body.size() - got), timeoutMs));
+        got += static_cast<size_t>(xmodem::readBytes(
+            handle_, body.data() + got, static_cast<int>(body.size() - got), timeoutMs));
         body.resize(got);
         if (got < static_cast<size_t>(length)) length = -1;
     }
     // A MARK inside is the start of the packet that comes next.
     for (size_t i = 0; i < body.size(); ++i) {
         if (body[i] != MARK) continue;
-        ahead_.insert(ahead_.begin(), body.begin() + static_cast<std::ptrdiff_t>(i + 1), body.end());
+        ahead_.insert(ahead_.begin(), body.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                      body.end());
         ahead_.push_front(MARK);
         return Read::Damaged;
     }

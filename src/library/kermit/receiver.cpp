@@ -5,14 +5,13 @@
 // packets are acted on in order: F makes the file inside the folder, A gives its time,
 // D its data, Z ends it (kept, or removed when the sender says to discard it), B ends
 // the batch.
+#include <brisklane/platform.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <memory>
 #include <optional>
-
-#include <brisklane/platform.h>
 
 #include "library/core/library_state.h"
 #include "library/kermit/attributes.h"
@@ -34,7 +33,9 @@ enum class Step { Going, Finished, FileFailed, NameRefused, Broken };
 class Receiver {
 public:
     Receiver(int16_t handle, const xmodem::EngineOptions& options, std::string folder)
-        : link_(handle, options), folder_(std::move(folder)), replace_(options.replace),
+        : link_(handle, options),
+          folder_(std::move(folder)),
+          replace_(options.replace),
           mapNames_(options.mapNames) {}
     ~Receiver() { closeFile(true); }  // what arrived of a failed file stays
     Receiver(const Receiver&) = delete;

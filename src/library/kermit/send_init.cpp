@@ -21,10 +21,19 @@ bool isPrefixChar(uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 1
 std::vector<uint8_t> Offer::encode() const {
     const int capas = (longPackets ? kCapasLong : 0) | (windows ? kCapasWindows : 0) |
                       (attributes ? kCapasAttributes : 0);
-    return {toChar(maxLength), toChar(timeout), toChar(padCount), controlTwin(padChar),
-            toChar(eol), control, eighthBit, static_cast<uint8_t>('0' + checkType),
+    return {toChar(maxLength),
+            toChar(timeout),
+            toChar(padCount),
+            controlTwin(padChar),
+            toChar(eol),
+            control,
+            eighthBit,
+            static_cast<uint8_t>('0' + checkType),
             ' ',  // REPT: no repeat counts
-            toChar(capas), toChar(window), toChar(maxLongLength / 95), toChar(maxLongLength % 95)};
+            toChar(capas),
+            toChar(window),
+            toChar(maxLongLength / 95),
+            toChar(maxLongLength % 95)};
 }
 
 Offer Offer::parse(const std::vector<uint8_t>& field) {
@@ -57,8 +66,8 @@ Offer Offer::parse(const std::vector<uint8_t>& field) {
     offer.attributes = (capas & kCapasAttributes) != 0;
     offer.window = number(i, 1, 1, kMaxWindow);
     if (at(i + 1) >= 0 && at(i + 2) >= 0) {
-        offer.maxLongLength = std::clamp(number(i + 1, 0, 0, 94) * 95 + number(i + 2, 0, 0, 94),
-                                         10, kLongLengthLimit);
+        offer.maxLongLength = std::clamp(number(i + 1, 0, 0, 94) * 95 + number(i + 2, 0, 0, 94), 10,
+                                         kLongLengthLimit);
     }
     return offer;
 }

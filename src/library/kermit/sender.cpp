@@ -2,12 +2,11 @@
 // when both ends take them), its data (D) in as many packets as the agreed window lets be
 // under way at once, its end (Z), and after the last file the end of the batch (B). The
 // packets other than D go one at a time, each awaiting its ACK.
+#include <brisklane/platform.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <deque>
-
-#include <brisklane/platform.h>
 
 #include "library/core/library_state.h"
 #include "library/kermit/attributes.h"
@@ -93,7 +92,8 @@ private:
     Outcome sendData(HFILE file);
     // Sends one packet under the next number and waits for its ACK, whose data goes into
     // `reply`.
-    Outcome sendAlone(uint8_t type, const std::vector<uint8_t>& data, std::vector<uint8_t>* reply = nullptr);
+    Outcome sendAlone(uint8_t type, const std::vector<uint8_t>& data,
+                      std::vector<uint8_t>* reply = nullptr);
     // The answer to a stop that has not come from the far end.
     Outcome stopped();
     Outcome cancel() {
@@ -135,7 +135,8 @@ Outcome Sender::exchangeInit() {
     }
 }
 
-Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data, std::vector<uint8_t>* reply) {
+Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data,
+                          std::vector<uint8_t>* reply) {
     const std::vector<uint8_t> frame = link_.frame(seq_, type, data);
     for (;;) {
         if (state().cancelRequested) return cancel();
@@ -144,9 +145,9 @@ Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data, std::v
         const Read read = link_.read(packet);
         if (read == Read::Packet && packet.type == kError) return Outcome::FarCancelled;
         // A NAK for the next packet tells that this one arrived.
-        const bool acked = read == Read::Packet &&
-                           ((packet.type == kAck && packet.seq == seq_) ||
-                            (packet.type == kNak && packet.seq == nextSeq(seq_)));
+        const bool acked =
+            read == Read::Packet && ((packet.type == kAck && packet.seq == seq_) ||
+                                     (packet.type == kNak && packet.seq == nextSeq(seq_)));
         if (acked) {
             if (reply != nullptr) {
                 reply->clear();
@@ -264,15 +265,18 @@ Outcome Sender::sendFile(HFILE file, const std::string& path) {
         std::vector<uint8_t> reply;
         const Agreement& agreed = link_.agreement();
         outcome = sendAlone(kAttributes,
-                            attributes.encode(dataCapacity(agreed.sendLimit, agreed.longPackets, link_.checkType())),
+                            attributes.encode(dataCapacity(agreed.sendLimit, agreed.longPackets,
+                                                           link_.checkType())),
                             &reply);
         if (outcome != Outcome::Done) return outcome;
         refused = !reply.empty() && reply[0] == 'N';
     }
     if (!refused) {
         outcome = sendData(file);
-        if (outcome == Outcome::Skipped) refused = true;
-        else if (outcome != Outcome::Done) return outcome;
+        if (outcome == Outcome::Skipped)
+            refused = true;
+        else if (outcome != Outcome::Done)
+            return outcome;
     }
     return sendAlone(kEndOfFile, refused ? link_.encodeText("D") : std::vector<uint8_t>{});
 }

@@ -1,5 +1,6 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
 // Kermit.
+#include <brisklane/transfer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,12 +83,12 @@ int runSend(const TransferOptions& options) {
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result == -3) {
+    if (result == SERIAL_TRANSFER_FILE_ERROR) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
         }
     }
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -143,7 +144,7 @@ int runReceive(TransferOptions options) {
     }
     std::fprintf(said, "%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

@@ -6,6 +6,7 @@
 // D its data, Z ends it (kept, or removed when the sender says to discard it), B ends
 // the batch.
 #include <brisklane/platform.h>
+#include <brisklane/transfer.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -55,6 +56,11 @@ private:
         link_.sendError(bottom_, text);
         return result;
     }
+    // The end after too many time-outs or damaged packets, or a cancel.
+    int16_t giveUp() {
+        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
+        return SERIAL_TRANSFER_TIMED_OUT;
+    }
     // Closes the file; with `keep` false a file the sender told to discard is removed.
     void closeFile(bool keep);
 
@@ -82,10 +88,10 @@ void Receiver::answer(int seq, uint8_t type, const std::vector<uint8_t>& data) {
 // The S packet, asked for with a NAK at each time-out; 0 once it came, else the result.
 int16_t Receiver::awaitInit() {
     for (;;) {
-        if (state().cancelRequested) return fail(-4, "cancelled");
+        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
         Packet packet;
         const Read read = link_.read(packet);
-        if (read == Read::Packet && packet.type == kError) return -5;
+        if (read == Read::Packet && packet.type == kError) return SERIAL_TRANSFER_PEER_CANCELLED;
         if (read == Read::Packet && packet.type == kSendInit) {
             link_.agree(Offer::parse(packet.data));
             answer(packet.seq, kAck, link_.offer().encode());
@@ -98,7 +104,7 @@ int16_t Receiver::awaitInit() {
             return 0;
         }
         askFor(0);
-        if (!link_.countRetry()) return state().cancelRequested ? fail(-4, "cancelled") : -6;
+        if (!link_.countRetry()) return giveUp();
     }
 }
 
@@ -214,29 +220,29 @@ Step Receiver::process(const Packet& packet) {
 int16_t Receiver::run() {
     if (const int16_t failed = awaitInit(); failed != 0) return failed;
     for (;;) {
-        if (state().cancelRequested) return fail(-4, "cancelled");
+        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
         Packet packet;
         const Read read = link_.read(packet);
-        if (read == Read::Packet && packet.type == kError) return -5;
+        if (read == Read::Packet && packet.type == kError) return SERIAL_TRANSFER_PEER_CANCELLED;
         if (read == Read::Packet) {
             take(packet);
         } else {
             askFor(bottom_);
-            if (!link_.countRetry()) return state().cancelRequested ? fail(-4, "cancelled") : -6;
+            if (!link_.countRetry()) return giveUp();
         }
         switch (step_) {
         case Step::Going:
             continue;
         case Step::Finished:
-            return 1;
+            return SERIAL_TRANSFER_OK;
         case Step::FileFailed:
-            return fail(-3, "file could not be written");
+            return fail(SERIAL_TRANSFER_FILE_ERROR, "file could not be written");
         case Step::NameRefused:
-            return fail(-8, "file name refused");
+            return fail(SERIAL_TRANSFER_NAME_REFUSED, "file name refused");
         case Step::Broken:
             break;
         }
-        return fail(-6, "packet out of order");
+        return fail(SERIAL_TRANSFER_TIMED_OUT, "packet out of order");
     }
 }
 
@@ -246,7 +252,7 @@ int16_t receiveFiles(HWND owner, int16_t handle, const std::string& folder,
                      const xmodem::EngineOptions& options) {
     if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, false).c_str(),
                               folder.c_str()) == 0) {
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     state().retryCount = 0;
     int16_t result = 0;

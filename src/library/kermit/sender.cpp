@@ -3,6 +3,7 @@
 // under way at once, its end (Z), and after the last file the end of the batch (B). The
 // packets other than D go one at a time, each awaiting its ACK.
 #include <brisklane/platform.h>
+#include <brisklane/transfer.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,17 +35,17 @@ int16_t resultOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::Done:
     case Outcome::Skipped:
-        return 1;
+        return SERIAL_TRANSFER_OK;
     case Outcome::FileFailed:
-        return -3;
+        return SERIAL_TRANSFER_FILE_ERROR;
     case Outcome::Cancelled:
-        return -4;
+        return SERIAL_TRANSFER_CANCELLED;
     case Outcome::FarCancelled:
-        return -5;
+        return SERIAL_TRANSFER_PEER_CANCELLED;
     case Outcome::Failed:
         break;
     }
-    return -6;
+    return SERIAL_TRANSFER_TIMED_OUT;
 }
 
 // The file's bytes, read a chunk at a time.
@@ -302,14 +303,14 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
         const HFILE file = _lopen(path.c_str(), OF_READ);
         if (file == HFILE_ERROR) {
             closeAll();
-            return -3;
+            return SERIAL_TRANSFER_FILE_ERROR;
         }
         files.push_back(file);
     }
     const char* shown = paths.empty() ? "" : paths.front().c_str();
     if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) {
         closeAll();
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     state().retryCount = 0;
     Sender sender(handle, options);

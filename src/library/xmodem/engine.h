@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <brisklane/platform.h>
+#include <brisklane/transfer.h>
 
 #include "library/xmodem/byte_io.h"
 
@@ -33,6 +35,10 @@ struct EngineOptions {
     // XMODEM as well, from a sender that sends XMODEM-1K unasked.
     bool takesLongBlocks() const { return protocol != Protocol::Xmodem || prompt(); }
 };
+
+// The engine's options for the extended transfer's: nullopt when they make no transfer
+// (SERIAL_TRANSFER_BAD_OPTIONS). Null means the defaults.
+std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given);
 
 // The caption of the progress dialog: "XMODEM Transmit", "YMODEM Receive", ...
 std::string transferCaption(const EngineOptions& options, bool transmit);

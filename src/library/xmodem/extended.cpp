@@ -1,12 +1,11 @@
 // The extended transfer: the one engine run with the caller's protocol, check, block size
-// and answer wait, beside the exported XMODEM calls; Kermit goes to its own sender and
-// receiver, which share the engine's line and file code.
+// and answer wait, beside the exported XMODEM calls: the options read, the caption, the
+// defaults. The calls themselves (library/transfer) hand Kermit to its own engine.
 #include <brisklane/transfer.h>
 
 #include <optional>
 
 #include "library/core/library_state.h"
-#include "library/kermit/engine.h"
 #include "library/xmodem/block.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/transfer.h"
@@ -15,13 +14,10 @@ namespace brisk::xmodem {
 
 namespace {
 
-constexpr int16_t kBadOptions = -7;
 constexpr int16_t kKermitShortestPacket = 20;
 constexpr int16_t kKermitLongestPacket = 9024;
 
-bool isBatch(const EngineOptions& options) {
-    return options.protocol == Protocol::Ymodem || options.protocol == Protocol::Kermit;
-}
+}  // namespace
 
 std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     SerialTransferOptions chosen;
@@ -87,8 +83,6 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     return options;
 }
 
-}  // namespace
-
 std::string transferCaption(const EngineOptions& options, bool transmit) {
     const char* protocol = "XMODEM";
     if (options.protocol == Protocol::Kermit) {
@@ -114,36 +108,8 @@ void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options) {
                                      SERIAL_WAIT_PROMPT, 0};
 }
 
-int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
-                           const SerialTransferOptions* options) {
-    using namespace brisk::xmodem;
-    const std::optional<EngineOptions> engine = engineOptions(options);
-    const bool batch = engine && isBatch(*engine);
-    if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
-        return kBadOptions;
-    }
-    std::vector<std::string> files;
-    for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
-    return runTransfer(handle, [&](HWND owner, int16_t device) {
-        if (engine->protocol == Protocol::Kermit) return brisk::kermit::sendFiles(owner, device, files, *engine);
-        return sendFiles(owner, device, files, *engine);
-    });
-}
-
 int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file) {
     if (file == nullptr) return 0;
     *file = brisk::state().lastFile;
     return 1;
-}
-
-int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
-                              const SerialTransferOptions* options) {
-    using namespace brisk::xmodem;
-    const std::optional<EngineOptions> engine = engineOptions(options);
-    if (!engine) return kBadOptions;
-    const char* target = path != nullptr ? path : "";
-    return runTransfer(handle, [&](HWND owner, int16_t device) {
-        if (engine->protocol == Protocol::Kermit) return brisk::kermit::receiveFiles(owner, device, target, *engine);
-        return receiveFiles(owner, device, target, *engine);
-    });
 }

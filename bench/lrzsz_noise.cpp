@@ -1,22 +1,20 @@
-// XMODEM and Kermit through a noisy relay over pseudo-terminals, in real time: lrzsz sx to
-// rx, the library to rx, and sx to the library; C-Kermit to C-Kermit, the library to
-// kermit -r, and kermit -s to the library; with bits flipped, bytes dropped and bytes
-// doubled at random between the two ends, each kind at a rate per byte, both ways. It
-// judges every transfer as the virtual-clock soak does (identical file, honest failure,
-// different file, hang) and prints one line for the row asked for:
+// XMODEM or ZMODEM through a noisy relay over pseudo-terminals, in real time: lrzsz sx to
+// rx (sz to rz), the library to rx (rz), and sx (sz) to the library, with bits flipped,
+// bytes dropped and bytes doubled at random between the two ends, each kind at a rate per
+// byte, both ways. It judges every transfer as the virtual-clock soak does (identical file,
+// honest failure, different file, hang) and prints one line for the row asked for:
 //
-//   bench_lrzsz_noise --pair lrzsz|send|receive|kermit|kermit-send|kermit-receive
-//                     --check crc|checksum --rate N
-//                     [--transfers K] [--max-size BYTES] [--seed S] [--verbose]
+//   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
+//                     [--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES]
+//                     [--seed S] [--verbose]
 //
-// The peers run under socat, as the interop tests run them; the relay is a child process
-// that copies between socat's terminal and the far end's (a second socat, or a
-// pseudo-terminal whose other side the library opens). A success is the receiving end's
-// word: rx's or kermit's exit status, or the library's result; "hang" is a transfer still
-// running after 10 minutes. For Kermit the check is the one the library proposes (CRC: the
-// 3-character CRC; checksum: the single character); a Kermit file is identical only byte
-// for byte, with no fill.
-#include <algorithm>
+// With ZMODEM the check is CRC-32 (--check crc) or CRC-16 (--check checksum, which asks
+// for the 16-bit CRC: ZMODEM has no checksum), and the file must arrive exactly.
+//
+// lrzsz runs under socat, as the interop tests run it; the relay is a child process that
+// copies between socat's terminal and the far end's (a second socat, or a pseudo-terminal
+// whose other side the library opens). A success is the receiving end's word: rx's exit
+// status, or the library's result; "hang" is a transfer still running after 10 minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +52,7 @@ constexpr auto kHangLimit = std::chrono::minutes(10);
 
 struct Options {
     std::string pair = "lrzsz";
+    bool zmodem = false;
     bool crc = true;
     uint32_t oneIn = 1000;
     int transfers = 10;
@@ -154,10 +152,9 @@ bool sameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent)
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
 // The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit:
-// XMODEM through the exported calls, or Kermit (into the folder `file`) through the
-// extended ones.
-int16_t libraryTransfer(bool send, bool kermit, bool crc, const std::string& device,
-                        const std::string& file, bool& hung) {
+// the exported XMODEM calls, or ZMODEM through the extended transfer (into `file`'s folder).
+int16_t libraryTransfer(const Options& options, bool send, const std::string& device, const std::string& file,
+                        bool& hung) {
     static Clock::time_point deadline;
     static bool* flag = nullptr;
     deadline = Clock::now() + kHangLimit;
@@ -178,18 +175,19 @@ int16_t libraryTransfer(bool send, bool kermit, bool crc, const std::string& dev
             SERIALCANCELTRANSFER();
         }
     });
-    const int16_t handle = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
-    SerialTransferOptions kermitOptions;
-    SERIALTRANSFERDEFAULTS(&kermitOptions);
-    kermitOptions.protocol = SERIAL_PROTOCOL_KERMIT;
-    kermitOptions.check = crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM;
-    const char* path = file.c_str();
-    int16_t result = 0;
-    if (kermit) {
-        result = send ? SERIALTRANSFERSEND(handle, &path, 1, &kermitOptions)
-                      : SERIALTRANSFERRECEIVE(handle, path, &kermitOptions);
+    const int16_t handle = SERIALOPENPORT(1, options.zmodem ? 32767 : 0, 0, 115200, 8, 1, "N", "");
+    int16_t result;
+    if (options.zmodem) {
+        SerialTransferOptions zmodem;
+        SERIALTRANSFERDEFAULTS(&zmodem);
+        zmodem.protocol = SERIAL_PROTOCOL_ZMODEM;
+        zmodem.check = options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CRC;
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        const char* paths[] = {file.c_str()};
+        result = send ? SERIALTRANSFERSEND(handle, paths, 1, &zmodem)
+                      : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &zmodem);
     } else {
-        result = send ? SERIALXMODEMTRANSMIT(handle, path) : SERIALXMODEMRECEIVE(handle, path);
+        result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str()) : SERIALXMODEMRECEIVE(handle, file.c_str());
     }
     SERIALSHUTDOWN();
     platformStop();
@@ -198,22 +196,19 @@ int16_t libraryTransfer(bool send, bool kermit, bool crc, const std::string& dev
 
 Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::path& folder) {
     const std::vector<uint8_t> data = bench::randomFile(seed, options.maxSize);
-    const bool kermit = options.pair.rfind("kermit", 0) == 0;
     const std::string sendPath = (folder / "send.bin").string();
-    const std::string receivePath = (folder / "received.bin").string();
+    // ZMODEM's receivers write the file under the sender's name, in a folder of their own.
+    const std::filesystem::path in = folder / "in";
+    std::filesystem::remove_all(in);
+    std::filesystem::create_directories(in);
+    const std::string receivePath = options.zmodem ? (in / "send.bin").string() : (folder / "received.bin").string();
     std::filesystem::remove(receivePath);
     std::ofstream(sendPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    // C-Kermit wants a terminal of its own for its line: socat's options give it one. Its
-    // receive writes into the folder "in", as the library's Kermit receive does.
-    const std::filesystem::path inFolder = folder / "in";
-    std::filesystem::remove_all(inFolder);
-    std::filesystem::create_directory(inFolder);
-    const std::string kermitTty = ",pty,raw,echo=0,setsid,ctty";
-    const std::string rx = kermit ? "cd in && kermit -Y -q -i -r" + kermitTty
-                                  : std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
-    const std::string sx = kermit ? "kermit -Y -q -i -s send.bin" + kermitTty : "sx -q send.bin";
-
+    const std::string rx = options.zmodem ? std::string("cd in && rz -q") + (options.crc ? "" : " -o")
+                                          : std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
+    const std::string sx = options.zmodem ? std::string("sz -q") + (options.crc ? "" : " -o") + " send.bin"
+                                          : "sx -q send.bin";
 
     // Each transfer's terminals have names of their own: a socat that is still ending
     // keeps its link for a moment, and the next transfer must not open that one.
@@ -222,7 +217,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
     bool success = false;
     bool hung = false;
     int result = 0;  // rx's exit status, or the library's result
-    if (options.pair == "lrzsz" || options.pair == "kermit") {
+    if (options.pair == "lrzsz") {
         test::SocatPeer sender(linkA, sx, folder.string());
         test::SocatPeer receiver(linkB, rx, folder.string());
         const int a = openTerminal(sender.line()), b = openTerminal(receiver.line());
@@ -236,7 +231,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         close(a);
         close(b);
     } else {
-        const bool librarySends = options.pair == "send" || options.pair == "kermit-send";
+        const bool librarySends = options.pair == "send";
         test::SocatPeer peer(linkA, librarySends ? rx : sx, folder.string());
         int master = -1, slave = -1;
         char name[128] = {};
@@ -245,23 +240,16 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         const int a = openTerminal(peer.line());
         {
             const Relay relay(master, a, options.oneIn, seed);
-            const std::string target = kermit ? inFolder.string() : receivePath;
-            result = libraryTransfer(librarySends, kermit, options.crc, name,
-                                     librarySends ? sendPath : target, hung);
+            result = libraryTransfer(options, librarySends, name, librarySends ? sendPath : receivePath, hung);
             success = result == 1;
-            if (librarySends) peer.finish(std::chrono::seconds(15));  // the peer writes its file
+            if (librarySends) peer.finish(std::chrono::seconds(15));  // rx writes its file
         }
         close(a);
         close(master);
         close(slave);
     }
-    // A Kermit receive names the file as its sender's name rule and its own make it.
-    std::string arrivedPath = receivePath;
-    if (kermit) {
-        for (const auto& entry : std::filesystem::directory_iterator(inFolder)) arrivedPath = entry.path().string();
-    }
-    const std::vector<uint8_t> arrived = readFile(arrivedPath);
-    const bool same = kermit ? arrived == data : sameFile(arrived, data);
+    const std::vector<uint8_t> got = readFile(receivePath);
+    const bool same = options.zmodem ? got == data : sameFile(got, data);
     const Outcome outcome = hung ? Hang : !success ? HonestFailure : same ? Identical : DifferentFile;
     if (options.verbose) {
         std::printf("  seed %llu: %zu bytes, result %d, outcome %d\n", static_cast<unsigned long long>(seed),
@@ -281,17 +269,17 @@ Options parse(int argc, char** argv) {
         }
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (name == "--pair") options.pair = value;
+        else if (name == "--protocol") options.zmodem = value == "zmodem";
         else if (name == "--check") options.crc = value == "crc";
         else if (name == "--rate") options.oneIn = static_cast<uint32_t>(std::stoul(value));
         else if (name == "--transfers") options.transfers = std::stoi(value);
         else if (name == "--max-size") options.maxSize = std::max<size_t>(1, std::stoul(value));
         else if (name == "--seed") options.seed = std::stoull(value);
     }
-    const std::vector<std::string> pairs{"lrzsz", "send", "receive", "kermit", "kermit-send", "kermit-receive"};
-    if (std::find(pairs.begin(), pairs.end(), options.pair) == pairs.end()) {
-        std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive|kermit|kermit-send|kermit-receive "
-                             "--check crc|checksum --rate N "
-                             "[--transfers K] [--max-size BYTES] [--seed S] [--verbose]\n", argv[0]);
+    if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
+        std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
+                             "[--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES] [--seed S] "
+                             "[--verbose]\n", argv[0]);
         std::exit(2);
     }
     return options;
@@ -311,13 +299,11 @@ int main(int argc, char** argv) {
         ++counts[runOne(options, bench::mix(options.seed * 7919 + static_cast<uint64_t>(i)), folder)];
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::map<std::string, const char*> names{
-        {"lrzsz", "sx -> rx"}, {"send", "library -> rx"}, {"receive", "sx -> library"},
-        {"kermit", "kermit -> kermit"}, {"kermit-send", "library -> kermit"},
-        {"kermit-receive", "kermit -> library"}};
-    const char* pair = names.at(options.pair);
-    std::printf("%-17s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, options.crc ? "CRC" : "checksum",
-                options.oneIn, static_cast<unsigned long long>(counts[Identical]),
+    const char* pair = options.zmodem
+                           ? (options.pair == "lrzsz" ? "sz -> rz" : options.pair == "send" ? "library -> rz" : "sz -> library")
+                           : (options.pair == "lrzsz" ? "sx -> rx" : options.pair == "send" ? "library -> rx" : "sx -> library");
+    const char* check = options.zmodem ? (options.crc ? "CRC-32" : "CRC-16") : options.crc ? "CRC" : "checksum";
+    std::printf("%-14s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, check, options.oneIn, static_cast<unsigned long long>(counts[Identical]),
                 static_cast<unsigned long long>(counts[HonestFailure]),
                 static_cast<unsigned long long>(counts[DifferentFile]),
                 static_cast<unsigned long long>(counts[Hang]), seconds / options.transfers);

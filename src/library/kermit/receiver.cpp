@@ -18,7 +18,8 @@
 #include "library/kermit/attributes.h"
 #include "library/kermit/engine.h"
 #include "library/kermit/link.h"
-#include "library/xmodem/block_sink.h"
+#include "library/xmodem/batch_header.h"
+#include "library/xmodem/file_sink.h"
 #include "library/xmodem/received_file.h"
 #include "library/xmodem/transfer.h"
 
@@ -155,7 +156,7 @@ Step Receiver::openFile(const Packet& packet) {
     case xmodem::Created::Made:
         break;
     }
-    sink_ = std::make_unique<xmodem::FileSink>(file_, xmodem::FileSink::kSizeUnknown, kFileBuffer);
+    sink_ = std::make_unique<xmodem::FileSink>(file_, xmodem::BatchHeader::kSizeUnknown, kFileBuffer);
     modified_.reset();
     packets_ = 0;
     SetDlgItemText(state().transferDialog, xmodem::kFileItem, path_.c_str());

@@ -4,18 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <brisklane/platform.h>
-#include <brisklane/transfer.h>
 
 #include "library/xmodem/byte_io.h"
 
 namespace brisk::xmodem {
 
-enum class Protocol { Xmodem, Xmodem1k, Ymodem, Kermit };
+enum class Protocol { Xmodem, Xmodem1k, Ymodem, Zmodem, Kermit };
 enum class Check { ReceiverChoice, Crc, Checksum };
 
 struct EngineOptions {
@@ -23,9 +21,11 @@ struct EngineOptions {
     Check check = Check::ReceiverChoice;
     int blockSize = 128;  // the sender's block, 128 or 1024; Kermit: the longest packet
     AnswerWait wait = AnswerWait::Paced;
-    bool replace = false;  // a YMODEM or Kermit receive may replace an existing file
+    bool replace = false;  // a YMODEM, ZMODEM or Kermit receive may replace an existing file
     bool preserveMode = false;  // ... gives a file the mode its block 0 sent
     bool mapNames = false;      // ... writes a name's control bytes as '_'
+    bool resume = false;     // ZMODEM: a file held shorter is continued (crash recovery)
+    bool escapeAll = false;  // ZMODEM: every control byte escaped on the line
     // Kermit's block check that this side proposes: 1 (a character of sum), 2 (the 12-bit
     // sum) or 3 (the CRC).
     int kermitCheck = 3;
@@ -35,10 +35,6 @@ struct EngineOptions {
     // XMODEM as well, from a sender that sends XMODEM-1K unasked.
     bool takesLongBlocks() const { return protocol != Protocol::Xmodem || prompt(); }
 };
-
-// The engine's options for the extended transfer's: nullopt when they make no transfer
-// (SERIAL_TRANSFER_BAD_OPTIONS). Null means the defaults.
-std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given);
 
 // The caption of the progress dialog: "XMODEM Transmit", "YMODEM Receive", ...
 std::string transferCaption(const EngineOptions& options, bool transmit);

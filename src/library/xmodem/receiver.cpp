@@ -14,9 +14,9 @@
 #include "library/stream/waits.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
-#include "library/xmodem/block_sink.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
+#include "library/xmodem/file_sink.h"
 #include "library/xmodem/received_file.h"
 #include "library/xmodem/transfer.h"
 
@@ -25,6 +25,12 @@ namespace brisk::xmodem {
 namespace {
 
 constexpr int16_t kCrcInvitations = 2;
+constexpr uint8_t kZmodemPad = '*';  // a ZMODEM header's first byte
+// How a ZMODEM sender's ZRQINIT begins: ZPAD ZPAD ZDLE, a hex header of type 0.
+constexpr uint8_t kZmodemRequest[] = {kZmodemPad, kZmodemPad, CAN, 'B', '0', '0'};
+// In place of an answer to an invitation: a ZMODEM sender's ZRQINIT.
+constexpr int16_t kZmodemStart = -2;
+constexpr uint32_t kZmodemGap = 500;  // between the bytes of one ZRQINIT, at any rate
 constexpr uint32_t kInvitationWait = 4000;
 // The prompt wait invites for this long, whatever else arrives, and takes a CAN only when a
 // second one follows within kCanPairWait.
@@ -40,8 +46,6 @@ constexpr uint32_t kBlockGap = 5000;
 // "EOT" was the number byte of a block whose header was lost on the line (block 4's number
 // is EOT's code), so it is a bad block, not the end of the file.
 constexpr uint32_t kEotQuiet = 100;
-// What the prompt receive gathers before it writes to the file.
-constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
 constexpr int16_t kFileFailed = SERIAL_TRANSFER_FILE_ERROR;
@@ -123,6 +127,7 @@ private:
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
     bool eotStandsAlone();
+    bool zmodemSenderFollows();
     void reject(uint8_t code) { replyError(code, options_.wait); }
 
     int16_t handle_;
@@ -169,6 +174,7 @@ int16_t Receiver::invitationAnswer() {
         if (waited >= kInvitationWait) return -1;
         const int16_t read = readByteWithin(handle_, kInvitationWait - waited, options_.wait);
         if (read == -1 || blockSizeOf(read) != 0 || read == EOT || read == CAN) return read;
+        if (read == kZmodemPad && zmodemSenderFollows()) return kZmodemStart;
     }
 }
 
@@ -200,6 +206,12 @@ Invited Receiver::invite(bool oneEotEnds) {
             header_ = CAN;
             return Invited::Cancelled;
         }
+        if (answer == kZmodemStart) {
+            // It waits for a ZMODEM receiver and never answers an invitation.
+            s.farStart = SERIAL_PROTOCOL_ZMODEM;
+            s.retryCount = kRetryLimit;
+            break;
+        }
         if (answer != -1) {
             eotAnswered = eot;
             // The paced wait lets the rest of what came pass; the prompt one has passed over
@@ -210,6 +222,16 @@ Invited Receiver::invite(bool oneEotEnds) {
     }
     if (!s.cancelRequested) s.retryCount = kRetryLimit;  // no start
     return Invited::Nothing;
+}
+
+// After a '*': the rest of a ZMODEM sender's ZRQINIT ("**", ZDLE, 'B', "00"), which it
+// sends in one piece, so that its bytes follow at the line's pace. What is read is dropped
+// either way: a '*' starts no block.
+bool Receiver::zmodemSenderFollows() {
+    constexpr size_t kRest = sizeof kZmodemRequest - 1;
+    uint8_t queued[kRest];
+    const int got = readBytes(handle_, queued, kRest, kZmodemGap);
+    return got == static_cast<int>(kRest) && std::memcmp(queued, kZmodemRequest + 1, kRest) == 0;
 }
 
 // A sender waits for the answer to its EOT: the line stays quiet behind it.
@@ -417,6 +439,7 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
 }  // namespace
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
+    state().farStart = -1;
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
     if (!batch && file == HFILE_ERROR) return SERIAL_TRANSFER_FILE_ERROR;
@@ -424,8 +447,19 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         if (!batch) _lclose(file);
         return SERIAL_TRANSFER_NOT_STARTED;
     }
-    // What arrived before the prompt receive began (a banner, an echo) starts no block.
-    if (options.prompt()) dropWaiting(handle);
+    // What arrived before the prompt receive began (a banner, an echo) starts no block. A
+    // ZMODEM sender's ZRQINIT among it ends a receive of one file before any invitation:
+    // such a sender answers the letter C with a YMODEM batch instead.
+    std::vector<uint8_t> early;
+    if (options.prompt()) dropWaiting(handle, &early);
+    if (std::search(early.begin(), early.end(), std::begin(kZmodemRequest), std::end(kZmodemRequest)) != early.end()) {
+        state().farStart = SERIAL_PROTOCOL_ZMODEM;
+        if (!batch) {
+            endTransfer();
+            _lclose(file);
+            return -6;
+        }
+    }
     Receiver receiver(handle, options);
     state().lastFile = {};
     state().lastFile.declared = BatchHeader::kSizeUnknown;

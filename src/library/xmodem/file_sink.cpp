@@ -1,11 +1,13 @@
-#include "library/xmodem/block_sink.h"
+#include "library/xmodem/file_sink.h"
 
 #include <algorithm>
+
+#include "library/xmodem/batch_header.h"
 
 namespace brisk::xmodem {
 
 BlockSink::Stored FileSink::store(const uint8_t* data, int size, bool repeat) {
-    const bool sized = left_ != kSizeUnknown;
+    const bool sized = left_ != BatchHeader::kSizeUnknown;
     if (repeat) {
         if (lastPending_) {
             pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
@@ -23,6 +25,8 @@ BlockSink::Stored FileSink::store(const uint8_t* data, int size, bool repeat) {
     lastPending_ = true;
     return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
 }
+
+bool FileSink::whole() const { return left_ == BatchHeader::kSizeUnknown || left_ == 0; }
 
 bool FileSink::flush() {
     if (pending_.empty()) return true;

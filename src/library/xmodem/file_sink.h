@@ -1,5 +1,5 @@
-// Where a receiver puts the data it accepted: the interface the XMODEM receive stores its
-// blocks through, and the file behind it, which the Kermit receive writes through as well.
+// Where a receiver puts the data it accepted: the interface of every receive's sink, and
+// the file being received, written a buffer's worth at a time.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 
 namespace brisk::xmodem {
 
+// What a prompt receive gathers before it writes to the file.
+constexpr size_t kFileBuffer = 32 * 1024;
+
+// Where the data of accepted blocks goes.
 class BlockSink {
 public:
     enum class Stored {
@@ -27,14 +31,13 @@ public:
 };
 
 // The file being received: each block written whole, or, when the sender declared the
-// size (not kSizeUnknown), only up to it. A repeat goes over the block written last. The
-// blocks are written a buffer's worth at a time (a transfer that ends early still writes
-// what was acknowledged); with a buffer of 0, as the classic receive has it, each block at
-// once, so that a block the file cannot take is the one that cancels.
+// size, only up to it. A repeat goes over the block written last. The blocks are written a
+// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
+// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
+// file cannot take is the one that cancels.
 class FileSink final : public BlockSink {
 public:
-    static constexpr LONG kSizeUnknown = -1;
-
+    // `size`: the declared size, or BatchHeader::kSizeUnknown for all that arrives.
     FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
     ~FileSink() override { flush(); }
     FileSink(const FileSink&) = delete;
@@ -42,7 +45,7 @@ public:
 
     Stored store(const uint8_t* data, int size, bool repeat) override;
     bool finish() override { return flush(); }
-    bool whole() const override { return left_ == kSizeUnknown || left_ == 0; }
+    bool whole() const override;
     LONG stored() const { return stored_; }
 
 private:

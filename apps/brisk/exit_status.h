@@ -6,6 +6,7 @@
 //   3        the port could not be opened or set up
 //   4        the system could not be set up (library start, device mapping)
 //   5        the line was lost (the device went away)
+//   6        standard output could not be written (closed, or its disk full)
 //   10 + n   the library call returned -n (n = 0..10): 10 for 0, 11 for -1, ... 16 for -6;
 //            17 and 18 (extended transfer) for refused options and a refused file name, 19
 //            for an end of file the receiver never acknowledged, 20 for a file short of its
@@ -23,6 +24,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 constexpr int kExitSetup = 4;
 constexpr int kExitLost = 5;
+constexpr int kExitOutput = 6;
 constexpr int kExitResultBase = 10;
 
 // 0 for the result 1, 10 + |result| for a result of 0 or less.

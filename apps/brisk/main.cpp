@@ -1,5 +1,11 @@
 // brisk: the command-line front end of Brisklane.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -15,14 +21,36 @@ int main(int argc, char** argv) {
     const std::vector<Command> commands = {addDemoCommand(app), addSendCommand(app),
                                            addReceiveCommand(app), addDialCommand(app),
                                            addTermCommand(app)};
+    const auto known = [&commands](const std::string& word) {
+        return std::any_of(commands.begin(), commands.end(),
+                           [&word](const Command& c) { return c.parser->get_name() == word; });
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        std::string names;
+        for (const Command& command : commands) names += " " + command.parser->get_name();
+        std::fprintf(stderr, "brisk: no command %s; the commands are:%s (brisk COMMAND --help)\n",
+                     argv[1], names.c_str());
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error);
+        if (!std::cout.flush()) {
+            std::fprintf(stderr, "brisk: standard output could not be written\n");
+            return kExitOutput;
+        }
         return status == 0 ? kExitOk : kExitUsage;
     }
     for (const Command& command : commands) {
-        if (command.parser->parsed()) return command.run();
+        if (!command.parser->parsed()) continue;
+        const int status = command.run();
+        // What was printed must have arrived: a full disk or a closed pipe is a failure.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            std::fprintf(stderr, "brisk: standard output: %s\n", std::strerror(errno));
+            return status == kExitOk ? kExitOutput : status;
+        }
+        return status;
     }
     return kExitUsage;
 }

@@ -18,9 +18,11 @@ Device deviceOf(const PortCommand& options) {
 void addPortArguments(CLI::App& command, PortCommand& options) {
     command
         .add_option("DEVICE", options.device,
-                    "COM1..COM4, a device path (mapped onto a free COM port), or a simulated "
-                    "line: sim:echo[,record=PATH][,pull=MS], sim:modem[,answer=TEXT|none][,delay=MS], "
-                    "sim:receiver[,check=crc|checksum][,save=PATH], sim:sender,file=PATH[,cancel=N]")
+                    "COM1..COM4, a device path (mapped onto a free COM port), a serial server "
+                    "(rfc2217://HOST:PORT, tcp://HOST:PORT), or a simulated line: "
+                    "sim:echo[,record=FILE][,pull=MS], sim:modem[,answer=TEXT|none][,delay=MS], "
+                    "sim:receiver[,check=crc|checksum][,save=FILE], "
+                    "sim:sender,file=FILE[,cancel=N], sim:sender,batch=FILE+FILE...[,cancel=N]")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {

@@ -13,8 +13,18 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
     if (tcsetattr(fd, TCSANOW, &raw) != 0) saved_.reset();
 }
 
-RawTerminal::~RawTerminal() {
+RawTerminal::~RawTerminal() { restore(); }
+
+void RawTerminal::restore() {
     if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
+    saved_.reset();
+}
+
+void RawTerminal::translateOutput(bool on) {
+    termios current{};
+    if (!saved_ || tcgetattr(fd_, &current) != 0) return;
+    current.c_oflag = on ? saved_->c_oflag : current.c_oflag & ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(fd_, TCSANOW, &current);
 }
 
 }  // namespace brisk::app

@@ -18,6 +18,11 @@ public:
 
     // What ends a line the program writes: CR LF while raw, else LF.
     const char* newline() const { return saved_ ? "\r\n" : "\n"; }
+    // Output translated as the user's terminal had it (true: LF ends a line, for lines
+    // written by others, such as a transfer's progress) or untranslated again (false).
+    void translateOutput(bool on);
+    // Puts the terminal back as it was, now (also done when the object goes).
+    void restore();
 
 private:
     int fd_;

@@ -144,12 +144,32 @@ std::optional<int16_t> Session::openDevice(const Device& device, const LineOptio
     return openPort(*port, label, line, exitStatus);
 }
 
+namespace {
+
+int16_t openWith(int port, const LineOptions& line) {
+    const OpenArguments args = openArguments(line);
+    return SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
+                          args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
+}
+
+}  // namespace
+
+std::optional<int16_t> Session::reopen(const LineOptions& line) {
+    if (handle_) SERIALCLOSEPORT(*handle_);
+    handle_.reset();
+    const int16_t handle = openWith(port_, line);
+    if (handle < 0) {
+        // A port opened whose line could not be set stays open in its slot.
+        if (handle == -1) SERIALCLOSEPORT(static_cast<int16_t>(port_ - 1));
+        return std::nullopt;
+    }
+    handle_ = handle;
+    return handle;
+}
+
 std::optional<int16_t> Session::openPort(int port, const std::string& label,
                                          const LineOptions& line, int& exitStatus) {
-    const OpenArguments args = openArguments(line);
-    const int16_t handle =
-        SERIALOPENPORT(static_cast<int16_t>(port), args.inQueue, args.outQueue, args.baud,
-                       args.dataBits, args.stopCode, args.parity.c_str(), args.handshake.c_str());
+    const int16_t handle = openWith(port, line);
     if (handle < 0) {
         // The driver's cause (the call that failed and why) says more than the code's meaning.
         const std::string cause = CommErrorText(port);

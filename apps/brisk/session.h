@@ -45,6 +45,9 @@ public:
     // Opens COM`port` as routed already; `label` names it in what is printed.
     std::optional<int16_t> openPort(int port, const std::string& label, const LineOptions& line,
                                     int& exitStatus);
+    // Closes the port (a lost one) and tries to open it again by the same route with `line`:
+    // the new handle, or nullopt, with nothing said, while the device is not there.
+    std::optional<int16_t> reopen(const LineOptions& line);
     // Ends the route of the port opened (a simulated receiver saves what it took); false
     // after saying why.
     bool finishPeer();

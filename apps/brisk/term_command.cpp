@@ -1,46 +1,49 @@
-// brisk term: an interactive terminal on a port. Typed bytes go out with SERIALSEND;
-// arrivals come as the arrival message to the program's window, are read with
-// SERIALRECEIVEHWND and written to standard output. The escape key (Ctrl-] unless
-// --escape says otherwise) followed by a command key works the session: help, quit, local
-// echo, hex view, break, DTR and RTS, the rate, the line's settings and counts. The end of
-// the input leaves too, half a second after the last typed byte went out; a line that is
-// lost ends the session with status 5.
+// brisk term: an interactive terminal on a port. The session moves bytes the way the
+// transfer engines do: whole runs through the comm driver (ReadComm, WriteComm) as the
+// device and the keyboard become ready, sleeping in the system's idle wait in between, so
+// that it keeps up with the line and the keys act at once under any flood. The escape key
+// (Ctrl-] on a terminal unless --escape says otherwise) followed by a command key works the
+// session: help, quit, local echo, hex view, break, DTR and RTS, the line's settings, file
+// transfers, counts. The end of the input leaves too, half a second after the last typed
+// byte went out; a line that is lost ends the session with status 5.
 #include <brisklane/comm.h>
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <ctime>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/time.h>
 
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
+#include "line_change.h"
+#include "line_entry.h"
 #include "line_maps.h"
 #include "port_command.h"
 #include "raw_terminal.h"
+#include "receive_run.h"
 #include "session_log.h"
+#include "term_screen.h"
+#include "transfer_protocol.h"
 
 namespace brisk::app {
 
 namespace {
 
-constexpr UINT kArrival = WM_USER + 0x100;  // from the library: bytes are waiting
-constexpr UINT kTyped = WM_USER + 0x101;    // from the input handler: work is queued
-constexpr UINT kLingerTimer = 1;
 constexpr UINT kBreakTimer = 2;
 constexpr UINT kPulseTimer = 3;
-constexpr UINT kWatchTimer = 4;
-constexpr UINT kResumeTimer = 5;
-constexpr UINT kResumeMs = 10;
-constexpr UINT kLingerMs = 500;  // after the input ended, for the last answers to arrive
-constexpr UINT kBreakMs = 250;   // a break, and a DTR pulse, last this long
-constexpr UINT kWatchMs = 100;   // how often the line is looked at for errors and loss
-constexpr size_t kHexPerLine = 16;
+constexpr DWORD kLingerMs = 500;   // after the input ended, for the last answers to arrive
+constexpr UINT kBreakMs = 250;     // a break, and a DTR pulse, last this long
+constexpr DWORD kIdleMs = 1000;    // the longest sleep: a look at the line now and then
+constexpr DWORD kDrainLookMs = 10; // while the work waits for typed bytes to leave
+constexpr int16_t kRun = 16384;    // bytes per device call
+constexpr size_t kRunsPerPass = 8; // arrivals read before the keys are looked at again
+constexpr int16_t kTermQueue = 32767;  // the queues when --queue does not say
+constexpr DWORD kReconnectMs = 500;    // between tries to open a lost device again
 
 struct TermOptions {
     PortCommand port;
@@ -48,15 +51,43 @@ struct TermOptions {
     bool hex = false;
     std::string imap;
     std::string omap;
-    std::string escape = "]";
+    std::optional<std::string> escape;
     std::string log;
+    std::string sendProtocol;
+    OverwriteRule overwrite;
+    bool reconnect = false;
 };
 
-// What the user asked for, in the order it was typed: bytes to send, or a command key.
+// A transfer asked for in the session.
+struct TransferAsk {
+    bool send = true;
+    const TransferProtocol* protocol = nullptr;
+    std::string path;
+};
+
+// What the user asked for, in the order it was typed: bytes to send, a command key, a line
+// change or a transfer.
 struct Work {
-    std::string bytes;  // to send; for a new rate, its digits
+    std::string bytes;
     char command = 0;
-    bool rate = false;
+    std::optional<LineChange> change;
+    std::optional<TransferAsk> transfer;
+
+    static Work send(std::string bytes) {
+        Work w;
+        w.bytes = std::move(bytes);
+        return w;
+    }
+    static Work key(char command) {
+        Work w;
+        w.command = command;
+        return w;
+    }
+
+    bool control() const {
+        return change || transfer ||
+               (command != 0 && std::string_view("bpdrq").find(command) != std::string_view::npos);
+    }
 };
 
 struct Counts {
@@ -65,100 +96,55 @@ struct Counts {
     uint64_t frame = 0, parity = 0, overrun = 0, breaks = 0, lostBytes = 0;
 };
 
-// What the window procedure works on; one terminal per run.
+// What the session works on; one terminal per run.
 struct Terminal {
+    const TermOptions* options = nullptr;
+    Session* session = nullptr;
+    RawTerminal* raw = nullptr;
     HWND window = 0;
     int16_t handle = -1;
     std::string device;  // as the user named it
-    char escape = 0x1D;
+    LineOptions line;  // as the port was opened
+    std::optional<char> escape;
     bool echo = false;
-    bool hex = false;
-    bool timestamps = false;
     std::vector<LineMap> imap, omap;
+    TermScreen screen;
     TrafficLog log;
     std::deque<Work> work;
     bool escapePending = false;
-    std::optional<std::string> rateEntry;  // digits typed after the rate command
-    bool dtr = true;                       // as the port opened
+    // A line being typed on the status line, and what to do with it once entered.
+    std::optional<LineEntry> entry;
+    std::function<void(Terminal&, const std::string&)> entered;
+    std::optional<TransferAsk> choosing;  // a transfer waiting for its protocol's key
+    bool dtr = true;  // as the port opened
     bool rts = true;
     Counts counts;
-    bool atLineStart = true;  // of what the screen shows
-    std::string newline = "\n";  // ends brisk's own lines (CR LF on a raw terminal)
-    size_t hexColumn = 0;
     bool inputEnded = false;
-    bool working = false;  // a SERIALSEND of typed bytes is under way
-    bool holding = false;  // the work waits: a break or a DTR pulse, or bytes still leaving
+    std::optional<DWORD> lingerSince;
+    bool holding = false;  // a break or a DTR pulse is on
+    bool transferring = false;
+    bool cancelOffered = false;
     bool leaving = false;
     bool lost = false;
-    // Time to leave. A flag the message loop reads, not WM_QUIT: the library's waits pump
-    // messages and would take a quit posted from a handler they dispatch.
+    bool outputFailed = false;
     bool done = false;
 };
 Terminal* terminal = nullptr;
 
-void writeFd(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-std::string wallClockStamp() {
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "[%02d:%02d:%02d.%03d] ", local.tm_hour, local.tm_min,
-                  local.tm_sec, static_cast<int>(now.tv_usec / 1000));
-    return text;
-}
-
-// Arrivals and local echo as the screen shows them: text or hex, time-stamped lines.
-void show(Terminal& t, std::string_view bytes) {
-    std::string out;
-    static const char digits[] = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        if (t.timestamps && t.atLineStart) out += wallClockStamp();
-        if (t.hex) {
-            const auto byte = static_cast<unsigned char>(c);
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
-            out += ' ';
-            t.atLineStart = ++t.hexColumn == kHexPerLine;
-            if (t.atLineStart) {
-                out += t.newline;
-                t.hexColumn = 0;
-            }
-        } else {
-            out += c;
-            t.atLineStart = c == '\n';
-        }
-    }
-    writeFd(STDOUT_FILENO, out);
-}
-
-// A line of brisk's own, on a line of its own.
-void tell(Terminal& t, const std::string& text) {
-    if (!t.atLineStart) writeFd(STDOUT_FILENO, t.newline);
-    t.atLineStart = true;
-    t.hexColumn = 0;
-    std::string line = "brisk: ";
-    for (const char c : text) {
-        if (c == '\n') {
-            line += t.newline;
-        } else {
-            line += c;
-        }
-    }
-    writeFd(STDERR_FILENO, line + t.newline);
-}
+void tell(Terminal& t, const std::string& text) { t.screen.tell(text); }
 
 std::string keyName(char key) {
     if (key >= 1 && key <= 26) return std::string("Ctrl-") + static_cast<char>('A' + key - 1);
     if (key >= 27 && key <= 31) return std::string("Ctrl-") + static_cast<char>('[' + key - 27);
     return std::string(1, key);
+}
+
+std::string protocolKeys() {
+    std::string keys;
+    for (const TransferProtocol& p : transferProtocols()) {
+        keys += (keys.empty() ? "" : ", ") + std::string(1, p.key) + " " + p.name;
+    }
+    return keys;
 }
 
 std::string helpText(char escape) {
@@ -169,7 +155,8 @@ std::string helpText(char escape) {
            "  e  local echo on/off    h  hex view on/off\n"
            "  b  send a break         p  pulse DTR\n"
            "  d  DTR on/off           r  RTS on/off\n"
-           "  B  change the rate (type it, then Enter)\n"
+           "  B  change the line: rate, framing (8N1), flow (none rtscts xonxoff dtrdsr)\n"
+           "  S  send a file          R  receive a file (" + protocolKeys() + ")\n"
            "  s  line settings and counts\n"
            "  " + e + "  send " + e + " itself";
 }
@@ -182,22 +169,13 @@ void setModemLine(Terminal& t, int16_t set, int16_t clear, bool high, const char
     t.log.event(std::string(name) + (high ? " high" : " low"), platformMicros());
 }
 
-void changeRate(Terminal& t, const std::string& digits) {
-    DCB dcb{};
-    const long rate = digits.empty() ? 0 : std::strtol(digits.c_str(), nullptr, 10);
-    const WORD field = rate > 0 ? CommBaudField(static_cast<uint32_t>(rate)) : 0;
-    if (field == 0 || GetCommState(t.handle, &dcb) != 0) {
-        tell(t, "not a rate the driver can carry: " + digits);
+void changeLine(Terminal& t, const LineChange& change) {
+    const std::string refused = applyLineChange(t.handle, change, t.dtr, t.rts);
+    if (!refused.empty()) {
+        tell(t, refused);
         return;
     }
-    const WORD before = dcb.BaudRate;
-    dcb.BaudRate = field;
-    if (SetCommState(&dcb) != 0) {
-        dcb.BaudRate = before;
-        tell(t, "the device refused " + digits + " bits per second");
-        return;
-    }
-    t.log.event("rate " + digits, platformMicros());
+    t.log.event("line " + lineInForce(t.handle), platformMicros());
     tell(t, "line " + lineInForce(t.handle));
 }
 
@@ -205,7 +183,7 @@ void showSettings(Terminal& t) {
     const Counts& c = t.counts;
     tell(t, t.device + " " + lineInForce(t.handle) + "; DTR " + (t.dtr ? "on" : "off") +
                 ", RTS " + (t.rts ? "on" : "off") + "; echo " + (t.echo ? "on" : "off") +
-                ", hex " + (t.hex ? "on" : "off"));
+                ", hex " + (t.screen.hex ? "on" : "off"));
     tell(t, "bytes sent " + std::to_string(c.sent) + ", received " + std::to_string(c.received) +
                 "; line errors: framing " + std::to_string(c.frame) + ", parity " +
                 std::to_string(c.parity) + ", overrun " + std::to_string(c.overrun) +
@@ -213,10 +191,35 @@ void showSettings(Terminal& t) {
                 std::to_string(c.lostBytes));
 }
 
+// The transfer runs inside the library's call, which pumps the system: keys come to
+// takeKey meanwhile, where only the escape key counts. Its progress line is written by the
+// console desktop, with lines ended as the user's terminal ends them.
+void runTransfer(Terminal& t, const TransferAsk& ask) {
+    const ProtocolChoice choice{ask.protocol->name, false};
+    const std::string e = t.escape ? keyName(*t.escape) : std::string();
+    tell(t, std::string(ask.send ? "sending " : "receiving into ") + ask.path + " with " +
+                ask.protocol->name + (e.empty() ? "" : "; " + e + " " + e + " cancels"));
+    t.transferring = true;
+    t.cancelOffered = false;
+    if (t.raw != nullptr) t.raw->translateOutput(true);
+    const auto say = [&t](const std::string& line) { tell(t, line); };
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = ask.send ? ask.protocol->send(t.handle, {ask.path}, false)
+                          : receiveByRule(t.session->desktop(), choice, t.handle, ask.path,
+                                          t.options->overwrite, false, say);
+    }
+    if (t.raw != nullptr) t.raw->translateOutput(false);
+    t.transferring = false;
+    tell(t, resultLine(result, transferMeaning(ask.send ? Direction::Transmit : Direction::Receive,
+                                               result)));
+}
+
 void runCommand(Terminal& t, char key) {
     switch (key) {
         case '?':
-            tell(t, helpText(t.escape));
+            tell(t, helpText(*t.escape));
             break;
         case 'q':
             t.leaving = true;
@@ -226,9 +229,8 @@ void runCommand(Terminal& t, char key) {
             tell(t, std::string("local echo ") + (t.echo ? "on" : "off"));
             break;
         case 'h':
-            t.hex = !t.hex;
-            t.hexColumn = 0;
-            tell(t, std::string("hex view ") + (t.hex ? "on" : "off"));
+            t.screen.hex = !t.screen.hex;
+            tell(t, std::string("hex view ") + (t.screen.hex ? "on" : "off"));
             break;
         case 'b':
             if (EscapeCommFunction(t.handle, SETBREAK) != 0) {
@@ -260,68 +262,13 @@ void runCommand(Terminal& t, char key) {
             showSettings(t);
             break;
         default:
-            tell(t, "no command " + keyName(key) + "; " + keyName(t.escape) + " ? for help");
+            tell(t, "no command " + keyName(key) + "; " + keyName(*t.escape) + " ? for help");
             break;
     }
 }
 
-bool outputPending(Terminal& t);
-
-// SERIALSEND pumps messages while the line drains, so more typing can come in meanwhile:
-// that is picked up by the loop of the run already going, in order.
-void doWork(Terminal& t) {
-    if (t.working) return;
-    t.working = true;
-    while (!t.work.empty() && !t.lost && !t.holding) {
-        Work next = std::move(t.work.front());
-        t.work.pop_front();
-        // The line's controls act after what was typed before them has left.
-        const bool control = next.rate || (next.command != 0 && std::string_view("bpdr").find(
-                                                                    next.command) !=
-                                                                std::string_view::npos);
-        if (control && outputPending(t)) {
-            t.work.push_front(std::move(next));
-            t.holding = true;
-            SetTimer(t.window, kResumeTimer, kResumeMs, nullptr);
-            break;
-        }
-        if (next.rate) {
-            changeRate(t, next.bytes);
-            continue;
-        }
-        if (next.command != 0) {
-            runCommand(t, next.command);
-            if (t.leaving) t.work.clear();  // what was typed after it stays unsent
-            continue;
-        }
-        const std::string chunk = next.bytes.substr(0, 256);
-        if (chunk.size() < next.bytes.size()) t.work.push_front({next.bytes.substr(256), 0});
-        const int16_t sent = SERIALSEND(t.handle, chunk.data(), static_cast<int16_t>(chunk.size()));
-        const size_t moved = static_cast<size_t>(std::max<int16_t>(sent, 0));
-        t.counts.sent += moved;
-        t.log.sent(std::string_view(chunk).substr(0, moved), platformMicros());
-        if (t.echo) show(t, std::string_view(chunk).substr(0, moved));
-        if (moved < chunk.size()) {
-            // The line takes no more for now: keep the rest for the next key.
-            t.work.push_front({chunk.substr(moved), 0});
-            break;
-        }
-    }
-    t.working = false;
-    if (t.leaving && t.work.empty()) {
-        t.done = true;
-    } else if (t.inputEnded && t.work.empty()) {
-        SetTimer(t.window, kLingerTimer, kLingerMs, nullptr);
-    }
-}
-
-bool outputPending(Terminal& t) {
-    COMSTAT status{};
-    GetCommError(t.handle, &status);
-    return status.cbOutQue > 0;
-}
-
-void watchLine(Terminal& t) {
+// Looks at the line's errors (counted) and whether it is lost; the line's status.
+COMSTAT watchLine(Terminal& t) {
     COMSTAT status{};
     const int16_t errors = GetCommError(t.handle, &status);
     const auto bits = static_cast<UINT>(static_cast<uint16_t>(errors));
@@ -334,122 +281,324 @@ void watchLine(Terminal& t) {
         t.lost = true;
         t.done = true;
     }
+    return status;
 }
 
-void resume(Terminal& t) {
-    t.holding = false;
-    doWork(t);
+// Takes what has arrived, a few whole runs at a time; true when something came.
+bool takeArrivals(Terminal& t) {
+    static char buffer[kRun];
+    bool any = false;
+    for (size_t pass = 0; pass < kRunsPerPass && !t.done; ++pass) {
+        const int16_t result = ReadComm(t.handle, buffer, kRun);
+        if (result < 0) watchLine(t);
+        const auto count = static_cast<size_t>(result < 0 ? -result : result);
+        if (count == 0) break;
+        any = true;
+        const std::string_view bytes(buffer, count);
+        t.counts.received += count;
+        t.log.arrived(bytes, platformMicros());
+        if (!t.screen.show(applyLineMaps(t.imap, bytes))) {
+            t.outputFailed = true;
+            t.done = true;
+        }
+    }
+    return any;
+}
+
+// Sends and carries out what was typed, in order, as far as the line takes it now; true
+// when something moved. The line's controls and the transfers act after what was typed
+// before them has left (quitting too: what was typed before the quit goes out).
+bool doWork(Terminal& t) {
+    bool moved = false;
+    while (!t.work.empty() && !t.done && !t.holding && !t.leaving) {
+        Work& next = t.work.front();
+        if (next.control() && watchLine(t).cbOutQue > 0) break;
+        if (next.bytes.empty()) {
+            const Work taken = std::move(next);
+            t.work.pop_front();
+            moved = true;
+            if (taken.change) {
+                changeLine(t, *taken.change);
+            } else if (taken.transfer) {
+                runTransfer(t, *taken.transfer);
+            } else if (taken.command != 0) {
+                runCommand(t, taken.command);
+            }
+            continue;
+        }
+        const auto size = static_cast<int16_t>(std::min<size_t>(next.bytes.size(), kRun));
+        const int16_t result = WriteComm(t.handle, next.bytes.data(), size);
+        if (result < 0) watchLine(t);
+        const auto count = static_cast<size_t>(result < 0 ? -result : result);
+        if (count == 0) break;  // the queue is full: the device's room wakes the wait
+        moved = true;
+        const std::string_view sent(next.bytes.data(), count);
+        t.counts.sent += count;
+        t.log.sent(sent, platformMicros());
+        if (t.echo && !t.screen.show(sent)) {
+            t.outputFailed = true;
+            t.done = true;
+        }
+        next.bytes.erase(0, count);
+        if (next.bytes.empty()) t.work.pop_front();
+    }
+    if (t.leaving) t.done = true;  // what was typed after it stays unsent
+    return moved;
 }
 
 LRESULT terminalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // The window's creation messages come before the terminal is set.
-    if (terminal == nullptr) return DefWindowProc(window, message, wParam, lParam);
-    Terminal& t = *terminal;
-    switch (message) {
-        case kArrival: {
-            char buffer[256];
-            int16_t count;
-            while ((count = SERIALRECEIVEHWND(buffer, sizeof buffer)) > 0) {
-                const std::string_view bytes(buffer, static_cast<size_t>(count));
-                t.counts.received += bytes.size();
-                t.log.arrived(bytes, platformMicros());
-                show(t, applyLineMaps(t.imap, bytes));
-            }
-            return 0;
-        }
-        case kTyped:
-            doWork(t);
-            return 0;
-        case WM_TIMER:
-            switch (wParam) {
-                case kBreakTimer:
-                    KillTimer(window, kBreakTimer);
-                    EscapeCommFunction(t.handle, CLRBREAK);
-                    t.log.event("break end", platformMicros());
-                    resume(t);
-                    break;
-                case kPulseTimer:
-                    KillTimer(window, kPulseTimer);
-                    if (t.dtr) setModemLine(t, SETDTR, CLRDTR, true, "dtr");
-                    resume(t);
-                    break;
-                case kResumeTimer:
-                    KillTimer(window, kResumeTimer);
-                    resume(t);
-                    break;
-                case kWatchTimer:
-                    watchLine(t);
-                    break;
-                default:
-                    t.done = true;
-            }
-            return 0;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+    if (terminal == nullptr || message != WM_TIMER) {
+        return DefWindowProc(window, message, wParam, lParam);
     }
+    Terminal& t = *terminal;
+    KillTimer(window, static_cast<UINT>(wParam));
+    if (wParam == kBreakTimer) {
+        EscapeCommFunction(t.handle, CLRBREAK);
+        t.log.event("break end", platformMicros());
+    } else if (wParam == kPulseTimer && t.dtr) {
+        setModemLine(t, SETDTR, CLRDTR, true, "dtr");
+    }
+    t.holding = false;
+    return 0;
+}
+
+void startEntry(Terminal& t, const std::string& prompt, bool paths,
+                std::function<void(Terminal&, const std::string&)> entered) {
+    t.entry.emplace(prompt, paths);
+    t.entered = std::move(entered);
+    t.screen.status(t.entry->shown());
+}
+
+void askForPath(Terminal& t, TransferAsk ask) {
+    const std::string prompt = ask.send ? "send with " + ask.protocol->name + ", file: "
+                               : ask.protocol->batch ? "receive with " + ask.protocol->name + " into folder: "
+                                                     : "receive with " + ask.protocol->name + " into file: ";
+    startEntry(t, prompt, true, [ask](Terminal& term, const std::string& path) mutable {
+        if (path.empty()) {
+            tell(term, "no file given; nothing transferred");
+            return;
+        }
+        ask.path = path;
+        Work w;
+        w.transfer = ask;
+        term.work.push_back(std::move(w));
+    });
+}
+
+void startTransfer(Terminal& t, bool send) {
+    TransferAsk ask;
+    ask.send = send;
+    ask.protocol = protocolNamed(t.options->sendProtocol);
+    if (ask.protocol != nullptr) {
+        askForPath(t, ask);
+        return;
+    }
+    t.choosing = ask;
+    tell(t, std::string(send ? "send" : "receive") + " with: " + protocolKeys() + " (Esc: none)");
 }
 
 void takeKey(Terminal& t, char c) {
-    if (t.rateEntry) {
-        if (c == '\r' || c == '\n') {
-            t.work.push_back({*t.rateEntry, 0, true});
-            t.rateEntry.reset();
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            *t.rateEntry += c;
-        } else {
-            t.rateEntry.reset();
-            tell(t, "rate unchanged");
+    if (t.transferring) {
+        // Only the escape key counts: twice cancels.
+        if (!t.escape || c != *t.escape) return;
+        if (t.cancelOffered) {
+            SERIALCANCELTRANSFER();
+            return;
         }
+        t.cancelOffered = true;
+        tell(t, keyName(c) + " again cancels the transfer");
+        return;
+    }
+    if (t.entry) {
+        const LineEntry::Outcome outcome = t.entry->key(c);
+        if (outcome == LineEntry::Outcome::Editing) {
+            t.screen.status(t.entry->shown());
+            return;
+        }
+        const std::string text = t.entry->text();
+        const auto entered = std::move(t.entered);
+        t.entry.reset();
+        t.screen.endStatus();
+        if (outcome == LineEntry::Outcome::Entered) {
+            entered(t, text);
+        } else {
+            tell(t, "given up; nothing changed");
+        }
+        return;
+    }
+    if (t.choosing) {
+        TransferAsk ask = *t.choosing;
+        t.choosing.reset();
+        ask.protocol = protocolKeyed(c);
+        if (ask.protocol == nullptr) {
+            tell(t, "no transfer");
+            return;
+        }
+        askForPath(t, ask);
         return;
     }
     if (t.escapePending) {
         t.escapePending = false;
         if (c == 'B') {
-            // The digits that follow are the rate, not bytes to send.
-            t.rateEntry = std::string();
-            tell(t, "rate (bits per second), then Enter:");
-        } else if (c == t.escape) {
-            t.work.push_back({std::string(1, c), 0});
+            startEntry(t, "line (rate, 8N1, flow), then Enter: ", false,
+                       [](Terminal& term, const std::string& text) {
+                           std::string error;
+                           if (std::optional<LineChange> change = parseLineChange(text, error)) {
+                               Work w;
+                               w.change = std::move(change);
+                               term.work.push_back(std::move(w));
+                           } else {
+                               tell(term, error);
+                           }
+                       });
+        } else if (c == 'S' || c == 'R') {
+            startTransfer(t, c == 'S');
+        } else if (c == *t.escape) {
+            t.work.push_back(Work::send(std::string(1, c)));
         } else {
-            t.work.push_back({std::string(), c});
+            t.work.push_back(Work::key(c));
         }
         return;
     }
-    if (c == t.escape) {
+    if (t.escape && c == *t.escape) {
         t.escapePending = true;
         return;
     }
     const std::string mapped = applyLineMaps(t.omap, std::string_view(&c, 1));
-    if (!t.work.empty() && t.work.back().command == 0 && !t.work.back().rate) {
+    if (!t.work.empty() && !t.work.back().bytes.empty()) {
         t.work.back().bytes += mapped;
-    } else {
-        t.work.push_back({mapped, 0});
+    } else if (!mapped.empty()) {
+        t.work.push_back(Work::send(mapped));
     }
 }
 
 void takeInput(Terminal& t, std::string_view bytes) {
     if (bytes.empty()) t.inputEnded = true;
     for (const char c : bytes) takeKey(t, c);
-    PostMessage(t.window, kTyped, 0, 0);
 }
 
+// The escape key: "none", a letter or sign x for Ctrl-x, or ^x.
 std::optional<char> escapeKey(const std::string& text) {
     if (text.size() == 2 && text[0] == '^') return static_cast<char>(text[1] & 0x1F);
     if (text.size() == 1 && text[0] != '?') return static_cast<char>(text[0] & 0x1F);
     return std::nullopt;
 }
 
+// The escape key in force: the one --escape names (none for "none"); without the option,
+// Ctrl-] when the keys come from a terminal, else none, so that piped bytes pass as they are.
+std::optional<char> escapeInForce(const TermOptions& options) {
+    if (options.escape) {
+        if (*options.escape == "none") return std::nullopt;
+        return escapeKey(*options.escape);
+    }
+    if (isatty(STDIN_FILENO) == 1) return static_cast<char>(0x1D);
+    return std::nullopt;
+}
+
+// Every byte of the line reaches the session: the library opens the port dropping NULs.
+void passEveryByte(int16_t handle) {
+    DCB dcb{};
+    if (GetCommState(handle, &dcb) != 0) return;
+    dcb.fNull = 0;
+    if (SetCommState(&dcb) != 0) note("the device would not pass NUL bytes");
+}
+
+void pumpMessages() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// One pass at a time: messages (the break and pulse timers, the library's windows), the
+// arrivals, the work; then a sleep until the device, a key or a timer wakes the system.
+void runPasses(Terminal& t) {
+    while (!t.done) {
+        pumpMessages();
+        if (EndSignals::caught() != 0) break;
+        bool moved = takeArrivals(t);
+        moved = doWork(t) || moved;
+        if (!moved) watchLine(t);
+        if (t.done) break;
+        DWORD wait = kIdleMs;
+        if (t.inputEnded && t.work.empty() && !t.entry && !t.holding &&
+            watchLine(t).cbOutQue == 0) {
+            // The input is over: leave once the line has been given time to answer.
+            if (!t.lingerSince) t.lingerSince = GetTickCount();
+            const DWORD since = GetTickCount() - *t.lingerSince;
+            if (since >= kLingerMs) break;
+            wait = kLingerMs - since;
+        } else if (!t.work.empty() && !t.holding) {
+            wait = kDrainLookMs;
+        }
+        SystemIdleUntil(GetTickCount() + (moved ? 0 : wait));
+    }
+}
+
+bool quitAsked(const Terminal& t) {
+    return std::any_of(t.work.begin(), t.work.end(),
+                       [](const Work& w) { return w.bytes.empty() && w.command == 'q'; });
+}
+
+// The line was lost: the port is opened again, by the same route, each kReconnectMs, until
+// the device answers; then the line gets the settings it had. False when the user left
+// meanwhile (the escape key and q, a signal, or input from a pipe that has ended).
+bool reconnect(Terminal& t) {
+    DCB line{};
+    const bool known = GetCommState(t.handle, &line) == 0;
+    tell(t, t.device + ": the line was lost; waiting for it to come back" +
+                (t.escape ? " (" + keyName(*t.escape) + " q leaves)" : std::string()));
+    t.log.event("line lost", platformMicros());
+    for (;;) {
+        pumpMessages();
+        if (EndSignals::caught() != 0 || t.inputEnded) return false;
+        if (quitAsked(t)) {
+            t.lost = false;  // the user left: no failure
+            return false;
+        }
+        if (const std::optional<int16_t> handle = t.session->reopen(t.line)) {
+            t.handle = *handle;
+            passEveryByte(t.handle);
+            if (known) {
+                line.Id = static_cast<BYTE>(t.handle);
+                line.fNull = 0;
+                line.fDtrDisable = t.dtr ? 0 : 1;
+                line.fRtsDisable = t.rts ? 0 : 1;
+                if (SetCommState(&line) != 0) tell(t, "the device would not take the line as it was");
+            }
+            t.lost = false;
+            t.done = false;
+            t.lingerSince.reset();
+            t.log.event("line back", platformMicros());
+            tell(t, t.device + ": the line is back, " + lineInForce(t.handle));
+            return true;
+        }
+        SystemIdleUntil(GetTickCount() + kReconnectMs);
+    }
+}
+
+void runSession(Terminal& t) {
+    for (;;) {
+        runPasses(t);
+        if (!t.lost || !t.options->reconnect || !reconnect(t)) return;
+    }
+}
+
 int runTerm(const TermOptions& options) {
+    Terminal t;  // outlives the session, whose last monitor lines may still come to it
     Session session(options.port.console, options.port.console.monitorLog.empty());
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = terminalWindowProc;
     windowClass.lpszClassName = "BriskTerminal";
-    Terminal t;
+    t.options = &options;
+    t.session = &session;
     t.device = options.port.device;
-    t.escape = *escapeKey(options.escape);
+    t.escape = escapeInForce(options);
     t.echo = options.echo;
-    t.hex = options.hex;
-    t.timestamps = options.port.console.timestamps;
+    t.screen.hex = options.hex;
+    t.screen.timestamps = options.port.console.timestamps;
     std::string error;
     t.imap = *parseLineMaps(options.imap, error);
     t.omap = *parseLineMaps(options.omap, error);
@@ -459,42 +608,48 @@ int runTerm(const TermOptions& options) {
         note("cannot create the terminal's window");
         return kExitSetup;
     }
-    int status = kExitOk;
-    const std::optional<int16_t> handle =
-        openCommandPort(session, options.port, status, t.window, kArrival);
-    if (!handle) return status;
-    t.handle = *handle;
-    if (!options.log.empty() &&
-        !t.log.open(options.log, t.device + " " + lineInForce(t.handle), platformMicros())) {
-        note("cannot write the log " + options.log);
-        return kExitSetup;
-    }
-    terminal = &t;
     // Monitor lines that have no file of their own are marked and kept off the session's
     // lines.
     if (options.port.line.monitor && options.port.console.monitorLog.empty()) {
         session.desktop().setMonitorHandler(
             [&t](const std::string& line) { tell(t, "monitor: " + line); });
     }
-    session.desktop().setInputHandler([&t](std::string_view bytes) { takeInput(t, bytes); });
-    SetTimer(t.window, kWatchTimer, kWatchMs, nullptr);
-    {
-        RawTerminal raw(STDIN_FILENO);  // before the word that the keys may come
-        t.newline = raw.newline();
-        tell(t, "terminal ready; " + keyName(t.escape) + " q leaves, " + keyName(t.escape) +
-                    " ? helps");
-        MSG msg;
-        while (!t.done && GetMessage(&msg, 0, 0, 0)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        // The shell's prompt on a line of its own.
-        if (!t.atLineStart) writeFd(STDOUT_FILENO, t.newline);
-        t.newline = "\n";
+    PortCommand port = options.port;
+    if (port.line.queues.empty()) port.line.queues = {kTermQueue, kTermQueue};
+    t.line = port.line;
+    int status = kExitOk;
+    const std::optional<int16_t> handle = openCommandPort(session, port, status);
+    if (!handle) return status;
+    t.handle = *handle;
+    passEveryByte(t.handle);
+    if (!options.log.empty() &&
+        !t.log.open(options.log, t.device + " " + lineInForce(t.handle), platformMicros())) {
+        note("cannot write the log " + options.log);
+        return kExitSetup;
     }
-    session.desktop().setInputHandler(nullptr);
+    terminal = &t;
+    {
+        EndSignals signals(true);  // Ctrl-C is a key here: SIGINT comes from elsewhere
+        RawTerminal raw(STDIN_FILENO);  // before the word that the keys may come
+        t.raw = &raw;
+        t.screen.setNewline(raw.newline());
+        session.desktop().setInputHandler([&t](std::string_view bytes) { takeInput(t, bytes); });
+        tell(t, t.escape ? "terminal ready; " + keyName(*t.escape) + " q leaves, " +
+                               keyName(*t.escape) + " ? helps"
+                         : std::string("terminal ready; no escape key, the end of the input leaves"));
+        runSession(t);
+        session.desktop().setInputHandler(nullptr);
+        t.screen.finish();  // the shell's prompt on a line of its own
+        t.raw = nullptr;
+        raw.restore();
+    }
     session.desktop().setMonitorHandler(nullptr);
     terminal = nullptr;
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    if (t.outputFailed) {
+        note("standard output: " + t.screen.outputError());
+        return kExitOutput;
+    }
     if (!session.finishPeer()) return kExitSetup;
     if (t.lost) {
         note(lostLineNote(t.device, t.handle));
@@ -529,20 +684,36 @@ Command addTermCommand(CLI::App& app) {
         ->check(checkMaps);
     command
         ->add_option("--escape", options->escape,
-                     "the escape key: a letter or sign x for Ctrl-x (default ']', Ctrl-])")
+                     "the escape key: a letter or sign x for Ctrl-x, or none (default: Ctrl-] "
+                     "when the keys come from a terminal, none otherwise)")
         ->check(CLI::Validator(
             [](std::string& text) {
-                return escapeKey(text) ? std::string() : "an escape key is one character";
+                return text == "none" || escapeKey(text) ? std::string()
+                                                         : "an escape key is one character, or none";
             },
             "KEY"));
     command->add_option("--log", options->log,
                         "write every byte of both ways to FILE, with direction and time");
+    command
+        ->add_option("--send-protocol", options->sendProtocol,
+                     "the protocol of the session's transfers (S and R), not asked then")
+        ->check(CLI::IsMember(protocolNames()));
+    command->add_flag("--reconnect", options->reconnect,
+                      "when the line is lost, wait for the device to come back and open it "
+                      "again with the same settings, instead of ending with status 5");
+    command->add_flag("--force", options->overwrite.force,
+                      "a receive in the session may replace a file that exists");
+    command->add_flag("--keep-partial", options->overwrite.keepPartial,
+                      "keep what a failed receive in the session got, as FILE.part");
     command->footer(
         "-t time-stamps the lines shown (and monitor lines). -m shows the monitor's lines "
         "marked, on lines of their own; with --monitor-log FILE they go there instead. On a "
         "terminal every key is sent as typed (Ctrl-C too) except the escape key. From a pipe "
-        "or file the input is sent and brisk leaves half a second after its end. Exit "
-        "status: 0; 5 the line was lost; 2 bad command line, 3 port not opened, 4 set-up "
+        "or file the input is sent as it is and brisk leaves half a second after its end; "
+        "standard output that is no terminal gets the line's bytes exactly. SIGTERM, SIGHUP, "
+        "SIGINT and SIGQUIT end the session with the terminal put back (status 128 + n); "
+        "after a kill -9, `stty sane` does. Exit status: 0; 5 the line was lost; 6 standard "
+        "output could not be written; 2 bad command line, 3 port not opened, 4 set-up "
         "failed.");
     return {command, [options] { return runTerm(*options); }};
 }

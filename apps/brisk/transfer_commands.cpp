@@ -1,16 +1,14 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
-#include <brisklane/console_desktop.hpp>
-#include <brisklane/transfer.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "batch_target.h"
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
 #include "port_command.h"
-#include "receive_target.h"
+#include "receive_run.h"
 #include "transfer_protocol.h"
 #include "unreadable_file.h"
 
@@ -35,33 +33,25 @@ bool queuesRefused(const TransferOptions& options) {
     return refusal.has_value();
 }
 
-// What the library tells of the file a batch failed on: a refused name, a short file.
-void noteBatchFile(int16_t result) {
-    SerialTransferFile file{};
-    if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
-    const std::string name = file.name;
-    if (result == -8) {
-        const bool controls = controlsShown(name) != name;
-        note("refused the sender's file name \"" + name + "\"" +
-             (controls ? " (--map-names writes its control bytes as '_')" : ""));
-    } else if (result == -10) {
-        note(name + ": " + std::to_string(file.received) + " bytes arrived of the " +
-             std::to_string(file.declared) + " its sender declared");
-    }
-}
-
 int runSend(const TransferOptions& options) {
     if (queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    const int16_t result = sendFiles(options.protocol, *handle, options.files);
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = sendFiles(options.protocol, *handle, options.files);
+    }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    if (EndSignals::caught() != 0) return EndSignals::report();
     if (result == -3) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
@@ -72,76 +62,33 @@ int runSend(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-// A YMODEM batch goes into a folder under the sender's names, through a temporary folder
-// inside it: DIR changes only when the whole batch has arrived.
-int runBatchReceive(const TransferOptions& options) {
-    const std::string& folder = options.files.front();
-    if (!std::filesystem::is_directory(folder)) {
-        note(folder + ": not a folder; a YMODEM batch is received into a folder");
-        return kExitUsage;
-    }
-    Session session(options.port.console);
-    int status = kExitOk;
-    const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
-    if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, options.overwrite, error);
-    if (!batch) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(batch->temporaryFolder() + "/", folder + "/");
-    // The temporary folder is new: only a name sent twice in one batch can meet a file.
-    uint16_t flags = 0;
-    if (options.overwrite.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
-    if (options.mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
-    int16_t result = receiveInto(options.protocol, *handle, batch->temporaryFolder(), flags);
-    noteBatchFile(result);
-    std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
-    for (const std::string& line : errors) note(line);
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1 && errors.empty()) {
-        for (const std::string& line : batch->discard()) note(line);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
-    if (!session.finishPeer()) return kExitSetup;
-    return exitForResult(result);
-}
-
-// The library writes into a temporary file beside the target, which takes the target's
-// name only when the file has arrived whole.
 int runReceive(const TransferOptions& options) {
     if (queuesRefused(options)) return kExitUsage;
-    if (options.protocol.batch()) return runBatchReceive(options);
-    const std::string& file = options.files.front();
-    if (const std::optional<std::string> refusal = overwriteRefusal(file, options.overwrite)) {
+    const std::string& target = options.files.front();
+    if (options.protocol.batch()) {
+        if (!std::filesystem::is_directory(target)) {
+            note(target + ": not a folder; a YMODEM batch is received into a folder");
+            return kExitUsage;
+        }
+    } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
         note(*refusal);
         return kExitUsage;
     }
+    const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
-    std::string error;
-    const std::unique_ptr<ReceiveTarget> target =
-        ReceiveTarget::prepare(file, options.overwrite, error);
-    if (!target) {
-        note(error);
-        return exitForResult(-3);
-    }
-    session.desktop().showFileAs(target->temporaryPath(), file);
-    int16_t result = receiveInto(options.protocol, *handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
-        note(error);
-        result = -3;
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = receiveByRule(session.desktop(), options.protocol, *handle, target,
+                               options.overwrite, options.mapNames, note);
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
-    if (result != 1) {
-        const std::string told = target->discard();
-        if (!told.empty()) note(told);
-        if (reportIfLost(options.port, *handle)) return kExitLost;
-    }
+    if (EndSignals::caught() != 0) return EndSignals::report();
+    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

@@ -3,34 +3,85 @@
 #include <brisklane/serial.h>
 #include <brisklane/transfer.h>
 
-#include <map>
-
 namespace brisk::app {
 
 namespace {
 
-const std::map<std::string, int16_t> kProtocols{{"xmodem", SERIAL_PROTOCOL_XMODEM},
-                                                {"xmodem-1k", SERIAL_PROTOCOL_XMODEM_1K},
-                                                {"ymodem", SERIAL_PROTOCOL_YMODEM}};
-
-// Paced XMODEM is exactly what an API client gets from the exported calls.
-bool classic(const ProtocolChoice& choice) { return choice.paced && choice.protocol == "xmodem"; }
-
-SerialTransferOptions optionsFor(const ProtocolChoice& choice) {
+SerialTransferOptions optionsFor(int16_t protocol, bool paced) {
     SerialTransferOptions options;
     SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = kProtocols.at(choice.protocol);
-    options.answerWait = choice.paced ? SERIAL_WAIT_PACED : SERIAL_WAIT_PROMPT;
+    options.protocol = protocol;
+    options.answerWait = paced ? SERIAL_WAIT_PACED : SERIAL_WAIT_PROMPT;
     return options;
+}
+
+// The library's extended transfer in protocol P.
+template <int16_t P>
+int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool paced) {
+    std::vector<const char*> paths;
+    for (const std::string& file : files) paths.push_back(file.c_str());
+    const SerialTransferOptions options = optionsFor(P, paced);
+    return SERIALTRANSFERSEND(handle, paths.data(), static_cast<int16_t>(paths.size()), &options);
+}
+
+template <int16_t P>
+int16_t extendedReceive(int16_t handle, const std::string& path, bool paced, uint16_t flags) {
+    SerialTransferOptions options = optionsFor(P, paced);
+    options.flags = flags;
+    return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
+}
+
+// Paced XMODEM is exactly what an API client gets from the exported calls.
+int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool paced) {
+    if (paced) return SERIALXMODEMTRANSMIT(handle, files.front().c_str());
+    return extendedSend<SERIAL_PROTOCOL_XMODEM>(handle, files, paced);
+}
+
+int16_t xmodemReceive(int16_t handle, const std::string& path, bool paced, uint16_t flags) {
+    if (paced) return SERIALXMODEMRECEIVE(handle, path.c_str());
+    return extendedReceive<SERIAL_PROTOCOL_XMODEM>(handle, path, paced, flags);
 }
 
 }  // namespace
 
+const std::vector<TransferProtocol>& transferProtocols() {
+    static const std::vector<TransferProtocol> table = {
+        {"xmodem", 'x', false, "128-byte blocks", 128, xmodemSend, xmodemReceive},
+        {"xmodem-1k", 'k', false, "1024-byte blocks", 1024,
+         extendedSend<SERIAL_PROTOCOL_XMODEM_1K>, extendedReceive<SERIAL_PROTOCOL_XMODEM_1K>},
+        {"ymodem", 'y', true, "a batch of files with their names and exact sizes", 1024,
+         extendedSend<SERIAL_PROTOCOL_YMODEM>, extendedReceive<SERIAL_PROTOCOL_YMODEM>},
+    };
+    return table;
+}
+
+const TransferProtocol* protocolNamed(const std::string& name) {
+    for (const TransferProtocol& p : transferProtocols()) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+const TransferProtocol* protocolKeyed(char key) {
+    for (const TransferProtocol& p : transferProtocols()) {
+        if (p.key == key) return &p;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> protocolNames() {
+    std::vector<std::string> names;
+    for (const TransferProtocol& p : transferProtocols()) names.push_back(p.name);
+    return names;
+}
+
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
-    command.add_option("--protocol", choice.protocol,
-                       "xmodem (128-byte blocks), xmodem-1k (1024-byte blocks) or ymodem "
-                       "(a batch of files with their names and exact sizes)")
-        ->check(CLI::IsMember({"xmodem", "xmodem-1k", "ymodem"}))
+    std::string help;
+    for (const TransferProtocol& p : transferProtocols()) {
+        help += (help.empty() ? "" : ", ") + p.name + " (" + p.description + ")";
+    }
+    command.add_option("--protocol", choice.protocol, help)
+        ->check(CLI::IsMember(protocolNames()))
         ->capture_default_str();
     command.add_flag("--paced", choice.paced,
                      "look for each answer every 50 ms, as the library's exported XMODEM calls "
@@ -40,23 +91,16 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
 
 int largestBlockFrame(const ProtocolChoice& choice) {
     constexpr int kFraming = 5;  // SOH or STX, the block number and its complement, a CRC
-    return (choice.protocol == "xmodem" ? 128 : 1024) + kFraming;
+    return choice.entry().largestBlock + kFraming;
 }
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
-    if (classic(choice)) return SERIALXMODEMTRANSMIT(handle, files.front().c_str());
-    std::vector<const char*> paths;
-    for (const std::string& file : files) paths.push_back(file.c_str());
-    const SerialTransferOptions options = optionsFor(choice);
-    return SERIALTRANSFERSEND(handle, paths.data(), static_cast<int16_t>(paths.size()), &options);
+    return choice.entry().send(handle, files, choice.paced);
 }
 
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags) {
-    if (classic(choice)) return SERIALXMODEMRECEIVE(handle, path.c_str());
-    SerialTransferOptions options = optionsFor(choice);
-    options.flags = flags;
-    return SERIALTRANSFERRECEIVE(handle, path.c_str(), &options);
+    return choice.entry().receive(handle, path, choice.paced, flags);
 }
 
 }  // namespace brisk::app

@@ -1,6 +1,12 @@
-// The protocol of brisk send and brisk receive: XMODEM, XMODEM-1K or YMODEM with answers
-// taken the moment they arrive (the library's extended transfer), or --paced, the steps of
-// the library's exported XMODEM calls with their 50 ms answer polling.
+// The file-transfer protocols of brisk send, brisk receive and brisk term, as one table:
+// each entry names a protocol (the word of --protocol and --send-protocol), the key that
+// picks it in the session, whether it moves a batch of named files, and how it sends and
+// receives. A protocol is added by one entry in transferProtocols() (transfer_protocol.cpp);
+// the options, the session's keys and its help follow the table.
+//
+// XMODEM, XMODEM-1K and YMODEM take answers the moment they arrive (the library's extended
+// transfer), or, with --paced, the steps of the library's exported XMODEM calls with their
+// 50 ms answer polling.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -10,11 +16,32 @@
 
 namespace brisk::app {
 
+struct TransferProtocol {
+    std::string name;         // xmodem, xmodem-1k, ymodem
+    char key;                 // picks it when brisk term asks
+    bool batch;               // named files: a receive goes into a folder
+    std::string description;  // for --help
+    int largestBlock;         // data bytes of its largest block
+    // The library's result for sending `files` (one unless batch) or receiving into `path`
+    // (a file; the batch's folder, where a file that exists is refused unless `flags` has
+    // SERIAL_TRANSFER_REPLACE).
+    int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced);
+    int16_t (*receive)(int16_t handle, const std::string& path, bool paced, uint16_t flags);
+};
+
+const std::vector<TransferProtocol>& transferProtocols();
+// The entry of that name or key; nullptr for none.
+const TransferProtocol* protocolNamed(const std::string& name);
+const TransferProtocol* protocolKeyed(char key);
+// The names, for a CLI check.
+std::vector<std::string> protocolNames();
+
 struct ProtocolChoice {
-    std::string protocol = "xmodem";  // xmodem, xmodem-1k or ymodem
+    std::string protocol = "xmodem";
     bool paced = false;
 
-    bool batch() const { return protocol == "ymodem"; }
+    const TransferProtocol& entry() const { return *protocolNamed(protocol); }
+    bool batch() const { return entry().batch; }
 };
 
 // --protocol and --paced.
@@ -24,11 +51,8 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 // queue must hold one, as the paced calls send and take a block whole.
 int largestBlockFrame(const ProtocolChoice& choice);
 
-// Sends `files` (one unless YMODEM): SERIALXMODEMTRANSMIT for paced XMODEM, else the
-// extended transfer. The library's result.
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
-// Receives into `path` (a file; the folder of the batch for YMODEM, where a file that
-// exists is refused), with the extended transfer's SERIAL_TRANSFER_ `flags`.
+// With the extended transfer's SERIAL_TRANSFER_ `flags`.
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags = 0);
 

@@ -80,6 +80,8 @@ public:
     ConsoleDesktop& operator=(const ConsoleDesktop&) = delete;
 
     // Bytes the user typed that answer no question; an empty view once the input has ended.
+    // While a handler is set (after platformStart), the system's idle waits under the real
+    // clock wake for a key as they do for a device, so a program waiting on both sleeps.
     void setInputHandler(std::function<void(std::string_view)> handler);
 
     // The user's Ctrl-C, as the signal handler records it; acted on at the next idle.

@@ -115,7 +115,12 @@ BRISK_API int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wParam
  *       further SERIALOPENPORT of it gives the open code IE_OPEN (-2) until it is closed.
  *       Its device handle is its number less one (COMk has the handle k - 1), so
  *       SERIALCLOSEPORT(port - 1) closes it, as SERIALSHUTDOWN does; a new SERIALOPENPORT
- *       can then try other settings. */
+ *       can then try other settings.
+ * @note The line is set with fNull on: the driver drops every received NUL byte, so
+ *       neither SERIALRECEIVE nor a ReadComm of the handle sees one. A client that needs
+ *       every byte (a terminal, a binary protocol of its own) clears it after the open:
+ *       GetCommState(handle, &dcb), dcb.fNull = 0, SetCommState(&dcb). The library's own
+ *       transfers put the line back as they found it, so the choice stays. */
 BRISK_API int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueue, int32_t baud,
                                  int16_t dataBits, int16_t stopCode, const char* parityText,
                                  const char* handshakeText);

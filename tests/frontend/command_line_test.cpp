@@ -32,8 +32,9 @@ TEST_P(Help, IsShownWithStatusZero) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 
-const std::vector<std::string> kLineOptions = {"--baud", "--databits", "--parity",  "--stopbits",
-                                               "--flow", "--queue",    "--monitor", "DEVICE"};
+const std::vector<std::string> kLineOptions = {
+    "--baud", "--databits", "--parity", "--stopbits", "--flow", "--queue", "--monitor", "DEVICE",
+    "rfc2217://HOST:PORT", "tcp://HOST:PORT", "sim:sender,batch=FILE+FILE"};
 
 std::vector<std::string> with(std::vector<std::string> words,
                               const std::vector<std::string>& more) {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadCommandLines, Refused,
     ::testing::Values(
         Refusal{"NoSubcommand", {}, "subcommand"},
-        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "subcommand"},
+        Refusal{"UnknownSubcommand", {"fax", "COM1"}, "no command fax; the commands are: demo send receive dial term"},
         Refusal{"MissingFile", {"send", "COM1"}, "FILE"},
         Refusal{"MissingDialText", {"dial", "COM1"}, "DIALTEXT"},
         Refusal{"ComFive", {"term", "COM5"}, "not a device"},

@@ -207,7 +207,7 @@ TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
 
 TEST(Term, LeaveKeyEndsItAndWhatFollowsIsNotSent) {
     // Were Ctrl-] q not taken, "after" would go out and its echo come back before the end.
-    const ChildRun run = brisk({"term", "sim:echo"},
+    const ChildRun run = brisk({"term", "sim:echo", "--escape", "]"},
                                "before\x1Dq"
                                "after");
     ASSERT_TRUE(run.end.exited);

@@ -3,6 +3,7 @@
 // bytes, DTR, RTS and breaks, written by sim:echo,record=) and by what the user sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +30,10 @@ TermRun term(const std::string& keys, std::vector<std::string> options = {}) {
     std::vector<std::string> args = {briskProgram(), "term",
                                      "sim:echo,record=" + dir.file("record")};
     args.insert(args.end(), options.begin(), options.end());
+    // The keys come from a pipe: the escape key is named to act.
+    if (std::find(options.begin(), options.end(), "--escape") == options.end()) {
+        args.insert(args.end(), {"--escape", "]"});
+    }
     args.push_back("--virtual-clock");
     TermRun out{runChild(args, keys, std::chrono::seconds(30)), {}};
     std::istringstream lines(dir.read("record"));
@@ -89,7 +94,7 @@ TEST(TermKeys, HelpSettingsCountsAndUnknownKeys) {
                                                         "framing 0, parity 0, overrun 0, break 0")))
         << t.run.err;
     for (const char* line : {"keys after Ctrl-]:", "b  send a break", "p  pulse DTR",
-                             "B  change the rate", "Ctrl-]  send Ctrl-] itself",
+                             "B  change the line", "Ctrl-]  send Ctrl-] itself",
                              "brisk: no command z; Ctrl-] ? for help"}) {
         EXPECT_TRUE(contains(t.run.err, line)) << line << "\n" << t.run.err;
     }
@@ -108,9 +113,51 @@ TEST(TermKeys, EchoAndHexViewToggle) {
     // All keys are in before the first byte comes back: "cd" is the local echo, then in hex
     // the echo of "ef" and the six bytes that came back.
     const TermRun t = term("ab\x1D" "e" "cd\x1Dh" "ef");
-    EXPECT_EQ(t.run.out, "cd\n65 66 61 62 63 64 65 66 \n");
+    EXPECT_EQ(t.run.out, "cd65 66 61 62 63 64 65 66 ");
     EXPECT_TRUE(contains(t.run.err, "brisk: local echo on\n")) << t.run.err;
     EXPECT_TRUE(contains(t.run.err, "brisk: hex view on\n")) << t.run.err;
+}
+
+// From a pipe into a file every byte value goes out and comes back as it is: NULs are not
+// dropped, Ctrl-] is no escape key, nothing is added at the end.
+TEST(TermBytes, EveryByteValuePassesBothWaysFromAPipeToAFile) {
+    std::string all;
+    for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
+    ScratchDir dir;
+    const ChildRun run = runChild({briskProgram(), "term", "sim:echo,record=" + dir.file("record"),
+                                   "--virtual-clock"},
+                                  all + all, std::chrono::seconds(30));
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    EXPECT_EQ(run.out, all + all);
+    std::istringstream lines(dir.read("record"));
+    std::string sent;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string event = line.substr(line.find(' ') + 1);
+        if (event.rfind("sent ", 0) == 0) sent += static_cast<char>(std::stoi(event.substr(5), nullptr, 16));
+    }
+    EXPECT_EQ(sent, all + all);
+    const ChildRun none = runChild({briskProgram(), "term", "sim:echo", "--escape", "none",
+                                    "--virtual-clock"},
+                                   "a\x1Dqb", std::chrono::seconds(30));
+    EXPECT_EQ(none.out, "a\x1Dqb") << none.err;
+}
+
+TEST(TermKeys, TheLinePromptEditsAndEscGivesUp) {
+    // "1920" Backspace "0" gives 19200; Ctrl-U drops "7E"; Esc gives up on a second change.
+    const TermRun t = term("\x1D" "B1920\x7F" "0 7E\x15" "19200 7E2 xonxoff\r" "a\x1D" "B300\x1B" "b\x1Ds");
+    EXPECT_TRUE(contains(t.run.err, "brisk: line 19200 7E2 xonxoff\n")) << t.run.err;
+    EXPECT_TRUE(contains(t.run.err, "brisk: given up; nothing changed\n")) << t.run.err;
+    EXPECT_TRUE(contains(t.run.err, " 19200 7E2 xonxoff; DTR on")) << t.run.err;
+    EXPECT_EQ(only(t.record, "sent"), (std::vector<std::string>{"sent 61", "sent 62"}));
+    const TermRun bad = term("\x1D" "B9600 9Q1\r");
+    EXPECT_TRUE(contains(bad.run.err, "brisk: not a line setting: 9Q1")) << bad.run.err;
+}
+
+TEST(TermKeys, DtrAndRtsStayAsTheUserLeftThemAcrossALineChange) {
+    const TermRun t = term("\x1D" "d\x1Dr\x1D" "B19200\r\x1Ds");
+    EXPECT_EQ(only(t.record, "dtr"), (std::vector<std::string>{"dtr high", "dtr low"}));
+    EXPECT_EQ(only(t.record, "rts"), (std::vector<std::string>{"rts high", "rts low"}));
+    EXPECT_TRUE(contains(t.run.err, " 19200 8N1; DTR off, RTS off")) << t.run.err;
 }
 
 struct OptionCase {
@@ -135,21 +182,21 @@ TEST_P(TermOption, BytesOnTheLineAndOnTheScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Options, TermOption,
     ::testing::Values(
-        OptionCase{"Plain", {}, "a\r", {"sent 61", "sent 0D"}, "a\r\n"},
+        OptionCase{"Plain", {}, "a\r", {"sent 61", "sent 0D"}, "a\r"},
         OptionCase{"OmapCrCrLf", {"--omap", "crcrlf"}, "a\r", {"sent 61", "sent 0D", "sent 0A"}, "a\r\n"},
         OptionCase{"OmapCrLfAndBsDel", {"--omap", "crlf,bsdel"}, "a\b\r",
                    {"sent 61", "sent 7F", "sent 0A"}, "a\x7F\n"},
         OptionCase{"OmapLfCrLfDelBs", {"--omap", "lfcrlf,delbs"}, "\x7F\n",
                    {"sent 08", "sent 0D", "sent 0A"}, "\b\r\n"},
-        OptionCase{"OmapIgnCr", {"--omap", "igncr"}, "a\r", {"sent 61"}, "a\n"},
+        OptionCase{"OmapIgnCr", {"--omap", "igncr"}, "a\r", {"sent 61"}, "a"},
         OptionCase{"ImapCrLf", {"--imap", "crlf"}, "a\r", {"sent 61", "sent 0D"}, "a\n"},
         OptionCase{"ImapCrCrLf", {"--imap", "crcrlf"}, "a\r", {"sent 61", "sent 0D"}, "a\r\n"},
         OptionCase{"ImapIgnCrAndDelBs", {"--imap", "igncr,delbs"}, "a\r\x7F",
-                   {"sent 61", "sent 0D", "sent 7F"}, "a\b\n"},
+                   {"sent 61", "sent 0D", "sent 7F"}, "a\b"},
         OptionCase{"ImapLfCrLf", {"--imap", "lfcrlf"}, "\n", {"sent 0A"}, "\r\n"},
-        OptionCase{"Echo", {"--echo"}, "ab", {"sent 61", "sent 62"}, "abab\n"},
+        OptionCase{"Echo", {"--echo"}, "ab", {"sent 61", "sent 62"}, "abab"},
         OptionCase{"Hex", {"--hex"}, "hi\r\n", {"sent 68", "sent 69", "sent 0D", "sent 0A"},
-                   "68 69 0D 0A \n"}),
+                   "68 69 0D 0A "}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TermOptions, TimeStampsStartEveryShownLine) {
@@ -159,14 +206,17 @@ TEST(TermOptions, TimeStampsStartEveryShownLine) {
         << t.run.out;
 }
 
+// The session's bytes go through the comm driver, not the library's stream calls: the
+// monitor shows what the library does (the port's open, a transfer), the --log the bytes.
 TEST(TermOptions, MonitorLinesAreMarkedAndKeptOffTheSessionsLines) {
     const TermRun shown = term("hi", {"-m"});
-    EXPECT_EQ(shown.run.out, "hi\n") << shown.run.out;
-    EXPECT_TRUE(contains(shown.run.err, "brisk: monitor: hi\n")) << shown.run.err;
+    EXPECT_EQ(shown.run.out, "hi") << shown.run.out;
+    EXPECT_TRUE(contains(shown.run.err, "brisk: monitor: This window can be turned off"))
+        << shown.run.err;
     ScratchDir dir;
     const TermRun logged = term("hi", {"-m", "--monitor-log", dir.file("m.log")});
     EXPECT_FALSE(contains(logged.run.err, "monitor")) << logged.run.err;
-    EXPECT_TRUE(contains(dir.read("m.log"), "\nhi\nhi\n")) << dir.read("m.log");
+    EXPECT_TRUE(contains(dir.read("m.log"), "This window can be turned off")) << dir.read("m.log");
 }
 
 TEST(TermOptions, LogHoldsEveryByteBothWaysWithDirectionAndTime) {

@@ -5,6 +5,7 @@
 #include <brisklane/transfer.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "xmodem_rig.h"
 
@@ -25,26 +26,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> file = rig.readFile();
     const std::vector<Frame> frames = soundFrames(peer->said());
-    size_t next = 0;  // frames before this one are spent
-    size_t afterLast = 0;
-    size_t at = 0;
-    for (uint8_t number = 1; at < file.size(); ++number) {
-        const auto fits = [&](const Frame& frame) {
-            return frame.number == number && frame.data.size() <= file.size() - at &&
-                   std::equal(frame.data.begin(), frame.data.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-        };
-        while (next < frames.size() && !fits(frames[next])) ++next;
-        if (next == frames.size()) broken("data in the file that the sender never sent as the next block");
-        at += frames[next].data.size();
-        afterLast = frames[next].offset + 3;
-        ++next;
-    }
-    if (result == 1) {
-        const std::vector<size_t>& ends = peer->pieceEnds();
-        const bool loneEot = std::any_of(ends.begin(), ends.end(), [&](size_t end) {
-            return end > afterLast && peer->said()[end - 1] == 0x04;
-        });
-        if (!loneEot) broken("a success without a lone EOT after the last block");
+    const std::vector<size_t>& ends = peer->pieceEnds();
+    // A success needs a lone EOT after the block stored last.
+    const auto endsWell = [&](size_t afterLast) {
+        return result != 1 || std::any_of(ends.begin(), ends.end(), [&](size_t end) {
+                   return end > afterLast && peer->said()[end - 1] == 0x04;
+               });
+    };
+    // The file's bytes as blocks numbered from 1, each a frame sent after the one before.
+    // Frames of both sizes may begin alike (their data come from the same seed), so every
+    // way of cutting the file into them is tried.
+    const std::function<bool(size_t, uint8_t, size_t, size_t)> cut = [&](size_t at, uint8_t number,
+                                                                          size_t next, size_t afterLast) {
+        if (at == file.size()) return endsWell(afterLast);
+        for (size_t i = next; i < frames.size(); ++i) {
+            const Frame& frame = frames[i];
+            if (frame.number != number || frame.data.size() > file.size() - at ||
+                !std::equal(frame.data.begin(), frame.data.end(), file.begin() + static_cast<std::ptrdiff_t>(at))) {
+                continue;
+            }
+            if (cut(at + frame.data.size(), static_cast<uint8_t>(number + 1), i + 1, frame.offset + 3)) return true;
+        }
+        return false;
+    };
+    if (!cut(0, 1, 0, 0)) {
+        broken("the file is no run of the sender's blocks in turn, or a success without a lone EOT after them");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
@@ -54,13 +55,41 @@ TEST(Interrupt, AsksBeforeStoppingADialAndWithoutATerminalTheAnswerIsYes) {
         << brisk.err();
 }
 
-TEST(Interrupt, WithNothingToCancelEndsTheProgram) {
+TEST(Interrupt, EndsATermSessionInOrderWith130) {
     ChildProcess brisk({briskProgram(), "term", "sim:echo"});  // its input stays open
     ASSERT_TRUE(brisk.waitForError("terminal ready", 10s)) << brisk.err();
     brisk.signal(SIGINT);
     const ChildEnd end = brisk.wait(10s);
-    EXPECT_FALSE(end.exited);
-    EXPECT_EQ(end.signal, SIGINT);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 130);
+    EXPECT_NE(brisk.err().find("brisk: ended by SIGINT\n"), std::string::npos) << brisk.err();
+}
+
+// SIGTERM, SIGHUP and SIGQUIT cancel a receive: no temporary file is left (or what arrived
+// is kept as FILE.part under --keep-partial), and brisk ends with 128 + n.
+TEST(EndSignals, EndAReceiveInOrder) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        for (const bool keep : {false, true}) {
+            ScratchDir dir;
+            std::vector<std::string> argv = {briskProgram(), "receive", "sim:echo", dir.file("new.bin")};
+            if (keep) argv.push_back("--keep-partial");
+            ChildProcess brisk(argv);
+            ASSERT_TRUE(brisk.waitForError("XMODEM Receive", 10s)) << brisk.err();
+            brisk.signal(signal);
+            const ChildEnd end = brisk.wait(10s);
+            EXPECT_TRUE(end.exited) << signal;
+            EXPECT_EQ(end.status, 128 + signal) << brisk.err();
+            EXPECT_NE(brisk.err().find(std::string("brisk: ended by SIG") + sigabbrev_np(signal)),
+                      std::string::npos)
+                << brisk.err();
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+                left.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(left, keep ? std::vector<std::string>{"new.bin.part"} : std::vector<std::string>{})
+                << signal;
+        }
+    }
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
         brisk.signal(SIGTERM);
     }
     const ChildEnd end = brisk.wait(5s);
+    user.read(200ms);  // what it said last, after the last look
     EXPECT_FALSE(end.timedOut) << said(user);
     if (c.status != 0) {
         EXPECT_TRUE(end.exited) << said(user);
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, HostileServer,
     ::testing::Values(
         Hostile{"options-at-once", 3, "the server sent 10 000 option requests; giving up", 1s},
-        Hostile{"garbage-at-once", 3, "did not answer the request for COM-PORT-OPTION within 2 s",
+        Hostile{"garbage-at-once", 3, "the server did not answer the negotiation within 2 s",
                 2s},
         Hostile{"options-after", 5, "the server sent 10 000 option requests; giving up", 1s},
         Hostile{"endless-sb", 5, "a subnegotiation of more than 65536 bytes", 1s},

@@ -196,8 +196,10 @@ TEST_F(NetworkCause, ASettingTheServerRefusesIsNamed) {
     EXPECT_EQ(CommErrorNumber(1), 0);
     CloseComm(handle);
 
-    const ChildRun run = runChild({briskProgram(), "term", server.route(), "-s", "1.5"}, {},
-                                  std::chrono::seconds(20));
+    // brisk takes 1.5 stop bits with 5 data bits only, as a UART sends them.
+    const ChildRun run =
+        runChild({briskProgram(), "term", server.route(), "-s", "1.5", "-d", "5"}, {},
+                 std::chrono::seconds(20));
     ASSERT_TRUE(run.end.exited) << run.err;
     EXPECT_EQ(run.end.status, 3) << run.err;
     EXPECT_NE(run.err.find(": " + cause + " ("), std::string::npos) << run.err;

@@ -84,9 +84,9 @@ bool loopbackPortListens(int port, int limitMs) {
 }
 
 Ser2netServer::Ser2netServer(const std::string& device, const std::string& folder,
-                             Accepter accepter, bool charDelay, int bufferSize)
+                             Accepter accepter, bool charDelay, int bufferSize, int port)
     : accepter_(accepter),
-      port_(freeLoopbackPort()),
+      port_(port != 0 ? port : freeLoopbackPort()),
       ser2net_({"ser2net", "-n", "-d", "-c",
                 writeConfig(folder, device, port_, accepter, charDelay, bufferSize)},
                quiet(folder)) {

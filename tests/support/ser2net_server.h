@@ -17,10 +17,11 @@ public:
     // With `charDelay` off, ser2net sends what the device gives at once instead of waiting
     // (its default) about two characters' time, at least 1 ms, to gather more. A
     // `bufferSize` sets its buffers between device and network (0: its default of 64
-    // bytes, which it sends as one segment each).
+    // bytes, which it sends as one segment each). `port` 0 takes one the kernel finds free;
+    // another (a server restarted) that one.
     Ser2netServer(const std::string& device, const std::string& folder,
                   Accepter accepter = Accepter::Rfc2217, bool charDelay = true,
-                  int bufferSize = 0);
+                  int bufferSize = 0, int port = 0);
 
     bool started() const { return started_; }
     int port() const { return port_; }

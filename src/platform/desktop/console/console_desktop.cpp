@@ -40,6 +40,8 @@ public:
     void interrupt() { interruptKey_.press(); }
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
+        // A program that takes the keys sleeps until one comes.
+        input_.watch(inputHandler_ != nullptr);
     }
     void setMonitorHandler(std::function<void(const std::string&)> handler) {
         flushRun();

@@ -73,16 +73,22 @@ off_t fileSize(const std::string& path) {
 void pour(int fd, const std::string& data, const std::string& out, bool endless,
           const std::function<bool()>& done) {
     size_t at = 0;
+    auto moved = Clock::now();
     while (endless ? !done() : at < data.size()) {
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, 100);
         if ((p.revents & POLLOUT) == 0) {
             if (!endless && fileSize(out) >= static_cast<off_t>(data.size())) break;
+            // A program that takes nothing for 10 s is not waited for.
+            if (!endless && Clock::now() - moved > 10s) break;
             continue;
         }
         const size_t chunk = std::min<size_t>(65536, data.size() - at % data.size());
         const ssize_t n = write(fd, data.data() + at % data.size(), chunk);
-        if (n > 0) at += static_cast<size_t>(n);
+        if (n > 0) {
+            at += static_cast<size_t>(n);
+            moved = Clock::now();
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "term_screen.h"
 
+#include "end_signals.h"
+
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -28,6 +30,8 @@ std::string wallClockStamp() {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
+        // A screen that reads nothing more must not hold up an end signal's end.
+        if (EndSignals::caught() != 0) return false;
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;

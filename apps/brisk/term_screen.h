@@ -47,7 +47,8 @@ private:
     std::string outputError_;
 };
 
-// Writes all of `bytes` to `fd`, through EINTR; false when the descriptor took no more.
+// Writes all of `bytes` to `fd`, through EINTR; false when the descriptor took no more or
+// an end signal came (see end_signals.h).
 bool writeAll(int fd, std::string_view bytes);
 
 }  // namespace brisk::app

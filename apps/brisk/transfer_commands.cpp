@@ -1,5 +1,6 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "exit_status.h"
 #include "port_command.h"
 #include "receive_run.h"
+#include "stdio_file.h"
 #include "transfer_protocol.h"
 #include "unreadable_file.h"
 
@@ -22,7 +24,10 @@ struct TransferOptions {
     std::vector<std::string> files;  // send: the files; receive: the file, or the batch's folder
     OverwriteRule overwrite;         // receive only
     bool mapNames = false;           // receive only: a name's control bytes become '_'
+    std::string name = "stdin";      // send only: the name standard input ("-") goes under
 };
+
+constexpr const char* kStdio = "-";
 
 // Queues too small for a block would only fail the transfer after its time-outs.
 bool queuesRefused(const TransferOptions& options) {
@@ -39,16 +44,32 @@ int runSend(const TransferOptions& options) {
         note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
         return kExitUsage;
     }
+    std::vector<std::string> files = options.files;
+    std::unique_ptr<StdioFile> input;
+    if (std::count(files.begin(), files.end(), kStdio) > 1) {
+        note("standard input (-) can be sent once");
+        return kExitUsage;
+    }
+    if (const auto dash = std::find(files.begin(), files.end(), kStdio); dash != files.end()) {
+        std::string error;
+        input = StdioFile::create(options.name, error);
+        if (!input || !input->fillFromStdin(error)) {
+            note("standard input: " + error);
+            return exitForResult(-3);
+        }
+        *dash = input->path();
+    }
     const EndSignals signals(false);  // Ctrl-C presses Cancel: status 14
     Session session(options.port.console);
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
+    if (input) session.desktop().showFileAs(input->path(), options.name);
     if (EndSignals::caught() != 0) return EndSignals::report();
     int16_t result;
     {
         const EndSignals::Transfer underWay;
-        result = sendFiles(options.protocol, *handle, options.files);
+        result = sendFiles(options.protocol, *handle, files);
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
@@ -64,7 +85,22 @@ int runSend(const TransferOptions& options) {
 
 int runReceive(const TransferOptions& options) {
     if (queuesRefused(options)) return kExitUsage;
-    const std::string& target = options.files.front();
+    std::string target = options.files.front();
+    // Onto standard output: the file and nothing else there.
+    std::unique_ptr<StdioFile> output;
+    FILE* const said = target == kStdio ? stderr : stdout;
+    if (target == kStdio) {
+        std::string error;
+        if (options.protocol.batch()) {
+            note("a YMODEM batch is received into a folder, not onto standard output");
+            return kExitUsage;
+        }
+        if (!(output = StdioFile::create("received", error))) {
+            note(error);
+            return exitForResult(-3);
+        }
+        target = output->path();
+    }
     if (options.protocol.batch()) {
         if (!std::filesystem::is_directory(target)) {
             note(target + ": not a folder; a YMODEM batch is received into a folder");
@@ -86,7 +122,12 @@ int runReceive(const TransferOptions& options) {
         result = receiveByRule(session.desktop(), options.protocol, *handle, target,
                                options.overwrite, options.mapNames, note);
     }
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    std::string error;
+    if (result == 1 && output && !output->copyToStdout(error)) {
+        note("standard output: " + error);
+        result = -3;
+    }
+    std::fprintf(said, "%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
     if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
@@ -106,10 +147,14 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
-        command->add_option("FILE", options->files, "the file to send (ymodem: the files)")
+        command->add_option("FILE", options->files,
+                            "the file to send (ymodem: the files); - sends standard input")
             ->required();
+        command->add_option("--name", options->name,
+                            "the name standard input goes under with ymodem (default stdin)");
     } else {
-        command->add_option("FILE", options->files, "the file to write (ymodem: the folder, DIR)")
+        command->add_option("FILE", options->files,
+                            "the file to write, - for standard output (ymodem: the folder, DIR)")
             ->required()
             ->expected(1);
     }

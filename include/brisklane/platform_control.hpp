@@ -63,7 +63,7 @@ struct MessageBoxRecord {
 
 class BRISK_API Desktop {
 public:
-    virtual ~Desktop() = default;
+    virtual ~Desktop();
     // A box came up. Return the answer now (std::nullopt: keep pumping and ask again after
     // each pass of the box's loop, until an answer comes).
     virtual std::optional<int16_t> messageBoxShown(const MessageBoxRecord& box) = 0;

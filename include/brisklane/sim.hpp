@@ -54,7 +54,7 @@ namespace brisk::sim {
 // The peer's side of a line: what a scripted peer can do and see.
 class BRISK_API PeerLink {
 public:
-    virtual ~PeerLink() = default;
+    virtual ~PeerLink();
     // Queue bytes towards the port. They leave one after another at the line's pace,
     // starting at `atMicros` (system microseconds) or, when nothing is given or that time
     // has passed, as soon as the bytes queued before them have gone.
@@ -74,7 +74,7 @@ public:
 // from driver calls and idle steps; the peer never blocks.
 class BRISK_API Peer {
 public:
-    virtual ~Peer() = default;
+    virtual ~Peer();
     // Wired to a port; `link` stays valid until detached.
     virtual void attached(PeerLink& link) = 0;
     virtual void detached() {}

@@ -461,12 +461,14 @@ protected:
     }
 };
 
-TEST_F(DialCountdown, CountsDownOnePlainLineASecond) {
+// Without a terminal the countdown is a line when the dial starts, not one a second.
+TEST_F(DialCountdown, APlainLineOnlyWhenSomethingChanges) {
     start();
     EXPECT_EQ(SERIALDIAL(openModem(std::nullopt, 0), "ATDT1"), 0);
     const std::string out = output();
-    for (int left : {90, 45, 1}) {
-        EXPECT_TRUE(
+    EXPECT_TRUE(contains(out, "Dialing ATDT1 on COM1: 90 s remaining\n")) << out;
+    for (int left : {89, 45, 1}) {
+        EXPECT_FALSE(
             contains(out, "Dialing ATDT1 on COM1: " + std::to_string(left) + " s remaining\n"))
             << left << "\n"
             << out;

@@ -198,6 +198,31 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OddRate", {"-b", "57600"}, "57600 8N1"}),
     [](const auto& info) { return info.param.name; });
 
+// "-" as lrzsz has it: standard input sent under the name "stdin" (or --name), a file
+// received onto standard output with nothing else there.
+TEST(Pipes, StandardInputIsSentAndAFileIsReceivedOntoStandardOutput) {
+    ScratchDir dir;
+    std::string data;
+    for (int i = 0; i < 1000; ++i) data += static_cast<char>(i * 7);
+    const ChildRun sent = brisk({"send", "sim:receiver,save=" + dir.file("saved"), "-",
+                                 "--virtual-clock"},
+                                data);
+    EXPECT_EQ(sent.end.status, 0) << sent.err;
+    EXPECT_EQ(dir.read("saved").substr(0, data.size()), data);
+    EXPECT_NE(sent.err.find("XMODEM Transmit stdin"), std::string::npos) << sent.err;
+    const std::string file = dir.write("file.bin", data);
+    const ChildRun received = brisk({"receive", "sim:sender,file=" + file, "-", "--virtual-clock"});
+    EXPECT_EQ(received.end.status, 0) << received.err;
+    EXPECT_EQ(received.out.size(), 1024u) << "the file and its fill, nothing else";
+    EXPECT_EQ(received.out.substr(0, data.size()), data);
+    EXPECT_NE(received.err.find("result 1: file received"), std::string::npos) << received.err;
+    const ChildRun batch = brisk({"receive", "sim:sender,file=" + file, "-", "--protocol", "ymodem",
+                                  "--virtual-clock"});
+    EXPECT_EQ(batch.end.status, 2);
+    EXPECT_NE(batch.err.find("a YMODEM batch is received into a folder"), std::string::npos)
+        << batch.err;
+}
+
 TEST(Term, TypedBytesGoOutAndArrivalsComeBack) {
     const ChildRun run = brisk({"term", "sim:echo"}, "hello, line\r\n");
     ASSERT_TRUE(run.end.exited);

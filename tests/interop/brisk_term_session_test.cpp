@@ -196,5 +196,18 @@ TEST(Reconnect, ASerialServerRestarted) {
     EXPECT_TRUE(end.exited && end.status == 0) << at.user.heard();
 }
 
+// A paste of 1 MB into a far end that echoes comes back whole: the session reads the echo
+// while it sends. From a pipe to a file, every byte value among it.
+TEST(Paste, OneMegabyteIntoAnEchoingFarEndComesBackWhole) {
+    ScratchDir dir;
+    SocatPeer echo(dir.file("line"), "cat", dir.file(""));
+    ASSERT_TRUE(echo.started());
+    const std::string data = pattern(1000000);
+    const ChildRun run = runChild({briskProgram(), "term", echo.line(), "-b", "921600"}, data, 60s);
+    EXPECT_EQ(run.end.status, 0) << run.err;
+    EXPECT_EQ(run.out.size(), data.size()) << run.err;
+    EXPECT_TRUE(run.out == data) << "the echo differs from what was pasted";
+}
+
 }  // namespace
 }  // namespace brisk::test

@@ -52,7 +52,7 @@ int monitorProgram(int more, int report) {
     }
     LRESULT lastTop = -1;
     int32_t lastLeft = -1;
-    // The view as it starts, then after each message: an idle library sends none of its own.
+    // The first report comes before any message: an idle program may wait long for one.
     if (report >= 0) reportScroll(report, lastTop, lastLeft);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {

@@ -2,6 +2,13 @@
 
 #include "platform/system.h"
 
+namespace brisk {
+
+// Out of line, so that the interface's vtable lives in the platform whatever the build.
+Desktop::~Desktop() = default;
+
+}  // namespace brisk
+
 namespace brisk::platform {
 namespace {
 

@@ -6,6 +6,10 @@
 
 namespace brisk::sim {
 
+// Out of line, so that the two interfaces' vtables live in the platform whatever the build.
+PeerLink::~PeerLink() = default;
+Peer::~Peer() = default;
+
 PeerEnd::PeerEnd(std::shared_ptr<Peer> peer, SimUart& port)
     : peer_(std::move(peer)), port_(port), dtrSeen_(port.dtr()) {}
 

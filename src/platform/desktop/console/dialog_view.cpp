@@ -196,7 +196,8 @@ std::string DialogView::dialText() const {
 }
 
 std::string DialogView::essentials() const {
-    if (kind_ == Kind::Dial) return dialText();
+    // A countdown's second is no change worth a line of its own.
+    if (kind_ == Kind::Dial) return item(kDialTextItem) + "\n" + item(kPortItem);
     return caption_ + "\n" + file() + "\n" + std::to_string(retriesTotal_) + "\n" +
            (methodAgreed() ? item(kMethodItem) : std::string());
 }

@@ -2,18 +2,22 @@
 // that protect its data bytes (an 8-bit sum or CRC-16/XMODEM).
 #pragma once
 
+#include <brisklane/transfer.h>
+
+#include <cstddef>
 #include <cstdint>
 
 namespace brisk::xmodem {
 
-constexpr uint8_t SOH = 0x01;  // first byte of a 128-byte block
-constexpr uint8_t STX = 0x02;  // first byte of a 1024-byte block (XMODEM-1K, YMODEM)
-constexpr uint8_t EOT = 0x04;  // end of the file, after the last block was acknowledged
-constexpr uint8_t ACK = 0x06;  // block (or EOT) accepted
-constexpr uint8_t NAK = 0x15;  // block rejected; as the start invitation: checksum mode
-constexpr uint8_t CAN = 0x18;  // cancel; a side that cancels sends it twice
-constexpr uint8_t CRC_INVITATION = 'C';  // start invitation for CRC mode
-constexpr uint8_t SUB = 0x1A;  // marks the end of the file's data in the last block
+// The control bytes, from <brisklane/transfer.h>.
+constexpr uint8_t SOH = SERIAL_XMODEM_SOH;  // first byte of a 128-byte block
+constexpr uint8_t STX = SERIAL_XMODEM_STX;  // first byte of a 1024-byte block
+constexpr uint8_t EOT = SERIAL_XMODEM_EOT;  // end of the file, after the last block was taken
+constexpr uint8_t ACK = SERIAL_XMODEM_ACK;  // block (or EOT) accepted
+constexpr uint8_t NAK = SERIAL_XMODEM_NAK;  // block rejected; as the invitation: checksum mode
+constexpr uint8_t CAN = SERIAL_XMODEM_CAN;  // cancel; a side that cancels sends it twice
+constexpr uint8_t CRC_INVITATION = SERIAL_XMODEM_CRC;  // start invitation for CRC mode
+constexpr uint8_t SUB = SERIAL_XMODEM_SUB;  // marks the end of the file's data in the last block
 
 constexpr int kBlockData = 128;  // data bytes per block
 constexpr int kLongBlockData = 1024;  // data bytes per STX block
@@ -32,6 +36,8 @@ uint8_t checksum(const uint8_t* data, int count);
 // bottom): fed with the data followed by two zero bytes (as blockBuffer holds them) it gives
 // CRC-16/XMODEM of the data alone.
 uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count);
+// The same register carried on over `count` more bytes, for a check fed in pieces.
+uint16_t crc16Update(uint16_t reg, const uint8_t* bytes, size_t count);
 // Completes a short last block: SUB right after its `count` bytes, then zeros to byte 128.
 void padBlock(uint8_t* data, int count);
 // The same for a block of `size` data bytes.

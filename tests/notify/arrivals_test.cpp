@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "library/modem/modem.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
 
@@ -105,9 +106,9 @@ TEST_F(ArrivalTest, ALostLineEndsTheThresholdWaitAndIsNotToldAgain) {
 
 TEST_F(ArrivalTest, DialledTransferringAndClosedPortsAreLeftAlone) {
     peerSends(2, "wait");
-    lib().dialPort = com2_;
+    dialState().dialPort = com2_;
     runMessageLoop(100);
-    lib().dialPort = -1;
+    dialState().dialPort = -1;
     lib().transferPort = com2_;
     runMessageLoop(100);
     EXPECT_TRUE(client_->arrivals.empty());

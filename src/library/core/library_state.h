@@ -52,12 +52,6 @@ struct LibraryState {
     ErrorCounters errorCounters;
     COMSTAT comStat = {};
 
-    int16_t dialPort = kNoDevice;
-    char dialCommand[kTextField] = {};
-    int16_t dialCountdown = 0;
-    char lastResponse[kTextField] = {};
-    char responseBuffer[kTextField] = {};
-
     int16_t transferPort = kNoDevice;
     HWND transferDialog = 0;
     int16_t cancelRequested = 0;

@@ -3,6 +3,7 @@
 #include <brisklane/serial.h>
 
 #include "library/core/library_state.h"
+#include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
 #include "library/resources/library_resources.h"
 
@@ -18,6 +19,7 @@ int16_t loadEntry(HINSTANCE instance) {
 void resetToLoad() {
     state() = LibraryState{};
     ddeLink() = DdeLink{};
+    dialState() = DialState{};
 }
 
 // Registered when the library is mapped into the process.

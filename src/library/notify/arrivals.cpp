@@ -8,13 +8,13 @@
 
 namespace brisk {
 
-void pollArrivals() {
+void pollArrivals(int16_t dialPort, int16_t transferPort) {
     LibraryState& s = state();
     // busy is not tested between the slots: in DDE mode every port with bytes gets its own
     // EXECUTE in the same tick.
     for (const PortSlot& slot : s.PortTable) {
         const int16_t handle = slot.portHandle;
-        if (handle >= 0 && handle != s.dialPort && handle != s.transferPort) {
+        if (handle >= 0 && handle != dialPort && handle != transferPort) {
             pollPort(handle, static_cast<uint16_t>(slot.notifyThreshold));
         }
     }

@@ -6,6 +6,7 @@
 #include "library/frame/main_window.h"
 #include "library/core/reporting.h"
 #include "library/modem/modem.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -88,7 +89,7 @@ TEST_F(StartupTest, StartUpSetsThresholdsAndEmptiesTheLastAnswer) {
     }
     EXPECT_EQ(lib().currentPort, -1);
     EXPECT_EQ(dialState().dialPort, -1);
-    EXPECT_EQ(lib().transferPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     EXPECT_EQ(lib().notifyWindow, 0x1234);
     EXPECT_EQ(lib().notifyMessage, 0x0456);
     for (char c : dialState().lastResponse) EXPECT_EQ(c, 0);
@@ -100,7 +101,7 @@ TEST_F(StartupTest, SecondStartIsRefusedButResetsTheMarkersAndSlots) {
     const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     ASSERT_GE(com2, 0);
     dialState().dialPort = 3;
-    lib().transferPort = 2;
+    transferState().transferPort = 2;
     lib().currentPort = com2;
 
     EXPECT_EQ(SERIALSTARTUPHWND(0, 0x0202, 0x0600), 0);
@@ -108,7 +109,7 @@ TEST_F(StartupTest, SecondStartIsRefusedButResetsTheMarkersAndSlots) {
     for (const PortSlot& slot : lib().PortTable) EXPECT_EQ(slot.portHandle, -1);
     EXPECT_EQ(lib().currentPort, -1);
     EXPECT_EQ(dialState().dialPort, -1);
-    EXPECT_EQ(lib().transferPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     // The run goes on as it was.
     EXPECT_EQ(lib().mainWindow, main);
     EXPECT_TRUE(IsWindow(main));

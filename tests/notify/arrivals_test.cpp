@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/modem/modem.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
 
@@ -109,11 +110,11 @@ TEST_F(ArrivalTest, DialledTransferringAndClosedPortsAreLeftAlone) {
     dialState().dialPort = com2_;
     runMessageLoop(100);
     dialState().dialPort = -1;
-    lib().transferPort = com2_;
+    transferState().transferPort = com2_;
     runMessageLoop(100);
     EXPECT_TRUE(client_->arrivals.empty());
     EXPECT_EQ(waiting(com2_), 4);
-    lib().transferPort = -1;
+    transferState().transferPort = -1;
     runMessageLoop(100);
     EXPECT_EQ(received(), "wait");
 

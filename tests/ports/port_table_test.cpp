@@ -2,6 +2,7 @@
 #include <brisklane/comm.h>
 
 #include "library/modem/modem.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -44,12 +45,12 @@ TEST_F(PortTableTest, ClosingLeavesTheMarkersAndThreshold) {
     lib().currentPort = com3;
     lib().busy = 1;
     dialState().dialPort = com3;
-    lib().transferPort = com3;
+    transferState().transferPort = com3;
     SERIALCLOSEPORT(com3);
     EXPECT_EQ(lib().currentPort, com3);
     EXPECT_EQ(lib().busy, 1);
     EXPECT_EQ(dialState().dialPort, com3);
-    EXPECT_EQ(lib().transferPort, com3);
+    EXPECT_EQ(transferState().transferPort, com3);
     EXPECT_EQ(lib().PortTable[2].notifyThreshold, 12);
 }
 

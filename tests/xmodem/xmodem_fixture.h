@@ -11,6 +11,7 @@
 #include <brisklane/sim_xmodem.hpp>
 #include <brisklane/transfer.h>
 
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

@@ -15,8 +15,6 @@ namespace brisk {
 constexpr int16_t kNoDevice = -1;
 constexpr int kPortCount = 4;
 constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, responseBuffer
-constexpr int kBlockBufferSize = 130;
-constexpr int kLongBlockBufferSize = 1026;
 
 struct PortSlot {
     int16_t portHandle = kNoDevice;  // device handle, -1 when not open through the library
@@ -52,25 +50,9 @@ struct LibraryState {
     ErrorCounters errorCounters;
     COMSTAT comStat = {};
 
-    int16_t transferPort = kNoDevice;
-    HWND transferDialog = 0;
-    int16_t cancelRequested = 0;
-    int16_t readTimedOut = 0;
-    int16_t retryCount = 0;
-    // Beyond the described record: set once a status query of the transfer's device reports
-    // it lost (CE_IOE), so that the engines end at once instead of waiting out their limits.
-    int16_t transferLost = 0;
-    // Beyond it too: the protocol the other side was found starting instead while a prompt
-    // receive invited its sender (SERIAL_PROTOCOL_ZMODEM), -1 when none.
-    int16_t farStart = -1;
-    DCB savedDcb = {};
+    // The line state being built: by a port's opening, and by a transfer from the state it
+    // saved. Fields the settings text does not name keep what the last user left in them.
     DCB workDcb = {};
-    uint8_t blockBuffer[kBlockBufferSize] = {};
-    // Beyond the described record: the data of a 1024-byte block and, like blockBuffer, two
-    // zero bytes after it that nothing writes.
-    uint8_t longBlockBuffer[kLongBlockBufferSize] = {};
-    // Beyond the described record: the file of the last YMODEM block 0 received.
-    SerialTransferFile lastFile = {};
 };
 
 // The one state of the loaded library.

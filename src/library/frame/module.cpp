@@ -6,6 +6,7 @@
 #include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
 #include "library/resources/library_resources.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 namespace {
@@ -20,6 +21,7 @@ void resetToLoad() {
     state() = LibraryState{};
     ddeLink() = DdeLink{};
     dialState() = DialState{};
+    transferState() = TransferState{};
 }
 
 // Registered when the library is mapped into the process.

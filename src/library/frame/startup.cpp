@@ -11,13 +11,14 @@
 #include "library/frame/main_window.h"
 #include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 
 bool beginStartup(int16_t showMonitor) {
     LibraryState& s = state();
     s.monitorEnabled = showMonitor != 0 ? 1 : 0;
-    s.transferPort = kNoDevice;
+    transferState().transferPort = kNoDevice;
     dialState().dialPort = kNoDevice;
     s.currentPort = kNoDevice;
     for (PortSlot& slot : s.PortTable) slot.portHandle = kNoDevice;

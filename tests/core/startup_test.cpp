@@ -6,6 +6,7 @@
 #include "library/frame/main_window.h"
 #include "library/core/reporting.h"
 #include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
 #include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
@@ -154,7 +155,7 @@ TEST_F(StartupTest, StartAfterShutdownWorksAndKeepsLongLivedFields) {
     const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     SERIALNOTIFICATION(com2, 5);
     SERIALERRORON();
-    lib().errorCounters.overruns = 4;
+    lineErrors().errorCounters.overruns = 4;
     lib().busy = 1;  // a delivery that was running when the library was shut down
     SERIALSHUTDOWN();
     EXPECT_EQ(lib().monitorEnabled, 1);
@@ -162,8 +163,8 @@ TEST_F(StartupTest, StartAfterShutdownWorksAndKeepsLongLivedFields) {
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     EXPECT_TRUE(isStarted());
     EXPECT_EQ(lib().PortTable[1].notifyThreshold, 1);
-    EXPECT_EQ(lib().errorCounting, 1);
-    EXPECT_EQ(lib().errorCounters.overruns, 4);
+    EXPECT_EQ(lineErrors().errorCounting, 1);
+    EXPECT_EQ(lineErrors().errorCounters.overruns, 4);
     EXPECT_EQ(lib().busy, 1);
 }
 

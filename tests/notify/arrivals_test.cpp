@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
 #include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
@@ -178,7 +179,7 @@ TEST_F(ArrivalTest, LineErrorsPendingAtTheCheckAreDroppedUncounted) {
     peerSends(2, "e");
     runMessageLoop(30);
     EXPECT_FALSE(client_->arrivals.empty());
-    EXPECT_EQ(lib().errorCounters.framingErrors, 0);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 0);
     EXPECT_EQ(GetCommError(com2_, nullptr), 0);
 }
 

@@ -1,6 +1,7 @@
 // The byte primitives of both engines, one device call per byte.
 #include <gtest/gtest.h>
 
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
@@ -85,7 +86,7 @@ TEST_F(ByteIoTest, ReadOfAnEmptyQueueGivesZeroAndCollectsTheError) {
     SERIALERRORON();
     sim::injectReadError(1, CE_FRAME);
     EXPECT_EQ(readByte(handle), 0);
-    EXPECT_EQ(state().errorCounters.framingErrors, 1);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 1);
     EXPECT_EQ(GetCommError(handle, nullptr), 0);  // nothing left pending
     EXPECT_EQ(readByte(-1), -1);
 }
@@ -97,7 +98,7 @@ TEST_F(ByteIoTest, ReadOfAByteWithAnErrorGivesTheByte) {
     sim::injectReadError(1, CE_OVERRUN);
     EXPECT_EQ(readByte(handle), 0x41);
     EXPECT_EQ(GetCommError(handle, nullptr), 0);  // cleared, not counted
-    EXPECT_EQ(state().errorCounters.overruns, 0);
+    EXPECT_EQ(lineErrors().errorCounters.overruns, 0);
 }
 
 TEST_F(ByteIoTest, WriteSendsTheLowEightBitsAndLogsEach) {
@@ -123,7 +124,7 @@ TEST_F(ByteIoTest, WriteThatTheDeviceRefusesIsLoggedAndCounted) {
     EXPECT_EQ(writeByte(handle, 'a'), 1);
     EXPECT_EQ(writeByte(handle, 'b'), 1);
     EXPECT_EQ(writeByte(handle, 'c'), 0);  // the queue of 2 is full
-    EXPECT_EQ(state().errorCounters.transmitQueueFull, 1);
+    EXPECT_EQ(lineErrors().errorCounters.transmitQueueFull, 1);
     EXPECT_EQ(monitorLines().back(), "c");
 }
 

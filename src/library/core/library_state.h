@@ -1,14 +1,13 @@
-// LibraryState: every variable of the library, once per loaded library, from load to unload.
-// Each subsystem reads and writes its own fields; the values at load are the member
-// initialisers below, and start-up sets the fields it names (see startup.cpp).
+// LibraryState: what every subsystem of the library shares, once per loaded library, from
+// load to unload. Each subsystem keeps its own state beside it (DdeLink, DialState,
+// TransferState, LineErrors); the values at load are the member initialisers, and start-up
+// sets the fields it names (see startup.cpp).
 #pragma once
 
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
-#include <brisklane/transfer.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace brisk {
 
@@ -19,18 +18,6 @@ constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, respo
 struct PortSlot {
     int16_t portHandle = kNoDevice;  // device handle, -1 when not open through the library
     int16_t notifyThreshold = 0;     // bytes awaited before the client is told; 1+ once set
-};
-
-struct ErrorCounters {
-    int16_t modeNotSupported = 0;
-    int16_t breakConditions = 0;
-    int16_t ctsTimeouts = 0;
-    int16_t dsrTimeouts = 0;
-    int16_t framingErrors = 0;
-    int16_t overruns = 0;
-    int16_t receiveOverflows = 0;
-    int16_t parityErrors = 0;
-    int16_t transmitQueueFull = 0;
 };
 
 struct LibraryState {
@@ -45,10 +32,6 @@ struct LibraryState {
     uint16_t notifyMessage = 0;
 
     PortSlot PortTable[kPortCount];
-
-    int16_t errorCounting = 0;
-    ErrorCounters errorCounters;
-    COMSTAT comStat = {};
 
     // The line state being built: by a port's opening, and by a transfer from the state it
     // saved. Fields the settings text does not name keep what the last user left in them.

@@ -5,6 +5,7 @@
 #include "library/core/library_state.h"
 #include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
+#include "library/ports/line_errors.h"
 #include "library/resources/library_resources.h"
 #include "library/xmodem/transfer.h"
 
@@ -22,6 +23,7 @@ void resetToLoad() {
     ddeLink() = DdeLink{};
     dialState() = DialState{};
     transferState() = TransferState{};
+    lineErrors() = LineErrors{};
 }
 
 // Registered when the library is mapped into the process.

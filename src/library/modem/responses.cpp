@@ -5,6 +5,7 @@
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
 #include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 
 namespace brisk {
@@ -31,14 +32,14 @@ constexpr int16_t kReadLimit = 30;  // leaves responseBuffer terminated, whateve
 }
 
 int16_t recognizeResponse(int16_t handle, int16_t limit) {
-    LibraryState& st = state();
+    LineErrors& line = lineErrors();
     DialState& dial = dialState();
     const uint32_t start = GetTickCount();
     do {
         pauseAndPump(25);
         const bool lost = queryStatusLost(handle);
         // A single byte is left waiting: an answer is at least a line end and a letter.
-        if (st.comStat.cbInQue >= 2) {
+        if (line.comStat.cbInQue >= 2) {
             pauseAndPump(50);  // lets the rest of the answer arrive
             std::memset(dial.responseBuffer, 0, sizeof dial.responseBuffer);
             ReadComm(handle, dial.responseBuffer, kReadLimit);

@@ -39,10 +39,10 @@ void logBytes(const uint8_t* bytes, int count) {
 
 uint16_t bytesWaiting(int16_t handle) {
     if (handle < 0) return 0;
-    LibraryState& s = state();
+    LineErrors& line = lineErrors();
     TransferState& ts = transferState();
     if (queryStatusLost(handle)) ts.transferLost = 1;
-    return s.comStat.cbInQue;
+    return line.comStat.cbInQue;
 }
 
 int16_t readByte(int16_t handle) {
@@ -55,6 +55,7 @@ int16_t readByte(int16_t handle) {
 
 int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
     TransferState& ts = transferState();
     uint32_t start = GetTickCount();
     uint16_t leftToSend = 0xFFFF;
@@ -86,8 +87,8 @@ int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
             pauseAndPump(50);
             continue;
         }
-        if (s.comStat.cbOutQue < leftToSend) {
-            leftToSend = s.comStat.cbOutQue;
+        if (line.comStat.cbOutQue < leftToSend) {
+            leftToSend = line.comStat.cbOutQue;
             if (leftToSend > 0) start = GetTickCount();
         }
         pumpOne(start + ms);

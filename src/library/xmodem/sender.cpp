@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "library/core/library_state.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
@@ -117,7 +118,7 @@ int16_t Sender::blockAnswer() {
         if (read != ACK) return read;
         if (passed == kLongestFrame) return -1;
         bytesWaiting(handle_);
-        if (state().comStat.cbOutQue == 0) return read;
+        if (lineErrors().comStat.cbOutQue == 0) return read;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
 #include "library/core/trace_line.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 
 namespace brisk {
@@ -42,6 +43,7 @@ int16_t runTransfer(int16_t handle, const TransferEngine& engine) {
         return SERIAL_TRANSFER_NOT_STARTED;
     }
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
     TransferState& ts = transferState();
     if (transferRunning()) return SERIAL_TRANSFER_RUNNING;
     ts.transferPort = handle;
@@ -54,8 +56,8 @@ int16_t runTransfer(int16_t handle, const TransferEngine& engine) {
     // now (endTransfer waits for it), but a device may still hold it in a buffer of its own,
     // as a pseudo-terminal does until the far end reads it; emptying the transmit side only
     // when bytes are still queued keeps that answer.
-    GetCommError(ts.transferPort, &s.comStat);
-    if (s.comStat.cbOutQue != 0) FlushComm(ts.transferPort, 0);
+    GetCommError(ts.transferPort, &line.comStat);
+    if (line.comStat.cbOutQue != 0) FlushComm(ts.transferPort, 0);
     FlushComm(ts.transferPort, 1);
     ts.transferPort = kNoDevice;
     return result;

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "library/frame/main_window.h"
 #include "library/core/reporting.h"
+#include "library/frame/main_window.h"
 #include "library/modem/modem.h"
 #include "library/ports/line_errors.h"
 #include "library/xmodem/transfer.h"

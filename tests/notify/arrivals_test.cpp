@@ -1,8 +1,8 @@
 // The timer's arrival check told by window message: thresholds, the skipped ports, ports
 // with nobody to tell, several ports in one tick.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 

@@ -3,8 +3,8 @@
 // arrivals, line errors and the client's timer come at exactly the ticks and counts they
 // come at when every heartbeat is taken.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 #include <vector>

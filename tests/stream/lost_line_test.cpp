@@ -1,8 +1,8 @@
 // A line lost under a send or a delivery: the call ends at once with what it had moved, and
 // the loss is counted as no line error of the error dialog (least of all a full queue).
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <cstring>
 #include <memory>
 #include <string>

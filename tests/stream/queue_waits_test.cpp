@@ -1,12 +1,12 @@
 // The waits on a device's queues: their limits, their order of tests, their pumping.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 
 #include "library/ports/line_errors.h"
-#include "platform/clock/scheduler.h"
 #include "library/stream/waits.h"
+#include "platform/clock/scheduler.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

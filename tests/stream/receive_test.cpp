@@ -1,7 +1,7 @@
 // Receiving during a delivery: counts, the end of the delivery, the port text, line errors.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 

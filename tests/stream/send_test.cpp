@@ -1,7 +1,7 @@
 // Sending: the bytes on the line, the result, the monitor lines, busy.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 

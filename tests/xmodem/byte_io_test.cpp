@@ -1,9 +1,10 @@
 // The byte primitives of both engines, one device call per byte.
+#include "library/xmodem/byte_io.h"
+
 #include <gtest/gtest.h>
 
 #include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
-#include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
 #include "xmodem_fixture.h"
 

@@ -186,7 +186,8 @@ TEST_F(TransferTest, CancelButtonDuringTheStartEndsItAtOnce) {
     bool stillUp = false;
     actions.then(7000, [] { injectClick(GetDlgItem(findDialog("XMODEM"), IDCANCEL)); });
     // Pressing Cancel only asks: the dialog stays until the engine ends the transfer.
-    actions.then(1, [&] { stillUp = findDialog("XMODEM") != 0 && transferState().cancelRequested == 1; });
+    actions.then(
+        1, [&] { stillUp = findDialog("XMODEM") != 0 && transferState().cancelRequested == 1; });
     const uint32_t start = GetTickCount();
     EXPECT_EQ(transmit(handle, file), -4);
     EXPECT_TRUE(stillUp);

@@ -2,12 +2,12 @@
 // dialog, the line switched to binary framing and put back afterwards, and cancellation.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
 #include <brisklane/transfer.h>
+
+#include <cstdint>
+#include <functional>
 
 #include "library/core/library_state.h"
 #include "library/resources/control_ids.h"

@@ -181,7 +181,8 @@ int16_t Receiver::receiveData(Target& target) {
 int16_t Receiver::run() {
     TransferState& ts = transferState();
     if (!invite()) return kFailed;
-    SetDlgItemText(ts.transferDialog, xmodem::kMethodItem, options_.check != xmodem::Check::Crc ? "CRC-32" : "CRC");
+    SetDlgItemText(ts.transferDialog, xmodem::kMethodItem,
+                   options_.check != xmodem::Check::Crc ? "CRC-32" : "CRC");
     for (int quiet = 0;;) {
         if (const int16_t stop = stopped()) return stop;
         const HeaderRead read = line_.header(kWait, kGarbageLimit);

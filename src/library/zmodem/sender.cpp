@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "library/xmodem/transfer.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
+#include "library/xmodem/transfer.h"
 #include "library/zmodem/side.h"
 #include "library/zmodem/zmodem.h"
 
@@ -87,7 +87,8 @@ int16_t Sender::start() {
         receiverBuffer_ = read.header.bytes[0] | read.header.bytes[1] << 8;
         subpacketLength_ = static_cast<size_t>(options_.blockSize);
         if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
-        SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem, crc32_ ? "CRC-32" : "CRC");
+        SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem,
+                       crc32_ ? "CRC-32" : "CRC");
         return 0;
     }
     return kFailed;

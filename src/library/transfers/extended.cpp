@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "library/core/library_state.h"
 #include "library/xmodem/block.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/transfer.h"
@@ -119,11 +118,11 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
     });
 }
 
-int16_t SERIALTRANSFERFARSTART(void) { return brisk::state().farStart; }
+int16_t SERIALTRANSFERFARSTART(void) { return brisk::transferState().farStart; }
 
 int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file) {
     if (file == nullptr) return 0;
-    *file = brisk::state().lastFile;
+    *file = brisk::transferState().lastFile;
     return 1;
 }
 

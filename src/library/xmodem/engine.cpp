@@ -1,7 +1,7 @@
 #include "library/xmodem/engine.h"
 
-#include "library/core/library_state.h"
 #include "library/xmodem/block.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
 
@@ -20,8 +20,8 @@ std::string transferCaption(const EngineOptions& options, bool transmit) {
 }
 
 uint8_t* blockData(int size) {
-    LibraryState& s = state();
-    return size == kBlockData ? s.blockBuffer : s.longBlockBuffer;
+    TransferState& ts = transferState();
+    return size == kBlockData ? ts.blockBuffer : ts.longBlockBuffer;
 }
 
 }  // namespace brisk::xmodem

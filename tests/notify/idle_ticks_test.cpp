@@ -3,13 +3,14 @@
 // arrivals, line errors and the client's timer come at exactly the ticks and counts they
 // come at when every heartbeat is taken.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "library/frame/main_window.h"
+#include "library/ports/line_errors.h"
 #include "platform/clock/scheduler.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
@@ -24,7 +25,9 @@ constexpr uint32_t kMinuteMs = 60'000;
 // The client's own timer on a window of its own.
 class TickWindow : public TestWindow {
 public:
-    TickWindow() : TestWindow("ticks") { SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr); }
+    TickWindow() : TestWindow("ticks") {
+        SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr);
+    }
     std::vector<uint32_t> ticks;
 
 private:
@@ -80,12 +83,13 @@ protected:
             DispatchMessage(&msg);
         }
         m.waits = platform::waitCount() - waitsBefore;
-        for (const MessageClient::Arrival& a : client.arrivals) m.arrivalTicks.push_back(a.tick - start);
+        for (const MessageClient::Arrival& a : client.arrivals)
+            m.arrivalTicks.push_back(a.tick - start);
         for (uint32_t tick : timer.ticks) {
             if (tick - start <= kMinuteMs) m.clientTicks.push_back(tick - start);
         }
         m.received.assign(client.received.begin(), client.received.end());
-        m.framingErrors = lib().errorCounters.framingErrors;
+        m.framingErrors = lineErrors().errorCounters.framingErrors;
         SERIALSHUTDOWN();
         return m;
     }

@@ -3,8 +3,11 @@
 #include <brisklane/serial.h>
 
 #include "library/core/library_state.h"
+#include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
+#include "library/ports/line_errors.h"
 #include "library/resources/library_resources.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 namespace {
@@ -15,7 +18,13 @@ int16_t loadEntry(HINSTANCE instance) {
     return 1;
 }
 
-void resetToLoad() { state() = LibraryState{}; }
+void resetToLoad() {
+    state() = LibraryState{};
+    ddeLink() = DdeLink{};
+    dialState() = DialState{};
+    transferState() = TransferState{};
+    lineErrors() = LineErrors{};
+}
 
 // Registered when the library is mapped into the process.
 [[maybe_unused]] const HINSTANCE moduleInstance =

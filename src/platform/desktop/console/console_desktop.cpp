@@ -1,6 +1,7 @@
 #include <brisklane/console_desktop.hpp>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -38,6 +39,7 @@ public:
     void lineAdded(const std::string& line);
     void idle();
     void interrupt() { interruptKey_.press(); }
+    void end() { ending_.store(true); }
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
         // A program that takes the keys sleeps until one comes.
@@ -60,6 +62,7 @@ private:
     void closeFinished();
     void readInput();
     void actOnInterrupts();
+    void actOnEnd();
     bool pressCancel();
     std::string stamped(const std::string& text, uint64_t micros) const;
     void writeMonitor(const std::string& text, uint64_t micros);
@@ -82,6 +85,10 @@ private:
     int questionsOpen_ = 0;
     std::optional<bool> typedAnswer_;  // y or n typed while a question was open
     bool inIdle_ = false;
+    // Set by end(), which a signal handler may call.
+    std::atomic<bool> ending_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    HWND cancelledForEnd_ = 0;  // the newest dialog whose Cancel the end pressed
 };
 
 namespace {
@@ -139,6 +146,10 @@ std::optional<int16_t> ConsoleDesktop::Impl::boxShown(const MessageBoxRecord& bo
         printLine(text);
         return IDOK;
     }
+    if (ending_.load()) {
+        printLine(text + " [y/n] y (the program is ending)");
+        return answerFor(box.style, true);
+    }
     if (!interactive_ || input_.ended()) {
         const bool yes = options_.defaultAnswer != IDNO;
         printLine(text + " [y/n] " + (yes ? "y" : "n") + " (no terminal to ask)");
@@ -163,6 +174,7 @@ void ConsoleDesktop::Impl::boxElsewhere(const MessageBoxRecord& box,
 std::optional<int16_t> ConsoleDesktop::Impl::boxPoll(const MessageBoxRecord& box) {
     readInput();
     actOnInterrupts();
+    if (ending_.load()) typedAnswer_ = true;
     if (!typedAnswer_ && input_.ended()) typedAnswer_ = options_.defaultAnswer != IDNO;
     if (!typedAnswer_) return std::nullopt;
     const bool yes = *typedAnswer_;
@@ -318,6 +330,22 @@ bool ConsoleDesktop::Impl::pressCancel() {
     return false;
 }
 
+// While the program ends, each dialog that comes to the top has its Cancel pressed once;
+// the questions that follow are answered Yes as they come. A dialog still being set up
+// (not yet shown, or holding the mouse) would lose the click: it is pressed once shown.
+void ConsoleDesktop::Impl::actOnEnd() {
+    if (!ending_.load() || questionsOpen_ > 0) return;
+    for (auto view = views_.rbegin(); view != views_.rend(); ++view) {
+        if (view->closed()) continue;
+        if (view->dialog() == cancelledForEnd_) return;
+        const std::optional<WindowInfo> info = windowInfo(view->dialog());
+        if (!info || !info->visible || !info->enabled || GetCapture() != 0) return;
+        cancelledForEnd_ = view->dialog();
+        pressCancel();
+        return;
+    }
+}
+
 void ConsoleDesktop::Impl::actOnInterrupts() {
     for (int presses = interruptKey_.takePresses(); presses > 0; --presses) {
         if (questionsOpen_ > 0) {
@@ -335,6 +363,7 @@ void ConsoleDesktop::Impl::idle() {
     inIdle_ = true;
     readInput();
     actOnInterrupts();
+    actOnEnd();
     if (runs_.pending() && platform::nowMicros() - runLastAt_ >= kRunQuietMicros) flushRun();
     closeFinished();
     for (DialogView& view : views_) show(view, false);
@@ -348,6 +377,7 @@ void ConsoleDesktop::setInputHandler(std::function<void(std::string_view)> handl
     impl_->setInputHandler(std::move(handler));
 }
 void ConsoleDesktop::interrupt() { impl_->interrupt(); }
+void ConsoleDesktop::end() { impl_->end(); }
 void ConsoleDesktop::flush() { impl_->flushRun(); }
 void ConsoleDesktop::setMonitorHandler(std::function<void(const std::string&)> handler) {
     impl_->setMonitorHandler(std::move(handler));

@@ -17,10 +17,12 @@ SerialTransferOptions optionsFor(int16_t protocol, bool paced) {
 
 // The library's extended transfer in protocol P.
 template <int16_t P>
-int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool paced) {
+int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool paced,
+                     uint16_t flags) {
     std::vector<const char*> paths;
     for (const std::string& file : files) paths.push_back(file.c_str());
-    const SerialTransferOptions options = optionsFor(P, paced);
+    SerialTransferOptions options = optionsFor(P, paced);
+    options.flags = flags;
     return SERIALTRANSFERSEND(handle, paths.data(), static_cast<int16_t>(paths.size()), &options);
 }
 
@@ -32,9 +34,10 @@ int16_t extendedReceive(int16_t handle, const std::string& path, bool paced, uin
 }
 
 // Paced XMODEM is exactly what an API client gets from the exported calls.
-int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool paced) {
+int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool paced,
+                   uint16_t flags) {
     if (paced) return SERIALXMODEMTRANSMIT(handle, files.front().c_str());
-    return extendedSend<SERIAL_PROTOCOL_XMODEM>(handle, files, paced);
+    return extendedSend<SERIAL_PROTOCOL_XMODEM>(handle, files, paced, flags);
 }
 
 int16_t xmodemReceive(int16_t handle, const std::string& path, bool paced, uint16_t flags) {
@@ -95,7 +98,15 @@ int largestBlockFrame(const ProtocolChoice& choice) {
 }
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
-    return choice.entry().send(handle, files, choice.paced);
+    return choice.entry().send(handle, files, choice.paced, 0);
+}
+
+uint16_t invitationRead(int16_t lastByte) {
+    constexpr int16_t kCrcInvitation = 'C';
+    constexpr int16_t kNak = 0x15;
+    if (lastByte == kCrcInvitation) return SERIAL_TRANSFER_INVITED_CRC;
+    if (lastByte == kNak) return SERIAL_TRANSFER_INVITED_CHECKSUM;
+    return 0;
 }
 
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,

@@ -24,8 +24,10 @@ struct TransferProtocol {
     int largestBlock;         // data bytes of its largest block
     // The library's result for sending `files` (one unless batch) or receiving into `path`
     // (a file; the batch's folder, where a file that exists is refused unless `flags` has
-    // SERIAL_TRANSFER_REPLACE).
-    int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced);
+    // SERIAL_TRANSFER_REPLACE). A send's `flags` may tell of an invitation read before it
+    // (invitationRead); the exported paced XMODEM call takes no flags.
+    int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced,
+                    uint16_t flags);
     int16_t (*receive)(int16_t handle, const std::string& path, bool paced, uint16_t flags);
 };
 
@@ -52,6 +54,9 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
 int largestBlockFrame(const ProtocolChoice& choice);
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
+// The send flag for `lastByte`, the last byte a caller read from the line (-1 for none),
+// when it is a receiver's invitation (C, or NAK); 0 otherwise.
+uint16_t invitationRead(int16_t lastByte);
 // With the extended transfer's SERIAL_TRANSFER_ `flags`.
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags = 0);

@@ -20,6 +20,11 @@
  *                permissions its block 0 sent (never setuid, setgid or sticky)
  *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM receive writes a name's control
  *                bytes as '_' instead of refusing the name
+ *                SERIAL_TRANSFER_INVITED_CRC, SERIAL_TRANSFER_INVITED_CHECKSUM: a send
+ *                whose caller read the line itself (a terminal) and found the receiver's
+ *                invitation, C or NAK, the last byte before the call: it counts as an
+ *                invitation still waiting, so the first block goes at once, unless bytes
+ *                newer than it are waiting; both flags together make no transfer
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
@@ -61,7 +66,8 @@
  *   -5 the other side cancelled
  *   -6 no start, too many errors, time-out, or the device was lost
  *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
- *      YMODEM with the checksum, or a send of XMODEM with other than one file
+ *      YMODEM with the checksum, both invitation flags, or a send of XMODEM with other
+ *      than one file
  *   -8 (YMODEM receive) a file name that would leave the folder
  *   -9 (prompt send) the receiver never acknowledged the end of the file
  *  -10 (YMODEM receive) a file ended short of the size its block 0 declared
@@ -90,6 +96,8 @@ extern "C" {
 #define SERIAL_TRANSFER_REPLACE 0x0001
 #define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
 #define SERIAL_TRANSFER_MAP_NAMES 0x0004
+#define SERIAL_TRANSFER_INVITED_CRC 0x0008
+#define SERIAL_TRANSFER_INVITED_CHECKSUM 0x0010
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */

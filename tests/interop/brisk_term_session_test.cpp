@@ -83,6 +83,9 @@ TEST_P(TransferInSession, TheFileCrossesAndTheSessionGoesOn) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", c.name.c_str(), data.size(), seconds,
                 data.size() / seconds);
+    // The receiver's invitation, shown before the hand-over, starts a send at once: no wait
+    // of the 10 s after which a receiver invites again.
+    EXPECT_LT(seconds, 8.0) << at.user.heard();
     EXPECT_NE(at.user.heard().find(c.send ? "result 1: file sent" : "result 1: file received"),
               std::string::npos)
         << at.user.heard();

@@ -24,6 +24,9 @@ struct EngineOptions {
     bool replace = false;  // a YMODEM receive may replace an existing file
     bool preserveMode = false;  // ... gives a file the mode its block 0 sent
     bool mapNames = false;      // ... writes a name's control bytes as '_'
+    // The receiver's invitation (C or NAK) that the caller read as the last byte before a
+    // send, -1 for none: it stands as one still waiting would.
+    int16_t invitation = -1;
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
     // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in

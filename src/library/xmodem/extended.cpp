@@ -62,6 +62,11 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     options.replace = (chosen.flags & SERIAL_TRANSFER_REPLACE) != 0;
     options.preserveMode = (chosen.flags & SERIAL_TRANSFER_PRESERVE_MODE) != 0;
     options.mapNames = (chosen.flags & SERIAL_TRANSFER_MAP_NAMES) != 0;
+    const bool crcInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CRC) != 0;
+    const bool checksumInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CHECKSUM) != 0;
+    if (crcInvited && checksumInvited) return std::nullopt;
+    if (crcInvited) options.invitation = CRC_INVITATION;
+    if (checksumInvited) options.invitation = NAK;
     return options;
 }
 

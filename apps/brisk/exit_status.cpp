@@ -1,6 +1,7 @@
 #include "exit_status.h"
 
 #include <brisklane/comm.h>
+#include <brisklane/transfer.h>
 
 namespace brisk::app {
 
@@ -9,34 +10,34 @@ int exitForResult(int16_t result) { return result == 1 ? kExitOk : kExitResultBa
 std::string transferMeaning(Direction direction, int16_t result) {
     const bool transmit = direction == Direction::Transmit;
     switch (result) {
-        case 1:
+        case SERIAL_TRANSFER_OK:
             return transmit ? "file sent" : "file received";
-        case 0:
+        case SERIAL_TRANSFER_OUT_OF_SEQUENCE:
             return "block out of sequence";
-        case -1:
+        case SERIAL_TRANSFER_NOT_STARTED:
             return "library not started, or no progress dialog";
-        case -2:
+        case SERIAL_TRANSFER_RUNNING:
             return "another transfer is running";
-        case -3:
+        case SERIAL_TRANSFER_FILE_ERROR:
             return transmit ? "the file could not be opened for reading"
                             : "the file could not be created or written";
-        case -4:
+        case SERIAL_TRANSFER_CANCELLED:
             return "cancelled";
-        case -5:
+        case SERIAL_TRANSFER_PEER_CANCELLED:
             return transmit ? "the receiver cancelled" : "the sender cancelled";
-        case -6:
+        case SERIAL_TRANSFER_TIMED_OUT:
             return transmit ? "time-out or too many errors: no start from the receiver, or "
                               "every try of a block refused"
                             : "time-out or too many errors: no start from the sender, or "
                               "every try of a block failed";
-        case -7:
+        case SERIAL_TRANSFER_BAD_OPTIONS:
             return "the transfer options were refused";
-        case -8:
+        case SERIAL_TRANSFER_NAME_REFUSED:
             return "the sender's file name was refused: it would leave the folder, or it holds "
                    "control bytes";
-        case -9:
+        case SERIAL_TRANSFER_NO_END:
             return "the receiver never acknowledged the end of the file";
-        case -10:
+        case SERIAL_TRANSFER_SHORT_FILE:
             return "a file ended short of the size its sender declared";
         default:
             return "unknown result";

@@ -16,11 +16,11 @@ void tellBatchFile(int16_t result, const std::function<void(const std::string&)>
     SerialTransferFile file{};
     if (SERIALTRANSFERLASTFILE(&file) != 1 || file.name[0] == '\0') return;
     const std::string name = file.name;
-    if (result == -8) {
+    if (result == SERIAL_TRANSFER_NAME_REFUSED) {
         const bool controls = controlsShown(name) != name;
         tell("refused the sender's file name \"" + name + "\"" +
              (controls ? " (--map-names writes its control bytes as '_')" : ""));
-    } else if (result == -10) {
+    } else if (result == SERIAL_TRANSFER_SHORT_FILE) {
         tell(name + ": " + std::to_string(file.received) + " bytes arrived of the " +
              std::to_string(file.declared) + " its sender declared");
     }
@@ -43,9 +43,9 @@ int16_t receiveBatch(ConsoleDesktop& desktop, const ProtocolChoice& choice, int1
     int16_t result = receiveInto(choice, handle, batch->temporaryFolder(), flags);
     tellBatchFile(result, tell);
     std::vector<std::string> errors;
-    if (result == 1 && !batch->commit(errors)) result = -3;
+    if (result == SERIAL_TRANSFER_OK && !batch->commit(errors)) result = SERIAL_TRANSFER_FILE_ERROR;
     for (const std::string& line : errors) tell(line);
-    if (result != 1 && errors.empty()) {
+    if (result != SERIAL_TRANSFER_OK && errors.empty()) {
         for (const std::string& line : batch->discard()) tell(line);
     }
     return result;
@@ -64,11 +64,11 @@ int16_t receiveFile(ConsoleDesktop& desktop, const ProtocolChoice& choice, int16
     }
     desktop.showFileAs(target->temporaryPath(), file);
     int16_t result = receiveInto(choice, handle, target->temporaryPath());
-    if (result == 1 && !target->commit(error)) {
+    if (result == SERIAL_TRANSFER_OK && !target->commit(error)) {
         tell(error);
-        result = -3;
+        result = SERIAL_TRANSFER_FILE_ERROR;
     }
-    if (result != 1) {
+    if (result != SERIAL_TRANSFER_OK) {
         const std::string told = target->discard();
         if (!told.empty()) tell(told);
     }

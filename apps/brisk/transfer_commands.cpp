@@ -1,4 +1,5 @@
 // brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+#include <brisklane/transfer.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,12 +74,12 @@ int runSend(const TransferOptions& options) {
     }
     std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result == -3) {
+    if (result == SERIAL_TRANSFER_FILE_ERROR) {
         for (const std::string& file : options.files) {
             if (const auto reason = whyUnreadable(file)) note(file + ": " + *reason);
         }
     }
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }
@@ -130,7 +131,7 @@ int runReceive(const TransferOptions& options) {
     }
     std::fprintf(said, "%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
     if (EndSignals::caught() != 0) return EndSignals::report();
-    if (result != 1 && reportIfLost(options.port, *handle)) return kExitLost;
+    if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
     return exitForResult(result);
 }

@@ -56,21 +56,24 @@
  * modification time and the mode of each file. SERIALTRANSFERLASTFILE tells which file a
  * refused name or a short file was.
  *
- * Results, as for the exported calls:
- *    1 every file sent / received
- *    0 (receive) a sound block out of sequence
- *   -1 not started, or the progress dialog could not be made
- *   -2 another transfer is running
- *   -3 a file could not be opened, created or written (or, YMODEM receive, exists)
- *   -4 cancelled by the user or the client
- *   -5 the other side cancelled
- *   -6 no start, too many errors, time-out, or the device was lost
- *   -7 the options make no transfer: an unknown protocol, check, wait or block size,
- *      YMODEM with the checksum, both invitation flags, or a send of XMODEM with other
- *      than one file
- *   -8 (YMODEM receive) a file name that would leave the folder
- *   -9 (prompt send) the receiver never acknowledged the end of the file
- *  -10 (YMODEM receive) a file ended short of the size its block 0 declared
+ * Results, as for the exported calls (named SERIAL_TRANSFER_ below):
+ *    1 OK                every file sent / received
+ *    0 OUT_OF_SEQUENCE   (receive) a sound block out of sequence
+ *   -1 NOT_STARTED       not started, or the progress dialog could not be made
+ *   -2 RUNNING           another transfer is running
+ *   -3 FILE_ERROR        a file could not be opened, created or written (or, YMODEM
+ *                        receive, exists)
+ *   -4 CANCELLED         cancelled by the user or the client
+ *   -5 PEER_CANCELLED    the other side cancelled
+ *   -6 TIMED_OUT         no start, too many errors, time-out, or the device was lost
+ *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
+ *                        block size, YMODEM with the checksum, both invitation flags, or
+ *                        a send of XMODEM with other than one file
+ *   -8 NAME_REFUSED      (YMODEM receive) a file name that would leave the folder, or
+ *                        holds a control byte
+ *   -9 NO_END            (prompt send) the receiver never acknowledged the end of the file
+ *  -10 SHORT_FILE        (YMODEM receive) a file ended short of the size its block 0
+ *                        declared
  */
 #ifndef BRISKLANE_TRANSFER_H
 #define BRISKLANE_TRANSFER_H
@@ -98,6 +101,31 @@ extern "C" {
 #define SERIAL_TRANSFER_MAP_NAMES 0x0004
 #define SERIAL_TRANSFER_INVITED_CRC 0x0008
 #define SERIAL_TRANSFER_INVITED_CHECKSUM 0x0010
+
+/* The protocol's control bytes, as the engines send them and a desktop's view of the
+ * monitor reads them. */
+#define SERIAL_XMODEM_SOH ((uint8_t)0x01) /* a block of 128 data bytes */
+#define SERIAL_XMODEM_STX ((uint8_t)0x02) /* a block of 1024 (XMODEM-1K, YMODEM) */
+#define SERIAL_XMODEM_EOT ((uint8_t)0x04) /* the end of the file */
+#define SERIAL_XMODEM_ACK ((uint8_t)0x06) /* a block (or EOT) taken */
+#define SERIAL_XMODEM_NAK ((uint8_t)0x15) /* a block refused; as the invitation: checksum */
+#define SERIAL_XMODEM_CAN ((uint8_t)0x18) /* cancel; a side that cancels sends it twice */
+#define SERIAL_XMODEM_CRC ((uint8_t)'C')  /* the invitation to CRC blocks */
+#define SERIAL_XMODEM_SUB ((uint8_t)0x1A) /* fills the last block after the file's data */
+
+/* The results, of these calls and of the exported XMODEM calls alike (see above). */
+#define SERIAL_TRANSFER_OK ((int16_t)1)
+#define SERIAL_TRANSFER_OUT_OF_SEQUENCE ((int16_t)0)
+#define SERIAL_TRANSFER_NOT_STARTED ((int16_t)(-1))
+#define SERIAL_TRANSFER_RUNNING ((int16_t)(-2))
+#define SERIAL_TRANSFER_FILE_ERROR ((int16_t)(-3))
+#define SERIAL_TRANSFER_CANCELLED ((int16_t)(-4))
+#define SERIAL_TRANSFER_PEER_CANCELLED ((int16_t)(-5))
+#define SERIAL_TRANSFER_TIMED_OUT ((int16_t)(-6))
+#define SERIAL_TRANSFER_BAD_OPTIONS ((int16_t)(-7))
+#define SERIAL_TRANSFER_NAME_REFUSED ((int16_t)(-8))
+#define SERIAL_TRANSFER_NO_END ((int16_t)(-9))
+#define SERIAL_TRANSFER_SHORT_FILE ((int16_t)(-10))
 
 typedef struct SerialTransferOptions {
     int16_t protocol;   /* SERIAL_PROTOCOL_ */

@@ -2,10 +2,6 @@
 // modules are loaded again.
 #include "platform/system.h"
 
-#include "platform/desktop/desktop_in_force.h"
-#include "platform/clock/scheduler.h"
-#include "platform/trace.h"
-
 namespace brisk {
 
 namespace {

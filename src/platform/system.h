@@ -17,8 +17,18 @@ void ensureStartedUncounted();
 // The desktop in force; never null once started.
 Desktop& desktop();
 
-// Reset hooks, each defined by its subsystem, called by platformStart in this order.
+// Hooks of the system's life cycle, each defined by its subsystem (so that the system knows
+// the subsystems by these declarations alone, and they know it by this header).
+// The clock counts every call into the platform (ensureStarted does it).
+void enteredPlatform();
+// The desktop BRISK_DESKTOP names for the system a program gets without platformStart:
+// "headless" (also when unset), "console" or "x11". One that cannot be had is reported on
+// standard error and the headless desktop is used.
+void desktopFromEnvironment(PlatformConfig& config);
+
+// Reset hooks, called by platformStart in this order.
 void resetClock(const PlatformConfig& config);
+void resetTrace();  // BRISK_TRACE read again
 void resetWindowing(const PlatformConfig& config);  // windows, classes, queue, timers, focus
 void resetAtoms();
 void resetGlobalMemory();

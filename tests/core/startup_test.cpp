@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "library/core/main_window.h"
+#include "library/frame/main_window.h"
 #include "library/core/reporting.h"
 #include "support/library_fixture.h"
 

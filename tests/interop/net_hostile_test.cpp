@@ -94,6 +94,11 @@ TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
         // Data without end: the terminal runs, its memory bounded, until it is ended.
         EXPECT_TRUE(running) << said(user);
         brisk.signal(SIGTERM);
+        // Its output still taken, as a terminal would, so that it can say goodbye.
+        for (const auto ended = Clock::now(); running && Clock::now() - ended < 5s;) {
+            user.read(50ms);
+            running = brisk.pump(0);
+        }
     }
     const ChildEnd end = brisk.wait(5s);
     user.read(200ms);  // what it said last, after the last look

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "library/core/main_window.h"
+#include "library/frame/main_window.h"
 #include "platform/clock/scheduler.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"

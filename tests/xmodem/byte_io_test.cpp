@@ -27,7 +27,7 @@ TEST_F(ByteIoTest, TimedReadWithAByteWaitingTakesItAtOnce) {
     recorder->send({0x06});
     settle(5);
     const uint32_t before = GetTickCount();
-    EXPECT_EQ(readByteTimed(handle, 10), 0x06);
+    EXPECT_EQ(readByteWithin(handle, 10000, AnswerWait::Paced), 0x06);
     EXPECT_LT(GetTickCount() - before, 5u);  // no pause
     EXPECT_EQ(state().readTimedOut, 0);
     EXPECT_EQ(monitorLines().back(), "<ack>");
@@ -39,7 +39,7 @@ TEST_F(ByteIoTest, TimedReadAfterACancelEndsAtOnce) {
     settle(5);
     state().cancelRequested = 1;
     const uint32_t before = GetTickCount();
-    EXPECT_EQ(readByteTimed(handle, 10), -1);
+    EXPECT_EQ(readByteWithin(handle, 10000, AnswerWait::Paced), -1);
     EXPECT_LT(GetTickCount() - before, 5u);
     EXPECT_EQ(state().readTimedOut, 1);
     EXPECT_EQ(bytesWaiting(handle), 1);  // the byte stays
@@ -50,7 +50,7 @@ TEST_F(ByteIoTest, TimedReadGivesUpAtItsDeadline) {
     const int16_t handle = start();
     const uint32_t before = GetTickCount();
     recorder->send({0x15}, platformMicros() + 4'010'000);
-    EXPECT_EQ(readByteTimed(handle, 4), -1);
+    EXPECT_EQ(readByteWithin(handle, 4000, AnswerWait::Paced), -1);
     const uint32_t took = GetTickCount() - before;
     EXPECT_GE(took, 4000u);
     EXPECT_LT(took, 4060u);
@@ -67,7 +67,7 @@ protected:
 TEST_F(ByteIoAtTheWrap, TimedReadLastsItsFullLimitAcrossTheWrapOfTheTickCount) {
     const int16_t handle = start();
     const uint32_t before = GetTickCount();
-    EXPECT_EQ(readByteTimed(handle, 4), -1);
+    EXPECT_EQ(readByteWithin(handle, 4000, AnswerWait::Paced), -1);
     const uint32_t took = GetTickCount() - before;
     EXPECT_GE(took, 4000u);
     EXPECT_LT(took, 4060u);
@@ -76,7 +76,7 @@ TEST_F(ByteIoAtTheWrap, TimedReadLastsItsFullLimitAcrossTheWrapOfTheTickCount) {
 TEST_F(ByteIoTest, TimedReadOnANegativeHandleRunsToItsDeadline) {
     start();
     const uint32_t before = GetTickCount();
-    EXPECT_EQ(readByteTimed(-1, 1), -1);
+    EXPECT_EQ(readByteWithin(-1, 1000, AnswerWait::Paced), -1);
     EXPECT_GE(GetTickCount() - before, 1000u);
 }
 

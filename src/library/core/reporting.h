@@ -17,6 +17,11 @@ int16_t reportFailure(HWND owner, const char* text, const char* caption, UINT st
 
 extern const char* const kCaption;  // "Brisklane"
 
+// F4 and F14 (Alt+F4 and the like) would close the main window: the library refuses them,
+// in the main window and in its monitor list, with a box.
+bool isRefusedFunctionKey(WPARAM key);
+void refuseFunctionKey(HWND window);
+
 // Moves a window to the horizontal centre and a third of the way down the screen, without
 // resizing or activating it.
 void centerWindow(HWND window);

@@ -10,15 +10,16 @@
 #include "library/core/reporting.h"
 #include "library/modem/modem.h"
 #include "library/monitor/monitor.h"
+#include "library/resources/control_ids.h"
 #include "library/stream/waits.h"
 
 namespace brisk {
 
 namespace {
 
-constexpr int16_t kCountdownField = 1002;
-constexpr int16_t kNumberField = 1003;
-constexpr int16_t kPortField = 1004;
+using resources::kCountdownField;
+using resources::kNumberField;
+using resources::kPortField;
 constexpr UINT kDialTimer = 2;
 constexpr int16_t kDialSeconds = 90;
 constexpr int kDialBlock = 40;  // the dial text, CR, then zero bytes: all of it is sent

@@ -1,6 +1,5 @@
 // The monitor list in the main window: its creation, destruction, reset and keys.
 #include "library/core/library_state.h"
-#include "library/core/main_window.h"
 #include "library/core/reporting.h"
 #include "library/monitor/monitor.h"
 

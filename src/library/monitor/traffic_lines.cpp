@@ -1,4 +1,6 @@
 // Building a monitor line from bytes and adding it to the list.
+#include <brisklane/monitor_lines.h>
+
 #include <cstring>
 
 #include "library/core/library_state.h"
@@ -24,7 +26,7 @@ void logTraffic(const void* bytes, uint32_t count) {
         while (n < count && data[n] != 0) ++n;
     }
     if (n == 0) {
-        addLine("<Zero length string>");
+        addLine(SERIAL_MONITOR_ZERO_LINE);
         return;
     }
     // Sized for the worst case, so the line is built in one pass without growing.

@@ -7,7 +7,6 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
-#include "library/core/startup.h"
 #include "library/core/trace_line.h"
 
 namespace brisk {
@@ -152,19 +151,3 @@ void freeBlocksLeft() {
 }
 
 }  // namespace brisk
-
-using namespace brisk;
-
-// A DDE run tells only its DDE partner: a notification window from an earlier run, which
-// may no longer exist or may now be some other window, is forgotten.
-extern "C" int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
-                                 const char* commandText) {
-    if (!beginStartup(showMonitor)) return 0;
-    LibraryState& s = state();
-    s.notifyWindow = 0;
-    s.notifyMessage = 0;
-    initiateConversation(appName, topicName);
-    copyToField(s.commandText, kTextField, commandText);
-    finishStartup();
-    return 1;
-}

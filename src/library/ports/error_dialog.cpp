@@ -5,24 +5,29 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/resources/control_ids.h"
 
 namespace brisk {
 namespace {
 
-constexpr int16_t kZeroButton = 1001;
+using namespace resources;
 
 struct CounterControl {
     int16_t ErrorCounters::*counter;
     int16_t controlId;
 };
 
-// In the order the dialog fills them; no control has the id 207.
+// In the order the dialog fills them.
 constexpr CounterControl kCounterControls[] = {
-    {&ErrorCounters::modeNotSupported, 201},  {&ErrorCounters::breakConditions, 202},
-    {&ErrorCounters::ctsTimeouts, 203},       {&ErrorCounters::dsrTimeouts, 204},
-    {&ErrorCounters::framingErrors, 205},     {&ErrorCounters::overruns, 206},
-    {&ErrorCounters::receiveOverflows, 208},  {&ErrorCounters::parityErrors, 209},
-    {&ErrorCounters::transmitQueueFull, 210},
+    {&ErrorCounters::modeNotSupported, kModeNotSupportedCount},
+    {&ErrorCounters::breakConditions, kBreakCount},
+    {&ErrorCounters::ctsTimeouts, kCtsTimeoutCount},
+    {&ErrorCounters::dsrTimeouts, kDsrTimeoutCount},
+    {&ErrorCounters::framingErrors, kFramingCount},
+    {&ErrorCounters::overruns, kOverrunCount},
+    {&ErrorCounters::receiveOverflows, kReceiveOverflowCount},
+    {&ErrorCounters::parityErrors, kParityCount},
+    {&ErrorCounters::transmitQueueFull, kTransmitFullCount},
 };
 
 void showCounts(HWND dialog) {

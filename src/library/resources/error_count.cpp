@@ -1,5 +1,6 @@
 // The dialog template ERROR_COUNT: the line-error counts in two grey frames, "Errors" on
 // the left and "Events" on the right, with OK and Zero.
+#include "library/resources/control_ids.h"
 #include "library/resources/library_resources.h"
 
 namespace brisk::resources {
@@ -21,19 +22,19 @@ constexpr DialogControl kControls[] = {
     {"static", "Receive Queue Overflow:", -1, kRightText, 112, 30, 84, 8},
     {"static", "Parity Errors:", -1, kRightText, 22, 51, 47, 8},
     {"static", "Transmit Queue Full:", -1, kRightText, 125, 40, 71, 9},
-    {"static", "999999", 201, kRightText, 72, 19, 24, 8},
-    {"static", "999999", 202, kRightText, 72, 30, 24, 8},
-    {"static", "999999", 203, kRightText, 199, 51, 24, 8},
-    {"static", "999999", 204, kRightText, 199, 61, 24, 8},
-    {"static", "999999", 205, kRightText, 72, 40, 24, 8},
-    {"static", "999999", 206, kRightText, 199, 19, 24, 8},
-    {"static", "999999", 208, kRightText, 199, 30, 24, 8},
-    {"static", "999999", 209, kRightText, 72, 51, 24, 8},
-    {"static", "999999", 210, kRightText, 199, 40, 24, 8},
+    {"static", "999999", kModeNotSupportedCount, kRightText, 72, 19, 24, 8},
+    {"static", "999999", kBreakCount, kRightText, 72, 30, 24, 8},
+    {"static", "999999", kCtsTimeoutCount, kRightText, 199, 51, 24, 8},
+    {"static", "999999", kDsrTimeoutCount, kRightText, 199, 61, 24, 8},
+    {"static", "999999", kFramingCount, kRightText, 72, 40, 24, 8},
+    {"static", "999999", kOverrunCount, kRightText, 199, 19, 24, 8},
+    {"static", "999999", kReceiveOverflowCount, kRightText, 199, 30, 24, 8},
+    {"static", "999999", kParityCount, kRightText, 72, 51, 24, 8},
+    {"static", "999999", kTransmitFullCount, kRightText, 199, 40, 24, 8},
     {"static", "Errors", -1, kLeftText, 22, 4, 27, 8},
     {"static", "", -1, kFrame, 9, 13, 93, 63},
     {"button", "&OK", IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 76, 84, 35, 12},
-    {"button", "&Zero", 1001, kChild | BS_PUSHBUTTON | WS_TABSTOP, 114, 84, 35, 12},
+    {"button", "&Zero", kZeroButton, kChild | BS_PUSHBUTTON | WS_TABSTOP, 114, 84, 35, 12},
     {"static", "KWTALKER", -1, kChild | SS_ICON, 10, 79, 18, 20},
     {"static", "", -1, kFrame, 109, 13, 122, 63},
     {"static", "Events", -1, kLeftText, 122, 4, 27, 8},

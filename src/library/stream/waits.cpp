@@ -19,13 +19,14 @@ constexpr int16_t kInputPollPause = 25;
 // A pause of a negative time ends at once, as one of zero does.
 uint32_t pauseLimit(int16_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0; }
 
-void waitInput(int16_t handle, uint16_t count, uint32_t limit) {
+// The bytes waiting when the wait ended.
+uint16_t waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
     const uint32_t start = GetTickCount();
     for (;;) {
         const bool lost = queryStatusLost(handle);
-        if (s.comStat.cbInQue >= count || lost) return;
-        if (timeElapsed(start, limit)) return;
+        if (s.comStat.cbInQue >= count || lost) return s.comStat.cbInQue;
+        if (timeElapsed(start, limit)) return s.comStat.cbInQue;
         // Without busy the wait pumps nothing; it sleeps until a byte can have arrived (a
         // line event, the device readable) or the limit, and asks again: the same answers
         // at the same ticks as asking back to back, without waking every tick.
@@ -93,6 +94,8 @@ void waitInputThreshold(int16_t handle, uint16_t count) {
     waitInput(handle, count, kInputThresholdLimit);
 }
 
-void waitInputCount(int16_t handle, uint16_t count) { waitInput(handle, count, kInputCountLimit); }
+uint16_t waitInputCount(int16_t handle, uint16_t count) {
+    return waitInput(handle, count, kInputCountLimit);
+}
 
 }  // namespace brisk

@@ -26,6 +26,7 @@ bool queryStatusLost(int16_t handle);
 void waitOutputDrained(int16_t handle);                   // up to 5000 ms
 // The input waits end early when the device is lost.
 void waitInputThreshold(int16_t handle, uint16_t count);  // up to 30000 ms
-void waitInputCount(int16_t handle, uint16_t count);      // up to 10000 ms
+// Up to 10000 ms; the bytes waiting when it ended (the count, or fewer).
+uint16_t waitInputCount(int16_t handle, uint16_t count);
 
 }  // namespace brisk

@@ -2,18 +2,21 @@
 // that protect its data bytes (an 8-bit sum or CRC-16/XMODEM).
 #pragma once
 
+#include <brisklane/transfer.h>
+
 #include <cstdint>
 
 namespace brisk::xmodem {
 
-constexpr uint8_t SOH = 0x01;  // first byte of a 128-byte block
-constexpr uint8_t STX = 0x02;  // first byte of a 1024-byte block (XMODEM-1K, YMODEM)
-constexpr uint8_t EOT = 0x04;  // end of the file, after the last block was acknowledged
-constexpr uint8_t ACK = 0x06;  // block (or EOT) accepted
-constexpr uint8_t NAK = 0x15;  // block rejected; as the start invitation: checksum mode
-constexpr uint8_t CAN = 0x18;  // cancel; a side that cancels sends it twice
-constexpr uint8_t CRC_INVITATION = 'C';  // start invitation for CRC mode
-constexpr uint8_t SUB = 0x1A;  // marks the end of the file's data in the last block
+// The control bytes, from <brisklane/transfer.h>.
+constexpr uint8_t SOH = SERIAL_XMODEM_SOH;  // first byte of a 128-byte block
+constexpr uint8_t STX = SERIAL_XMODEM_STX;  // first byte of a 1024-byte block
+constexpr uint8_t EOT = SERIAL_XMODEM_EOT;  // end of the file, after the last block was taken
+constexpr uint8_t ACK = SERIAL_XMODEM_ACK;  // block (or EOT) accepted
+constexpr uint8_t NAK = SERIAL_XMODEM_NAK;  // block rejected; as the invitation: checksum mode
+constexpr uint8_t CAN = SERIAL_XMODEM_CAN;  // cancel; a side that cancels sends it twice
+constexpr uint8_t CRC_INVITATION = SERIAL_XMODEM_CRC;  // start invitation for CRC mode
+constexpr uint8_t SUB = SERIAL_XMODEM_SUB;  // marks the end of the file's data in the last block
 
 constexpr int kBlockData = 128;  // data bytes per block
 constexpr int kLongBlockData = 1024;  // data bytes per STX block

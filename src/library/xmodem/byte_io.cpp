@@ -49,11 +49,6 @@ int16_t readByte(int16_t handle) {
     return buffer;
 }
 
-int16_t readByteTimed(int16_t handle, int16_t seconds) {
-    const uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0;
-    return readByteWithin(handle, limit, AnswerWait::Paced);
-}
-
 int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
     LibraryState& s = state();
     uint32_t start = GetTickCount();

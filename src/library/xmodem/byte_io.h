@@ -21,12 +21,11 @@ uint16_t bytesWaiting(int16_t handle);
 // The next byte of the receive queue, 0 when none was there (its line error collected);
 // -1 for a negative handle.
 int16_t readByte(int16_t handle);
-// A byte within `seconds`, polling every 50 ms while pumping messages; -1 (and
-// readTimedOut set) when none came in time, a cancel was requested or the device is lost.
-int16_t readByteTimed(int16_t handle, int16_t seconds);
-// The same with a limit in ms and a choice of wait. With the prompt wait the limit counts
-// from when the transmit queue last shrank, so that an answer is awaited for the full
-// limit once what was sent has left, at any line rate.
+// A byte within `ms`; -1 (and readTimedOut set) when none came in time, a cancel was
+// requested or the device is lost. The paced wait polls every 50 ms while pumping
+// messages. With the prompt wait the limit counts from when the transmit queue last
+// shrank, so that an answer is awaited for the full limit once what was sent has left, at
+// any line rate.
 int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait);
 // Sends the low 8 bits of `value`; 1 when the device took the byte, else 0.
 int16_t writeByte(int16_t handle, uint16_t value);

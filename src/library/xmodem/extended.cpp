@@ -13,8 +13,6 @@ namespace brisk::xmodem {
 
 namespace {
 
-constexpr int16_t kBadOptions = -7;
-
 std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     SerialTransferOptions chosen;
     SERIALTRANSFERDEFAULTS(&chosen);
@@ -101,7 +99,7 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
     const std::optional<EngineOptions> engine = engineOptions(options);
     const bool batch = engine && engine->protocol == Protocol::Ymodem;
     if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
-        return kBadOptions;
+        return SERIAL_TRANSFER_BAD_OPTIONS;
     }
     std::vector<std::string> files;
     for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
@@ -120,7 +118,7 @@ int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                               const SerialTransferOptions* options) {
     using namespace brisk::xmodem;
     const std::optional<EngineOptions> engine = engineOptions(options);
-    if (!engine) return kBadOptions;
+    if (!engine) return SERIAL_TRANSFER_BAD_OPTIONS;
     const char* target = path != nullptr ? path : "";
     return runTransfer(handle, [&](HWND owner, int16_t device) {
         return receiveFiles(owner, device, target, *engine);

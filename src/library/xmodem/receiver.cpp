@@ -8,6 +8,7 @@
 
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "library/core/library_state.h"
 #include "library/stream/waits.h"
@@ -41,10 +42,10 @@ constexpr uint32_t kEotQuiet = 100;
 constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
-constexpr int16_t kFileFailed = -3;
-constexpr int16_t kNameRefused = -8;
-constexpr int16_t kNoStart = -6;
-constexpr int16_t kShortFile = -10;
+constexpr int16_t kFileFailed = SERIAL_TRANSFER_FILE_ERROR;
+constexpr int16_t kNameRefused = SERIAL_TRANSFER_NAME_REFUSED;
+constexpr int16_t kNoStart = SERIAL_TRANSFER_TIMED_OUT;
+constexpr int16_t kShortFile = SERIAL_TRANSFER_SHORT_FILE;
 
 struct ReceivedBlock {
     bool complete;  // every byte arrived within the block's wait
@@ -298,7 +299,6 @@ bool Receiver::eotStandsAlone() {
 // bytes have not all arrived within the wait is not read at all: a byte that is not there
 // would read as 0, and a check over zeros matches zeros.
 ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
-    LibraryState& s = state();
     const int checkLength = crcMode_ ? kCrcLength : kChecksumLength;
     const int length = 2 + size + checkLength;
     ReceivedBlock block{};
@@ -313,8 +313,7 @@ ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
         check = crcMode_ ? static_cast<uint16_t>(frame[2 + size] * 256 + frame[3 + size]) : frame[2 + size];
     } else {
         // Waiting for the check as well: a sound block is whole only once its check is here.
-        waitInputCount(handle_, static_cast<uint16_t>(length));
-        block.complete = s.comStat.cbInQue >= length;
+        block.complete = waitInputCount(handle_, static_cast<uint16_t>(length)) >= length;
         if (!block.complete) return block;
         block.number = static_cast<uint8_t>(readByte(handle_));
         block.complement = static_cast<uint8_t>(readByte(handle_));
@@ -428,13 +427,13 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
 // The result of a receive that ended on `header` (as receiveBlocks gives it).
 int16_t resultOf(int16_t header) {
     const LibraryState& s = state();
-    if (header == kNoStart) return -6;
-    if (header == kFileFailed) return -3;
-    if (header == kNameRefused) return -8;
-    if (header == kShortFile) return -10;
-    if (s.cancelRequested) return -4;
-    if (header == CAN) return -5;
-    if (s.retryCount >= kRetryLimit) return -6;
+    if (header == kNoStart) return SERIAL_TRANSFER_TIMED_OUT;
+    if (header == kFileFailed) return SERIAL_TRANSFER_FILE_ERROR;
+    if (header == kNameRefused) return SERIAL_TRANSFER_NAME_REFUSED;
+    if (header == kShortFile) return SERIAL_TRANSFER_SHORT_FILE;
+    if (s.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
+    if (header == CAN) return SERIAL_TRANSFER_PEER_CANCELLED;
+    if (s.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
     if (header == EOT) return 1;
     return 0;
 }
@@ -496,10 +495,10 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
-    if (!batch && file == HFILE_ERROR) return -3;
+    if (!batch && file == HFILE_ERROR) return SERIAL_TRANSFER_FILE_ERROR;
     if (beginTransfer(owner, transferCaption(options, false).c_str(), path) == 0) {
         if (!batch) _lclose(file);
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     // What arrived before the prompt receive began (a banner, an echo) starts no block.
     if (options.prompt()) dropWaiting(handle);

@@ -4,6 +4,7 @@
 // batch.
 #include <brisklane/platform.h>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include <cstring>
 
@@ -26,7 +27,7 @@ constexpr uint32_t kPromptStartWait = 60000;
 constexpr uint32_t kCanPairWait = 1000;
 constexpr int kMaxEndOfTransmissions = 10;
 // The prompt sender's EOT that no receiver acknowledged.
-constexpr int16_t kEndUnacknowledged = -9;
+constexpr int16_t kEndUnacknowledged = SERIAL_TRANSFER_NO_END;
 constexpr UINT kReadFailed = 0xFFFF;
 constexpr LONG kSizeUnknown = -1;
 // A long block goes out while more than this remains, so that its fill stays below 128.
@@ -179,12 +180,12 @@ int16_t Sender::sendEndOfTransmission() {
     for (int sent = 0; sent < kMaxEndOfTransmissions; ++sent) {
         writeByte(handle_, EOT);
         const int16_t read = answer(10);
-        if (state().transferLost) return -6;
+        if (state().transferLost) return SERIAL_TRANSFER_TIMED_OUT;
         if (read == ACK) return 1;
         if (read == -1 && !options_.prompt()) return 1;
         answered = answered || read != -1;
     }
-    return options_.prompt() && !answered ? kEndUnacknowledged : -6;
+    return options_.prompt() && !answered ? kEndUnacknowledged : SERIAL_TRANSFER_TIMED_OUT;
 }
 
 // The blocks of one file and its EOT: 1 when it was sent, 0 when the run stopped (on a
@@ -204,7 +205,7 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         if (got == kReadFailed) {
             // Going on would end the file early and report it sent.
             sendCancel(handle_);
-            return -3;
+            return SERIAL_TRANSFER_FILE_ERROR;
         }
         if (got < static_cast<UINT>(blockSize)) {
             padBlock(data, static_cast<int>(got), blockSize);
@@ -237,7 +238,7 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         if (_llseek(file, blockStart, SEEK_FROM_START) == -1) {
             // Sending other data under this block number would corrupt the copy.
             sendCancel(handle_);
-            return -3;
+            return SERIAL_TRANSFER_FILE_ERROR;
         }
     }
     return endOfFile ? sendEndOfTransmission() : 0;
@@ -293,7 +294,7 @@ int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::stri
         const LONG size = sized ? fileSize(files[i]) : kSizeUnknown;
         if (sized && size == kSizeUnknown) {
             sendCancel(handle_);
-            return -3;
+            return SERIAL_TRANSFER_FILE_ERROR;
         }
         if (options_.protocol != Protocol::Ymodem) return sendData(files[i], size);
         SetDlgItemText(s.transferDialog, kFileItem, paths[i].c_str());
@@ -322,7 +323,7 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
         const HFILE file = _lopen(path.c_str(), OF_READ);
         if (file == HFILE_ERROR) {
             for (const HFILE opened : files) _lclose(opened);
-            return -3;
+            return SERIAL_TRANSFER_FILE_ERROR;
         }
         files.push_back(file);
     }
@@ -332,7 +333,7 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
     const char* shown = paths.empty() ? "" : paths.front().c_str();
     if (beginTransfer(owner, transferCaption(options, true).c_str(), shown) == 0) {
         closeAll();
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     LibraryState& s = state();
     Sender sender(handle, options);
@@ -340,9 +341,9 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
     closeAll();
     endTransfer();
 
-    if (s.cancelRequested) return -4;
-    if (sender.reply() == CAN) return -5;
-    if (s.retryCount >= kRetryLimit) return -6;
+    if (s.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
+    if (sender.reply() == CAN) return SERIAL_TRANSFER_PEER_CANCELLED;
+    if (s.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
     return runResult;
 }
 

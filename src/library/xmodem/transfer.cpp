@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
@@ -29,10 +30,10 @@ bool transferRunning() {
 int16_t runTransfer(int16_t handle, const TransferEngine& engine) {
     if (!isStarted()) {
         notStartedReply();
-        return -1;
+        return SERIAL_TRANSFER_NOT_STARTED;
     }
     LibraryState& s = state();
-    if (transferRunning()) return -2;
+    if (transferRunning()) return SERIAL_TRANSFER_RUNNING;
     s.transferPort = handle;
     s.transferLost = 0;
     const int16_t result = engine(s.mainWindow, s.transferPort);

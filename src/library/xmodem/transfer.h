@@ -7,13 +7,15 @@
 
 #include <brisklane/platform.h>
 
+#include "library/resources/control_ids.h"
+
 namespace brisk::xmodem {
 
 // Controls of the progress dialog (template "XMODEM").
-constexpr int16_t kFileItem = 101;     // the file path as the client gave it
-constexpr int16_t kBlocksItem = 102;   // block being sent, or expected next
-constexpr int16_t kRetriesItem = 103;  // retryCount
-constexpr int16_t kMethodItem = 105;   // "Checksum" or "CRC"
+using resources::kBlocksItem;
+using resources::kFileItem;
+using resources::kMethodItem;
+using resources::kRetriesItem;
 
 // Errors (or start tries) after which an engine gives up.
 constexpr int16_t kRetryLimit = 12;

@@ -86,8 +86,6 @@ uint32_t readTick();
 // Virtual clock: advance by `micros`, running every source that falls due on the way.
 void advanceMicros(uint64_t micros);
 
-// Every call into the platform counts itself here (ensureStarted does it).
-void enteredPlatform();
 // A source's due time changed outside a pass (a line kicked by a driver call).
 void sourceChanged();
 // The quantum of a status query: like chargeQuantum, but a query or reading right after

@@ -12,8 +12,8 @@
 #include "platform/comm/failure_cause.h"
 #include "platform/comm/open_port.h"
 #include "platform/comm/port_routes.h"
+#include "platform/comm/route.h"
 #include "platform/clock/scheduler.h"
-#include "platform/comm/sim/sim_world.h"
 #include "platform/system.h"
 
 namespace brisk::platform {

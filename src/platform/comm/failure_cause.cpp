@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/comm/driver_entry.h"
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace brisk::platform {
 namespace {

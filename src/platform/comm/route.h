@@ -28,8 +28,9 @@ struct Route {
 // Reads a route text past its kind's prefix; nullopt with `error` set when it names none.
 using RouteReader = std::optional<Route> (*)(const std::string& rest, std::string& error);
 
-// The kinds of route (the table in port_routes.cpp): sim: in sim_route.cpp, rfc2217://,
-// telnet:// and tcp:// in net/net_device.cpp, a device path in port_routes.cpp.
+// The kinds of route (the table in port_routes.cpp), each defined by its backend: sim: in
+// sim/sim_route.cpp, rfc2217://, telnet:// and tcp:// in net/net_device.cpp, a device path
+// in tty/tty_route.cpp. The driver knows the backends by these declarations alone.
 std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& error);
 std::optional<Route> readRfc2217Route(const std::string& rest, std::string& error);
 std::optional<Route> readTelnetRoute(const std::string& rest, std::string& error);
@@ -37,3 +38,14 @@ std::optional<Route> readTcpRoute(const std::string& rest, std::string& error);
 std::optional<Route> readDevicePath(const std::string& path, std::string& error);
 
 }  // namespace brisk::platform
+
+namespace brisk::sim {
+
+// The simulated backend's other two parts in the driver (sim/sim_device.cpp,
+// sim/sim_world.cpp): the port's own UART on its simulated line, for a route without a
+// device of its own, and every port unwired, nothing recorded, no fault, the world of a
+// fresh system.
+std::unique_ptr<platform::Device> openSimulatedDevice(int port, platform::OpenPort& open);
+void resetWorld();
+
+}  // namespace brisk::sim

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/desktop/desktop_in_force.h"
+#include "platform/system.h"
 
 namespace brisk::platform {
 

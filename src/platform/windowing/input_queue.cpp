@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "platform/windowing/focus.h"
-#include "platform/windowing/message_queue.h"
+#include "platform/windowing/message_filter.h"
 #include "platform/windowing/window_table.h"
 
 namespace brisk::platform::windowing {

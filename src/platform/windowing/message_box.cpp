@@ -1,7 +1,7 @@
 // Message boxes: modal, shown by the desktop, pumping messages until it answers.
 #include "platform/system.h"
 #include "platform/windowing/focus.h"
-#include "platform/windowing/message_queue.h"
+#include "platform/windowing/message_filter.h"
 #include "platform/windowing/modal_loop.h"
 #include "platform/windowing/window_table.h"
 

@@ -5,6 +5,7 @@
 #include "platform/clock/scheduler.h"
 #include "platform/system.h"
 #include "platform/windowing/input_queue.h"
+#include "platform/windowing/message_filter.h"
 #include "platform/windowing/timers.h"
 #include "platform/windowing/window_table.h"
 
@@ -42,14 +43,6 @@ bool takeQuit(MSG& msg, HWND window, UINT filterMin, UINT filterMax, bool remove
 }
 
 }  // namespace
-
-bool passesFilter(HWND hwnd, UINT message, HWND window, UINT filterMin, UINT filterMax) {
-    if (window != 0 && (hwnd == 0 || !isWithin(hwnd, window))) return false;
-    if (filterMin == 0 && filterMax == 0) return true;
-    return message >= filterMin && message <= filterMax;
-}
-
-DWORD messageTime() { return tickAt(nowMicros()); }
 
 void dropMessagesFor(HWND window) {
     auto& posted = queue().posted;

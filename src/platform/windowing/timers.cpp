@@ -5,7 +5,7 @@
 
 #include "platform/clock/scheduler.h"
 #include "platform/system.h"
-#include "platform/windowing/message_queue.h"
+#include "platform/windowing/message_filter.h"
 #include "platform/windowing/window_table.h"
 
 namespace brisk::platform::windowing {

@@ -20,7 +20,7 @@
 #include "platform/comm/net/com_port_session.h"
 #include "platform/comm/net/socket_wait.h"
 #include "platform/comm/route.h"
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace brisk::platform {
 namespace {
@@ -185,6 +185,7 @@ public:
             asked.push_back(setting);
         }
         awaitAnswers(asked);
+        if (lost_) return IE_HARDWARE;  // the loss has said why
         int16_t result = 0;
         for (const Setting s : asked) {
             const std::optional<uint32_t> answer = session_->answer(s);
@@ -198,7 +199,6 @@ public:
                                         : " (no answer)"));
             }
         }
-        if (lost_) return IE_HARDWARE;  // the loss has said why
         if (result == 0) {
             confirmed_ = wanted;
         } else if (confirmed_) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/comm/sim/sim_world.h"
-#include "platform/comm/sim/uart.h"
+#include "platform/comm/sim/event_time.h"
+#include "platform/comm/sim/line_noise.h"
 
 namespace brisk::sim {
 namespace {
@@ -222,11 +222,11 @@ void Line::arrive(Way& way, uint64_t ns) {
 void Line::deliver(Way& way, Reading byte, uint64_t ns) {
     std::vector<Reading> extras;
     bool kept = true;
-    if (SimUart* sender = way.from != nullptr ? way.from->uart() : nullptr) {
-        kept = sender->outgoingNoise().pass(byte, extras);
+    if (LineNoise* out = way.from != nullptr ? way.from->outgoingNoise() : nullptr) {
+        kept = out->pass(byte, extras);
     }
-    if (SimUart* receiver = way.to->uart(); kept && receiver != nullptr) {
-        kept = receiver->incomingNoise().pass(byte, extras);
+    if (LineNoise* in = way.to->incomingNoise(); kept && in != nullptr) {
+        kept = in->pass(byte, extras);
     }
     for (const Reading& extra : extras) way.to->arrived(extra.byte, extra.errors, ns);
     if (kept) way.to->arrived(byte.byte, byte.errors, ns);

@@ -9,6 +9,7 @@
 
 namespace brisk::sim {
 
+class LineNoise;
 class SimUart;
 
 // A time that never comes.
@@ -41,6 +42,9 @@ public:
 
     virtual SimUart* uart() { return nullptr; }
     virtual const SimUart* uart() const { return nullptr; }
+    // The noise of a UART's way in and out, which a byte passes on the line; none for a peer.
+    virtual LineNoise* incomingNoise() { return nullptr; }
+    virtual LineNoise* outgoingNoise() { return nullptr; }
 };
 
 }  // namespace brisk::sim

@@ -1,5 +1,5 @@
-#include "platform/comm/sim/sim_device.h"
-
+// The simulated backend of an open port: the port's UART on its simulated line.
+#include "platform/comm/route.h"
 #include "platform/comm/sim/sim_world.h"
 
 namespace brisk::sim {

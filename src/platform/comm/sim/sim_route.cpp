@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/comm/route.h"
-#include "platform/comm/sim/sim_device.h"
 
 namespace brisk::platform {
 

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "platform/comm/driver_entry.h"
+#include "platform/comm/route.h"
 #include "platform/clock/scheduler.h"
 #include "platform/comm/sim/cable_pulls.h"
+#include "platform/comm/sim/event_time.h"
 #include "platform/comm/sim/line.h"
 #include "platform/comm/sim/peer_end.h"
 
@@ -19,8 +21,6 @@ struct World {
     std::array<SimUart, platform::kPorts> uarts{SimUart(1), SimUart(2), SimUart(3), SimUart(4)};
     // The line each UART is on (a cable appears under both of its ports).
     std::array<std::shared_ptr<Line>, platform::kPorts> lines;
-    bool recording = true;
-    std::optional<uint64_t> eventNs;
     CablePulls pulls{pullNow};
 };
 
@@ -68,33 +68,10 @@ void pullNow(int port) {
 
 SimUart& uartOf(int port) { return world().uarts[static_cast<size_t>(port - 1)]; }
 
-uint64_t simNowNs() {
-    const World& w = world();
-    return w.eventNs ? *w.eventNs : platform::nowMicros() * 1000;
-}
-
-EventTime::EventTime(uint64_t ns)
-    : hadTime_(world().eventNs.has_value()), previous_(world().eventNs.value_or(0)) {
-    world().eventNs = ns;
-}
-
-EventTime::~EventTime() {
-    if (hadTime_) {
-        world().eventNs = previous_;
-    } else {
-        world().eventNs.reset();
-    }
-}
-
-bool handlingEvent() { return world().eventNs.has_value(); }
-
-bool recordingLines() { return world().recording; }
-
 void resetWorld() {
     World& w = world();
     for (auto& line : w.lines) line.reset();
-    w.recording = true;
-    w.eventNs.reset();
+    resetEventTime();
     w.pulls.clear();
     for (int port = 1; port <= platform::kPorts; ++port) {
         uartOf(port) = SimUart(port);
@@ -176,28 +153,28 @@ void clearLineRecord(int port) {
 
 void setLineRecording(bool on) {
     platform::enterDriver();
-    world().recording = on;
+    setRecordingLines(on);
 }
 
 void injectLineFault(int port, Way way, LineFault fault) {
     platform::enterDriver();
     if (!validPort(port)) return;
     SimUart& uart = uartOf(port);
-    (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).add(fault);
+    (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise())->add(fault);
 }
 
 void injectRandomNoise(int port, Way way, RandomNoise noise) {
     platform::enterDriver();
     if (!validPort(port)) return;
     SimUart& uart = uartOf(port);
-    (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).setRandom(noise);
+    (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise())->setRandom(noise);
 }
 
 RandomNoiseCounts randomNoiseCounts(int port, Way way) {
     platform::enterDriver();
     if (!validPort(port)) return {};
     SimUart& uart = uartOf(port);
-    return (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise()).randomCounts();
+    return (way == Way::Incoming ? uart.incomingNoise() : uart.outgoingNoise())->randomCounts();
 }
 
 void pullCable(int port, std::optional<uint64_t> atMicros) {

@@ -1,7 +1,7 @@
 #include "platform/comm/sim/uart.h"
 
 #include "platform/comm/sim/line.h"
-#include "platform/comm/sim/sim_world.h"
+#include "platform/comm/sim/event_time.h"
 
 namespace brisk::sim {
 

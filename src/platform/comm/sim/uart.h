@@ -48,8 +48,8 @@ public:
     // Reports changes of the inputs to the open port (EV_ flags, holds released).
     void inputsMayHaveChanged();
 
-    LineNoise& incomingNoise() { return incoming_; }
-    LineNoise& outgoingNoise() { return outgoing_; }
+    LineNoise* incomingNoise() override { return &incoming_; }
+    LineNoise* outgoingNoise() override { return &outgoing_; }
     // The latest bytes that crossed the line, at least kRecordLimit of them when there were.
     std::vector<LineByte>& record() { return record_; }
     static constexpr size_t kRecordLimit = size_t{1} << 18;

@@ -19,7 +19,7 @@
 #include "platform/comm/tty/mark_decoder.h"
 #include "platform/comm/tty/tty_kernel.h"
 #include "platform/clock/scheduler.h"
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 namespace brisk::platform {
 namespace {

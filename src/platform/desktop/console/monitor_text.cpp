@@ -1,5 +1,8 @@
 #include "platform/desktop/console/monitor_text.h"
 
+#include <brisklane/monitor_lines.h>
+#include <brisklane/transfer.h>
+
 #include <array>
 #include <sstream>
 
@@ -8,23 +11,18 @@ namespace brisk::console {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-constexpr uint8_t kSoh = 0x01;  // a block of 128 data bytes
-constexpr uint8_t kStx = 0x02;  // a block of 1024
-constexpr uint8_t kEot = 0x04;
-constexpr uint8_t kNak = 0x15;  // the invitation to checksum blocks (or a refusal)
-constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kCrcInvitation = 'C';
+constexpr uint8_t kSoh = SERIAL_XMODEM_SOH;  // a block of 128 data bytes
+constexpr uint8_t kStx = SERIAL_XMODEM_STX;  // a block of 1024
+constexpr uint8_t kEot = SERIAL_XMODEM_EOT;
+constexpr uint8_t kNak = SERIAL_XMODEM_NAK;  // the invitation to checksum blocks (or a refusal)
+constexpr uint8_t kCan = SERIAL_XMODEM_CAN;
+constexpr uint8_t kCrcInvitation = SERIAL_XMODEM_CRC;
 constexpr size_t kBlockHead = 3;      // header, number, complement
 constexpr size_t kLongestRun = 1100;  // a 1 KB block, its check and answer, with room to spare
-const std::string kZeroLine = "<Zero length string>";
+const std::string kZeroLine = SERIAL_MONITOR_ZERO_LINE;
 
-// The monitor's names for control bytes: its published spelling, needed here to tell which
-// lines stand for one byte.
-const std::array<const char*, 32> kControlNames = {
-    nullptr, "<soh>", "<stx>", "<etx>", "<eot>", "<enq>", "<ack>", "<bel>",
-    nullptr, "<tab>", "<lf>",  nullptr, "<ff>",  "<cr>",  nullptr, nullptr,
-    "<dle>", nullptr, nullptr, nullptr, nullptr, "<nak>", "<syn>", "<etb>",
-    "<can>", nullptr, nullptr, "<esc>", nullptr, nullptr, nullptr, nullptr};
+// The monitor's names for control bytes, needed here to tell which lines stand for one byte.
+const std::array<const char*, 32> kControlNames = SERIAL_MONITOR_CONTROL_NAMES;
 
 bool startsABlock(uint8_t byte) {
     return byte == kSoh || byte == kStx || byte == kEot || byte == kCan;

@@ -1,5 +1,8 @@
 // The XMODEM wire format as the simulated peers speak it: control bytes, the block frame,
-// and the two checks (an 8-bit sum, CRC-16/XMODEM by table).
+// and the two checks (an 8-bit sum, CRC-16/XMODEM by table). Written from the protocol's
+// description apart from the library's engines (and their bytes in <brisklane/transfer.h>)
+// on purpose: the peers are an independent oracle, so a wrong byte or check in the engines
+// is not shared by the side that judges them.
 #pragma once
 
 #include <cstddef>

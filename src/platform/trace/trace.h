@@ -18,9 +18,8 @@ extern uint32_t traceCategories;  // a bit per Trace; 0 when tracing is off
 inline bool tracing(Trace category) {
     return (traceCategories & (1u << static_cast<unsigned>(category))) != 0;
 }
-// Writes one line: the system time in seconds, the category, the text.
+// Writes one line: the system time in seconds, the category, the text. (resetTrace, which
+// reads BRISK_TRACE again at each system start, is among the hooks of platform/system.h.)
 void trace(Trace category, const std::string& text);
-// Reads BRISK_TRACE again (each system start does).
-void resetTrace();
 
 }  // namespace brisk::platform

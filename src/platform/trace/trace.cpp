@@ -1,4 +1,4 @@
-#include "platform/trace.h"
+#include "platform/trace/trace.h"
 
 #include <brisklane/platform_control.h>
 
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/clock/scheduler.h"
+#include "platform/system.h"
 
 namespace brisk::platform {
 

@@ -1,5 +1,5 @@
 // The main window: its class, its creation, and MAINWNDPROC, the heartbeat of the library.
-#include "library/core/main_window.h"
+#include "library/frame/main_window.h"
 
 #include <brisklane/serial.h>
 
@@ -10,9 +10,6 @@
 #include "library/notify/dde_link.h"
 
 namespace brisk {
-
-const char* const kMainClassName = "Kwtalker";
-const char* const kMainTitle = "Brisklane By Tolvenhurst Version 2.1";
 
 void registerMainClass() {
     const HINSTANCE instance = state().instanceHandle;
@@ -40,12 +37,6 @@ int16_t createMainWindow() {
         UpdateWindow(s.mainWindow);
     }
     return 1;
-}
-
-bool isRefusedFunctionKey(WPARAM key) { return key == VK_F4 || key == VK_F14; }
-
-void refuseFunctionKey(HWND window) {
-    MessageBox(window, "Quit via DLL functions. Not function keys", kCaption, MB_ICONEXCLAMATION);
 }
 
 }  // namespace brisk

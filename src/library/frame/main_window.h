@@ -1,12 +1,13 @@
-// The library's main window: its class, its creation and the refusal of the function keys.
+// The library's main window: its class and its creation (its class name and title are in
+// library/core/main_class.h, the refusal of the function keys in library/core/reporting.h).
 #pragma once
 
 #include <brisklane/platform.h>
 
+#include "library/core/main_class.h"
+
 namespace brisk {
 
-extern const char* const kMainClassName;  // "Kwtalker"
-extern const char* const kMainTitle;      // "Brisklane By Tolvenhurst Version 2.1"
 constexpr UINT kHeartbeatTimer = 1;
 constexpr UINT kHeartbeatMs = 10;
 
@@ -14,9 +15,5 @@ constexpr UINT kHeartbeatMs = 10;
 void registerMainClass();
 // Creates the main window into mainWindow and shows it in monitor mode. 1 made, 0 not.
 int16_t createMainWindow();
-
-// F4 and F14 (Alt+F4 and the like) would close the window: the library refuses them.
-bool isRefusedFunctionKey(WPARAM key);
-void refuseFunctionKey(HWND window);
 
 }  // namespace brisk

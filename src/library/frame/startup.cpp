@@ -1,5 +1,5 @@
 // Start-up and shutdown: the hidden main window whose existence means "started".
-#include "library/core/startup.h"
+#include "library/frame/startup.h"
 
 #include <brisklane/comm.h>
 #include <brisklane/serial.h>
@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "library/core/library_state.h"
-#include "library/core/main_window.h"
 #include "library/core/reporting.h"
+#include "library/frame/main_window.h"
 #include "library/notify/dde_link.h"
 
 namespace brisk {
@@ -37,6 +37,20 @@ void finishStartup() {
 }  // namespace brisk
 
 using namespace brisk;
+
+// A DDE run tells only its DDE partner: a notification window from an earlier run, which
+// may no longer exist or may now be some other window, is forgotten.
+extern "C" int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const char* topicName,
+                                 const char* commandText) {
+    if (!beginStartup(showMonitor)) return 0;
+    LibraryState& s = state();
+    s.notifyWindow = 0;
+    s.notifyMessage = 0;
+    initiateConversation(appName, topicName);
+    copyToField(s.commandText, kTextField, commandText);
+    finishStartup();
+    return 1;
+}
 
 extern "C" int16_t SERIALSTARTUPHWND(int16_t showMonitor, uint16_t notifyWindow,
                                      uint16_t notifyMessage) {

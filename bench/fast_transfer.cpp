@@ -1,11 +1,12 @@
 // The fast transfers: 1 MB over a pseudo-terminal with brisk send and brisk receive for
 // each protocol, next to lrzsz doing the same side of the same transfer in the same run
-// (sx -> rx for XMODEM, sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM), with wall time and
-// the measured side's CPU time; then 1K blocks on a simulated 115200 bit/s line (virtual
-// time) against the line rate.
+// (sx -> rx for XMODEM, sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for
+// ZMODEM), with wall time and the measured side's CPU time; ZMODEM again with 10 MB, and
+// brisk to brisk (through a socat pair of pseudo-terminals); then 1K blocks on a simulated
+// 115200 bit/s line (virtual time) against the line rate.
 //
-// Targets: wall time within 1.5 times lrzsz's, CPU time at most twice lrzsz's, and at least
-// 90 % of the line rate on the simulated line.
+// Targets: wall time within 1.5 times lrzsz's (ZMODEM: 1.1 times), CPU time at most twice
+// lrzsz's (ZMODEM: 1.5 times), and at least 90 % of the line rate on the simulated line.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr size_t kFileSize = 1024 * 1024;
+constexpr size_t kLargeFileSize = 10 * kFileSize;
 
 std::vector<uint8_t> fileData(size_t size) {
     std::vector<uint8_t> data(size);
@@ -44,10 +46,10 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 struct Scratch {
-    Scratch() {
+    explicit Scratch(size_t size = kFileSize) {
         folder = std::filesystem::temp_directory_path() / ("brisk_fast_bench_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
-        const std::vector<uint8_t> data = fileData(kFileSize);
+        const std::vector<uint8_t> data = fileData(size);
         std::ofstream(folder / "image.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
@@ -104,6 +106,7 @@ const Side kSides[] = {
     {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin"},
     {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin"},
     {"ymodem", "sb image.bin", "rb", "image.bin"},
+    {"zmodem", "sz image.bin", "rz", "image.bin"},
 };
 
 void printRow(const char* what, const Run& brisk, double lrzszWall, double lrzszCpu, bool lrzszOk) {
@@ -127,15 +130,34 @@ double peerCpu(const std::filesystem::path& file) {
     return total;
 }
 
-void pseudoTerminal(const std::string& brisk) {
-    const Scratch scratch;
+// brisk send to brisk receive over a socat pair of pseudo-terminals: the wall time.
+Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol) {
+    const std::filesystem::path in = scratch.folder / "in";
+    std::filesystem::remove_all(in);
+    std::filesystem::create_directories(in);
+    const std::string a = (scratch.folder / "a").string(), b = (scratch.folder / "b").string();
+    const std::string original = readFile(scratch.folder / "image.bin");
+    return timed(scratch, "true", scratch.folder,
+                 "socat PTY,link='" + a + "',raw,echo=0 PTY,link='" + b + "',raw,echo=0 & s=$!; " +
+                     "while [ ! -e '" + b + "' ]; do sleep 0.05; done; " + brisk + " receive --protocol " +
+                     protocol + " '" + b + "' '" + in.string() + "' >/dev/null 2>&1 & r=$!; " + brisk +
+                     " send --protocol " + protocol + " '" + a + "' '" + (scratch.folder / "image.bin").string() +
+                     "' >/dev/null 2>&1; x=$?; wait $r; y=$?; kill $s; [ $x = 0 ] && [ $y = 0 ]",
+                 [&] { return readFile(in / "image.bin") == original; });
+}
+
+void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
+    const Scratch scratch(size);
     const std::filesystem::path in = scratch.folder / "in";
     const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
     const std::string original = readFile(scratch.folder / "image.bin");
     const std::string folder = scratch.folder.string();
-    std::printf("1 MB over a pseudo-terminal     brisk      lrzsz    wall       brisk     lrzsz     cpu\n");
+    std::printf("%zu MB over a pseudo-terminal    brisk      lrzsz    wall       brisk     lrzsz     cpu\n",
+                size / kFileSize);
     for (const Side& side : kSides) {
-        const bool batch = std::string(side.protocol) == "ymodem";
+        const bool zmodem = std::string(side.protocol) == "zmodem";
+        if (zmodemOnly && !zmodem) continue;
+        const bool batch = zmodem || std::string(side.protocol) == "ymodem";
         const auto receivedWhole = [&] {
             const std::string got = readFile(in / side.receivedAs);
             // XMODEM keeps the last block's fill; YMODEM cuts it to the exact size.
@@ -172,8 +194,13 @@ void pseudoTerminal(const std::string& brisk) {
                                     receivedWhole);
         what = std::string("receive ") + side.protocol;
         printRow(what.c_str(), briskTake, lrzsz.wall, lrzszReceiverCpu, lrzsz.ok);
+        if (zmodem) {
+            const Run both = briskToBrisk(scratch, brisk, side.protocol);
+            std::printf("%-24s %8.2f s %8.2f s %6.2fx   (both sides and the pair) %s\n", "brisk to brisk zmodem",
+                        both.wall, lrzsz.wall, both.wall / lrzsz.wall, both.ok ? "" : "FAILED");
+        }
     }
-    std::printf("(lrzsz: %s, %s and %s; its CPU that of the side brisk plays)\n", "sx -> rx -c", "sx -k -> rx -c", "sb -> rb");
+    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz; its CPU that of the side brisk plays)\n");
 }
 
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.
@@ -218,7 +245,8 @@ void simulatedLine() {
 }  // namespace
 
 int main() {
-    pseudoTerminal(BRISK_PROGRAM);
+    pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
+    pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
     simulatedLine();
     return 0;
 }

@@ -1,11 +1,15 @@
-// XMODEM through a noisy relay over pseudo-terminals, in real time: lrzsz sx to rx, the
-// library to rx, and sx to the library, with bits flipped, bytes dropped and bytes doubled
-// at random between the two ends, each kind at a rate per byte, both ways. It judges every
-// transfer as the virtual-clock soak does (identical file, honest failure, different file,
-// hang) and prints one line for the row asked for:
+// XMODEM or ZMODEM through a noisy relay over pseudo-terminals, in real time: lrzsz sx to
+// rx (sz to rz), the library to rx (rz), and sx (sz) to the library, with bits flipped,
+// bytes dropped and bytes doubled at random between the two ends, each kind at a rate per
+// byte, both ways. It judges every transfer as the virtual-clock soak does (identical file,
+// honest failure, different file, hang) and prints one line for the row asked for:
 //
 //   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
-//                     [--transfers K] [--max-size BYTES] [--seed S] [--verbose]
+//                     [--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES]
+//                     [--seed S] [--verbose]
+//
+// With ZMODEM the check is CRC-32 (--check crc) or CRC-16 (--check checksum, which asks
+// for the 16-bit CRC: ZMODEM has no checksum), and the file must arrive exactly.
 //
 // lrzsz runs under socat, as the interop tests run it; the relay is a child process that
 // copies between socat's terminal and the far end's (a second socat, or a pseudo-terminal
@@ -34,6 +38,7 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include "noise_random.h"
 #include "support/socat_peer.h"
@@ -47,6 +52,7 @@ constexpr auto kHangLimit = std::chrono::minutes(10);
 
 struct Options {
     std::string pair = "lrzsz";
+    bool zmodem = false;
     bool crc = true;
     uint32_t oneIn = 1000;
     int transfers = 10;
@@ -145,8 +151,10 @@ bool sameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent)
 
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
-// The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit.
-int16_t libraryTransfer(bool send, const std::string& device, const std::string& file, bool& hung) {
+// The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit:
+// the exported XMODEM calls, or ZMODEM through the extended transfer (into `file`'s folder).
+int16_t libraryTransfer(const Options& options, bool send, const std::string& device, const std::string& file,
+                        bool& hung) {
     static Clock::time_point deadline;
     static bool* flag = nullptr;
     deadline = Clock::now() + kHangLimit;
@@ -167,9 +175,20 @@ int16_t libraryTransfer(bool send, const std::string& device, const std::string&
             SERIALCANCELTRANSFER();
         }
     });
-    const int16_t handle = SERIALOPENPORT(1, 0, 0, 115200, 8, 1, "N", "");
-    const int16_t result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str())
-                                : SERIALXMODEMRECEIVE(handle, file.c_str());
+    const int16_t handle = SERIALOPENPORT(1, options.zmodem ? 32767 : 0, 0, 115200, 8, 1, "N", "");
+    int16_t result;
+    if (options.zmodem) {
+        SerialTransferOptions zmodem;
+        SERIALTRANSFERDEFAULTS(&zmodem);
+        zmodem.protocol = SERIAL_PROTOCOL_ZMODEM;
+        zmodem.check = options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CRC;
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        const char* paths[] = {file.c_str()};
+        result = send ? SERIALTRANSFERSEND(handle, paths, 1, &zmodem)
+                      : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &zmodem);
+    } else {
+        result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str()) : SERIALXMODEMRECEIVE(handle, file.c_str());
+    }
     SERIALSHUTDOWN();
     platformStop();
     return result;
@@ -178,12 +197,18 @@ int16_t libraryTransfer(bool send, const std::string& device, const std::string&
 Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::path& folder) {
     const std::vector<uint8_t> data = bench::randomFile(seed, options.maxSize);
     const std::string sendPath = (folder / "send.bin").string();
-    const std::string receivePath = (folder / "received.bin").string();
+    // ZMODEM's receivers write the file under the sender's name, in a folder of their own.
+    const std::filesystem::path in = folder / "in";
+    std::filesystem::remove_all(in);
+    std::filesystem::create_directories(in);
+    const std::string receivePath = options.zmodem ? (in / "send.bin").string() : (folder / "received.bin").string();
     std::filesystem::remove(receivePath);
     std::ofstream(sendPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    const std::string rx = std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
-    const std::string sx = "sx -q send.bin";
+    const std::string rx = options.zmodem ? std::string("cd in && rz -q") + (options.crc ? "" : " -o")
+                                          : std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
+    const std::string sx = options.zmodem ? std::string("sz -q") + (options.crc ? "" : " -o") + " send.bin"
+                                          : "sx -q send.bin";
 
     // Each transfer's terminals have names of their own: a socat that is still ending
     // keeps its link for a moment, and the next transfer must not open that one.
@@ -215,7 +240,7 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         const int a = openTerminal(peer.line());
         {
             const Relay relay(master, a, options.oneIn, seed);
-            result = libraryTransfer(librarySends, name, librarySends ? sendPath : receivePath, hung);
+            result = libraryTransfer(options, librarySends, name, librarySends ? sendPath : receivePath, hung);
             success = result == 1;
             if (librarySends) peer.finish(std::chrono::seconds(15));  // rx writes its file
         }
@@ -223,8 +248,9 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
         close(master);
         close(slave);
     }
-    const Outcome outcome = hung ? Hang : !success ? HonestFailure
-                            : sameFile(readFile(receivePath), data) ? Identical : DifferentFile;
+    const std::vector<uint8_t> got = readFile(receivePath);
+    const bool same = options.zmodem ? got == data : sameFile(got, data);
+    const Outcome outcome = hung ? Hang : !success ? HonestFailure : same ? Identical : DifferentFile;
     if (options.verbose) {
         std::printf("  seed %llu: %zu bytes, result %d, outcome %d\n", static_cast<unsigned long long>(seed),
                     data.size(), result, static_cast<int>(outcome));
@@ -243,6 +269,7 @@ Options parse(int argc, char** argv) {
         }
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (name == "--pair") options.pair = value;
+        else if (name == "--protocol") options.zmodem = value == "zmodem";
         else if (name == "--check") options.crc = value == "crc";
         else if (name == "--rate") options.oneIn = static_cast<uint32_t>(std::stoul(value));
         else if (name == "--transfers") options.transfers = std::stoi(value);
@@ -251,7 +278,8 @@ Options parse(int argc, char** argv) {
     }
     if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
         std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
-                             "[--transfers K] [--max-size BYTES] [--seed S] [--verbose]\n", argv[0]);
+                             "[--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES] [--seed S] "
+                             "[--verbose]\n", argv[0]);
         std::exit(2);
     }
     return options;
@@ -271,9 +299,11 @@ int main(int argc, char** argv) {
         ++counts[runOne(options, bench::mix(options.seed * 7919 + static_cast<uint64_t>(i)), folder)];
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const char* pair = options.pair == "lrzsz" ? "sx -> rx" : options.pair == "send" ? "library -> rx" : "sx -> library";
-    std::printf("%-14s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, options.crc ? "CRC" : "checksum",
-                options.oneIn, static_cast<unsigned long long>(counts[Identical]),
+    const char* pair = options.zmodem
+                           ? (options.pair == "lrzsz" ? "sz -> rz" : options.pair == "send" ? "library -> rz" : "sz -> library")
+                           : (options.pair == "lrzsz" ? "sx -> rx" : options.pair == "send" ? "library -> rx" : "sx -> library");
+    const char* check = options.zmodem ? (options.crc ? "CRC-32" : "CRC-16") : options.crc ? "CRC" : "checksum";
+    std::printf("%-14s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, check, options.oneIn, static_cast<unsigned long long>(counts[Identical]),
                 static_cast<unsigned long long>(counts[HonestFailure]),
                 static_cast<unsigned long long>(counts[DifferentFile]),
                 static_cast<unsigned long long>(counts[Hang]), seconds / options.transfers);

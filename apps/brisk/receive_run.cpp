@@ -30,6 +30,17 @@ void tellBatchFile(int16_t result, const std::function<void(const std::string&)>
 int16_t receiveBatch(ConsoleDesktop& desktop, const ProtocolChoice& choice, int16_t handle,
                      const std::string& folder, const OverwriteRule& rule, bool mapNames,
                      const std::function<void(const std::string&)>& tell) {
+    uint16_t flags = 0;
+    if (rule.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
+    if (mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
+    if (choice.resume) {
+        // Resuming needs the file where it broke off: straight into the folder, where what a
+        // broken-off receive got stays for the next resume.
+        if (rule.force) flags |= SERIAL_TRANSFER_REPLACE;
+        const int16_t result = receiveInto(choice, handle, folder, flags);
+        tellBatchFile(result, tell);
+        return result;
+    }
     std::string error;
     const std::unique_ptr<BatchTarget> batch = BatchTarget::prepare(folder, rule, error);
     if (!batch) {
@@ -37,9 +48,6 @@ int16_t receiveBatch(ConsoleDesktop& desktop, const ProtocolChoice& choice, int1
         return -3;
     }
     desktop.showFileAs(batch->temporaryFolder() + "/", folder + "/");
-    uint16_t flags = 0;
-    if (rule.preserveMode) flags |= SERIAL_TRANSFER_PRESERVE_MODE;
-    if (mapNames) flags |= SERIAL_TRANSFER_MAP_NAMES;
     int16_t result = receiveInto(choice, handle, batch->temporaryFolder(), flags);
     tellBatchFile(result, tell);
     std::vector<std::string> errors;

@@ -1,6 +1,7 @@
 // A receive by the overwrite rule of receive_target.h, for brisk receive and for a receive
-// inside brisk term: one file through a temporary file beside it, or a YMODEM batch through
-// a temporary folder inside the batch's folder.
+// inside brisk term: one file through a temporary file beside it, or a YMODEM or ZMODEM
+// batch through a temporary folder inside the batch's folder (a ZMODEM receive that resumes
+// goes straight into the folder).
 #pragma once
 
 #include <brisklane/console_desktop.hpp>

@@ -56,6 +56,7 @@ struct TermOptions {
     std::string sendProtocol;
     OverwriteRule overwrite;
     bool reconnect = false;
+    bool zmodemAuto = false;  // a ZMODEM sender's start begins the receive into "."
 };
 
 // A transfer asked for in the session.
@@ -131,6 +132,7 @@ struct Terminal {
     bool lost = false;
     bool outputFailed = false;
     bool done = false;
+    std::string arrivedTail;  // the last arrivals' end, where a ZMODEM start may begin
 };
 Terminal* terminal = nullptr;
 
@@ -289,6 +291,28 @@ COMSTAT watchLine(Terminal& t) {
     return status;
 }
 
+// How a ZMODEM sender starts (sz): ZPAD ZPAD ZDLE and a hex ZRQINIT.
+constexpr std::string_view kZmodemStart("**\x18" "B00", 6);
+
+// A ZMODEM sender's start among the arrivals (across runs): with --zmodem-auto the receive
+// into the current folder is queued, else it is offered. The sender repeats its start
+// while it waits, so that the receive may still be asked for by hand.
+void watchForZmodem(Terminal& t, std::string_view bytes) {
+    t.arrivedTail += bytes;
+    const bool started = t.arrivedTail.find(kZmodemStart) != std::string::npos;
+    t.arrivedTail.erase(0, t.arrivedTail.size() > kZmodemStart.size() ? t.arrivedTail.size() - kZmodemStart.size() + 1 : 0);
+    if (!started || t.transferring) return;
+    t.arrivedTail.clear();
+    if (!t.options->zmodemAuto) {
+        const std::string e = t.escape ? keyName(*t.escape) + " R z" : std::string("--zmodem-auto");
+        tell(t, "the far end started a ZMODEM transfer; " + e + " receives it");
+        return;
+    }
+    Work w;
+    w.transfer = TransferAsk{false, protocolNamed("zmodem"), "."};
+    t.work.push_back(std::move(w));
+}
+
 // Takes what has arrived, a few whole runs at a time; true when something came.
 bool takeArrivals(Terminal& t) {
     static char buffer[kRun];
@@ -303,6 +327,7 @@ bool takeArrivals(Terminal& t) {
         t.lastArrived = static_cast<uint8_t>(bytes.back());
         t.counts.received += count;
         t.log.arrived(bytes, platformMicros());
+        watchForZmodem(t, bytes);
         if (!t.screen.show(applyLineMaps(t.imap, bytes))) {
             t.outputFailed = true;
             t.done = true;
@@ -708,6 +733,9 @@ Command addTermCommand(CLI::App& app) {
     command->add_flag("--reconnect", options->reconnect,
                       "when the line is lost, wait for the device to come back and open it "
                       "again with the same settings, instead of ending with status 5");
+    command->add_flag("--zmodem-auto", options->zmodemAuto,
+                      "when the far end starts a ZMODEM send (sz), receive it into the current "
+                      "folder at once; without it the session offers the receive");
     command->add_flag("--force", options->overwrite.force,
                       "a receive in the session may replace a file that exists");
     command->add_flag("--keep-partial", options->overwrite.keepPartial,

@@ -1,7 +1,9 @@
-// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM.
+// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
+// ZMODEM.
 #include <brisklane/transfer.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +20,9 @@
 namespace brisk::app {
 
 namespace {
+
+constexpr int kStreamingQueue = 32767;
+constexpr int kDefaultQueue = 4096;
 
 struct TransferOptions {
     PortCommand port;
@@ -39,10 +44,31 @@ bool queuesRefused(const TransferOptions& options) {
     return refusal.has_value();
 }
 
+// A protocol's name as messages write it: "YMODEM", "ZMODEM".
+std::string upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// A protocol choice that makes no transfer is a usage error.
+bool refused(const ProtocolChoice& choice) {
+    const std::string refusal = protocolRefusal(choice);
+    if (!refusal.empty()) note(refusal);
+    return !refusal.empty();
+}
+
+// The line for a result, and the hint when the far end was found speaking another protocol.
+void reportResult(const TransferOptions& options, Direction direction, int16_t result, FILE* out = stdout) {
+    std::fprintf(out, "%s\n", resultLine(result, transferMeaning(direction, result)).c_str());
+    const std::string hint = farStartHint(options.protocol, result);
+    if (!hint.empty()) note(hint);
+}
+
 int runSend(const TransferOptions& options) {
-    if (queuesRefused(options)) return kExitUsage;
+    if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
-        note("one FILE with " + options.protocol.protocol + "; several files go with --protocol ymodem");
+        note("one FILE with " + options.protocol.protocol +
+             "; several files go with --protocol ymodem or zmodem");
         return kExitUsage;
     }
     std::vector<std::string> files = options.files;
@@ -72,7 +98,7 @@ int runSend(const TransferOptions& options) {
         const EndSignals::Transfer underWay;
         result = sendFiles(options.protocol, *handle, files);
     }
-    std::printf("%s\n", resultLine(result, transferMeaning(Direction::Transmit, result)).c_str());
+    reportResult(options, Direction::Transmit, result);
     if (EndSignals::caught() != 0) return EndSignals::report();
     if (result == SERIAL_TRANSFER_FILE_ERROR) {
         for (const std::string& file : options.files) {
@@ -85,7 +111,7 @@ int runSend(const TransferOptions& options) {
 }
 
 int runReceive(const TransferOptions& options) {
-    if (queuesRefused(options)) return kExitUsage;
+    if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
     std::string target = options.files.front();
     // Onto standard output: the file and nothing else there.
     std::unique_ptr<StdioFile> output;
@@ -93,7 +119,7 @@ int runReceive(const TransferOptions& options) {
     if (target == kStdio) {
         std::string error;
         if (options.protocol.batch()) {
-            note("a YMODEM batch is received into a folder, not onto standard output");
+            note("a " + upper(options.protocol.protocol) + " batch is received into a folder, not onto standard output");
             return kExitUsage;
         }
         if (!(output = StdioFile::create("received", error))) {
@@ -104,7 +130,7 @@ int runReceive(const TransferOptions& options) {
     }
     if (options.protocol.batch()) {
         if (!std::filesystem::is_directory(target)) {
-            note(target + ": not a folder; a YMODEM batch is received into a folder");
+            note(target + ": not a folder; a " + upper(options.protocol.protocol) + " batch is received into a folder");
             return kExitUsage;
         }
     } else if (const std::optional<std::string> refusal = overwriteRefusal(target, options.overwrite)) {
@@ -129,7 +155,7 @@ int runReceive(const TransferOptions& options) {
         note("standard output: " + error);
         result = -3;
     }
-    std::fprintf(said, "%s\n", resultLine(result, transferMeaning(Direction::Receive, result)).c_str());
+    reportResult(options, Direction::Receive, result, said);
     if (EndSignals::caught() != 0) return EndSignals::report();
     if (result != SERIAL_TRANSFER_OK && reportIfLost(options.port, *handle)) return kExitLost;
     if (!session.finishPeer()) return kExitSetup;
@@ -142,21 +168,22 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     CLI::App* command = app.add_subcommand(
         transmit ? "send" : "receive",
         transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
-                   "several files with YMODEM"
+                   "several files with YMODEM or ZMODEM"
                  : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
-                   "keeping the fill bytes of the last block; or a YMODEM batch into DIR, each "
-                   "file under its sender's name and at its exact size");
+                   "keeping the fill bytes of the last block; or a YMODEM or ZMODEM batch into "
+                   "DIR, each file under its sender's name and at its exact size (ZMODEM: and "
+                   "with its time)");
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
         command->add_option("FILE", options->files,
-                            "the file to send (ymodem: the files); - sends standard input")
+                            "the file to send (ymodem, zmodem: the files); - sends standard input")
             ->required();
         command->add_option("--name", options->name,
                             "the name standard input goes under with ymodem (default stdin)");
     } else {
         command->add_option("FILE", options->files,
-                            "the file to write, - for standard output (ymodem: the folder, DIR)")
+                            "the file to write, - for standard output (ymodem, zmodem: the folder, DIR)")
             ->required()
             ->expected(1);
     }
@@ -186,7 +213,12 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "data ends short of the size its sender declared fails it too (status 20). A symbolic "
         "link is replaced only when it is FILE itself and --force is given (the link, not "
         "what it points to); a file of a batch never replaces one. Each file of a batch "
-        "takes the modification time its sender gave. ") +
+        "takes the modification time its sender gave. ZMODEM goes the same way, except that "
+        "with --resume it writes straight into DIR: a file of DIR shorter than the one sent "
+        "is continued from its length, one as long is skipped, and what a broken-off receive "
+        "got stays in DIR for the next --resume. Without --protocol, a receive that finds the "
+        "far end starting a ZMODEM send says so. A ZMODEM receive opens the line with a "
+        "receive queue of 32767 bytes unless --queue says otherwise. ") +
         "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
@@ -194,7 +226,14 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
         "cancels the transfer.");
     if (transmit) return {command, [options] { return runSend(*options); }};
-    return {command, [options] { return runReceive(*options); }};
+    return {command, [options] {
+        // ZMODEM streams: a receive queue of 4096 bytes overflows while the file is written
+        // or the line delivers a burst, so that it takes the largest unless told.
+        if (options->protocol.zmodem() && options->port.line.queues.empty()) {
+            options->port.line.queues = {kStreamingQueue, kDefaultQueue};
+        }
+        return runReceive(*options);
+    }};
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ SerialTransferOptions optionsFor(int16_t protocol, bool paced) {
 
 // The library's extended transfer in protocol P.
 template <int16_t P>
-int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool paced,
-                     uint16_t flags) {
+int16_t extendedSend(int16_t handle, const std::vector<std::string>& files, bool paced, uint16_t flags) {
     std::vector<const char*> paths;
     for (const std::string& file : files) paths.push_back(file.c_str());
     SerialTransferOptions options = optionsFor(P, paced);
@@ -34,8 +33,7 @@ int16_t extendedReceive(int16_t handle, const std::string& path, bool paced, uin
 }
 
 // Paced XMODEM is exactly what an API client gets from the exported calls.
-int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool paced,
-                   uint16_t flags) {
+int16_t xmodemSend(int16_t handle, const std::vector<std::string>& files, bool paced, uint16_t flags) {
     if (paced) return SERIALXMODEMTRANSMIT(handle, files.front().c_str());
     return extendedSend<SERIAL_PROTOCOL_XMODEM>(handle, files, paced, flags);
 }
@@ -54,6 +52,8 @@ const std::vector<TransferProtocol>& transferProtocols() {
          extendedSend<SERIAL_PROTOCOL_XMODEM_1K>, extendedReceive<SERIAL_PROTOCOL_XMODEM_1K>},
         {"ymodem", 'y', true, "a batch of files with their names and exact sizes", 1024,
          extendedSend<SERIAL_PROTOCOL_YMODEM>, extendedReceive<SERIAL_PROTOCOL_YMODEM>},
+        {"zmodem", 'z', true, "streamed, files with names, sizes and times, resumable", 1024,
+         extendedSend<SERIAL_PROTOCOL_ZMODEM>, extendedReceive<SERIAL_PROTOCOL_ZMODEM>},
     };
     return table;
 }
@@ -85,11 +85,38 @@ void addProtocolOptions(CLI::App& command, ProtocolChoice& choice) {
     }
     command.add_option("--protocol", choice.protocol, help)
         ->check(CLI::IsMember(protocolNames()))
+        ->each([&choice](const std::string&) { choice.chosen = true; })
         ->capture_default_str();
     command.add_flag("--paced", choice.paced,
                      "look for each answer every 50 ms, as the library's exported XMODEM calls "
                      "do (with xmodem: those calls themselves); without it an answer is taken "
                      "the moment it arrives");
+    command.add_flag("--resume", choice.resume,
+                     "zmodem: continue a file that the receiver holds shorter, from its length "
+                     "(sz -r / rz -r)");
+    command.add_flag("--escape-all", choice.escapeAll,
+                     "zmodem: escape every control byte on the line, and ask the other side to "
+                     "(sz -e / rz -e)");
+}
+
+uint16_t ProtocolChoice::flags() const {
+    uint16_t chosen = 0;
+    if (resume) chosen |= SERIAL_TRANSFER_RESUME;
+    if (escapeAll) chosen |= SERIAL_TRANSFER_ESCAPE_ALL;
+    return chosen;
+}
+
+std::string protocolRefusal(const ProtocolChoice& choice) {
+    if (!choice.zmodem() && (choice.resume || choice.escapeAll)) {
+        return std::string(choice.resume ? "--resume" : "--escape-all") + " goes with --protocol zmodem";
+    }
+    if (choice.zmodem() && choice.paced) return "--paced does not go with zmodem, which streams";
+    return {};
+}
+
+std::string farStartHint(const ProtocolChoice& choice, int16_t result) {
+    if (choice.chosen || result != -6 || SERIALTRANSFERFARSTART() != SERIAL_PROTOCOL_ZMODEM) return {};
+    return "the far end started a ZMODEM transfer; use --protocol zmodem";
 }
 
 int largestBlockFrame(const ProtocolChoice& choice) {
@@ -98,7 +125,7 @@ int largestBlockFrame(const ProtocolChoice& choice) {
 }
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files) {
-    return choice.entry().send(handle, files, choice.paced, 0);
+    return choice.entry().send(handle, files, choice.paced, choice.flags());
 }
 
 uint16_t invitationRead(int16_t lastByte) {
@@ -111,7 +138,7 @@ uint16_t invitationRead(int16_t lastByte) {
 
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags) {
-    return choice.entry().receive(handle, path, choice.paced, flags);
+    return choice.entry().receive(handle, path, choice.paced, flags | choice.flags());
 }
 
 }  // namespace brisk::app

@@ -6,7 +6,8 @@
 //
 // XMODEM, XMODEM-1K and YMODEM take answers the moment they arrive (the library's extended
 // transfer), or, with --paced, the steps of the library's exported XMODEM calls with their
-// 50 ms answer polling.
+// 50 ms answer polling. ZMODEM streams, always with the prompt wait; --resume and
+// --escape-all are its own.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -17,17 +18,17 @@
 namespace brisk::app {
 
 struct TransferProtocol {
-    std::string name;         // xmodem, xmodem-1k, ymodem
+    std::string name;         // xmodem, xmodem-1k, ymodem, zmodem
     char key;                 // picks it when brisk term asks
     bool batch;               // named files: a receive goes into a folder
     std::string description;  // for --help
     int largestBlock;         // data bytes of its largest block
     // The library's result for sending `files` (one unless batch) or receiving into `path`
-    // (a file; the batch's folder, where a file that exists is refused unless `flags` has
-    // SERIAL_TRANSFER_REPLACE). A send's `flags` may tell of an invitation read before it
-    // (invitationRead); the exported paced XMODEM call takes no flags.
-    int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced,
-                    uint16_t flags);
+    // (a file; the batch's folder, where a file that exists is refused, or with ZMODEM
+    // skipped, unless `flags` has SERIAL_TRANSFER_REPLACE), with SERIAL_TRANSFER_ `flags`;
+    // a send's may tell of an invitation read before it (invitationRead). The exported
+    // paced XMODEM call takes no flags.
+    int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced, uint16_t flags);
     int16_t (*receive)(int16_t handle, const std::string& path, bool paced, uint16_t flags);
 };
 
@@ -41,13 +42,25 @@ std::vector<std::string> protocolNames();
 struct ProtocolChoice {
     std::string protocol = "xmodem";
     bool paced = false;
+    bool chosen = false;     // --protocol was given
+    bool resume = false;     // zmodem: continue files held shorter
+    bool escapeAll = false;  // zmodem: escape every control byte
 
     const TransferProtocol& entry() const { return *protocolNamed(protocol); }
     bool batch() const { return entry().batch; }
+    bool zmodem() const { return protocol == "zmodem"; }
+    // SERIAL_TRANSFER_RESUME and SERIAL_TRANSFER_ESCAPE_ALL as chosen.
+    uint16_t flags() const;
 };
 
-// --protocol and --paced.
+// --protocol, --paced, --resume and --escape-all (the last two only with zmodem).
 void addProtocolOptions(CLI::App& command, ProtocolChoice& choice);
+// Why the choice makes no transfer ("" when it does): a ZMODEM option without zmodem,
+// zmodem with --paced.
+std::string protocolRefusal(const ProtocolChoice& choice);
+// After a receive that got no start with the protocol left at its default: what the far
+// end was found to start instead, as a line for the user ("" when nothing was seen).
+std::string farStartHint(const ProtocolChoice& choice, int16_t result);
 
 // The bytes of the protocol's largest block on the line (start, numbers, data, CRC): each
 // queue must hold one, as the paced calls send and take a block whole.

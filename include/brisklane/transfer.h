@@ -6,7 +6,8 @@
  *
  *   protocol     XMODEM (128-byte blocks), XMODEM-1K (1024-byte STX blocks, 128-byte blocks
  *                for a short tail) or YMODEM batch (a block 0 with each file's name and
- *                exact size, several files, an empty block 0 to close the batch)
+ *                exact size, several files, an empty block 0 to close the batch), or
+ *                ZMODEM (below)
  *   check        CRC-16, the 8-bit checksum, or the receiver's choice (the receiver asks
  *                for CRC first, then for the checksum; the sender takes what it is asked)
  *   blockSize    the sender's block: 128 or 1024, 0 for the protocol's (128 for XMODEM,
@@ -15,16 +16,19 @@
  *   answerWait   PROMPT: a wait for an answer or a block ends the moment its bytes arrive,
  *                the thread sleeping on the device meanwhile, and whole blocks move per
  *                device call; PACED: the exported calls' steps, polling every 50 ms
- *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM receive may replace a file that exists
- *                SERIAL_TRANSFER_PRESERVE_MODE: a YMODEM receive gives each file the
- *                permissions its block 0 sent (never setuid, setgid or sticky)
- *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM receive writes a name's control
- *                bytes as '_' instead of refusing the name
- *                SERIAL_TRANSFER_INVITED_CRC, SERIAL_TRANSFER_INVITED_CHECKSUM: a send
- *                whose caller read the line itself (a terminal) and found the receiver's
- *                invitation, C or NAK, the last byte before the call: it counts as an
- *                invitation still waiting, so the first block goes at once, unless bytes
- *                newer than it are waiting; both flags together make no transfer
+ *   flags        SERIAL_TRANSFER_REPLACE: a YMODEM or ZMODEM receive may replace a file
+ *                that exists
+ *                SERIAL_TRANSFER_PRESERVE_MODE: a YMODEM or ZMODEM receive gives each
+ *                file the permissions its sender sent (never setuid, setgid or sticky)
+ *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM or ZMODEM receive writes a name's
+ *                control bytes as '_' instead of refusing the name
+ *                SERIAL_TRANSFER_RESUME and SERIAL_TRANSFER_ESCAPE_ALL (ZMODEM, below)
+ *                SERIAL_TRANSFER_INVITED_CRC, SERIAL_TRANSFER_INVITED_CHECKSUM: an
+ *                XMODEM or YMODEM send whose caller read the line itself (a terminal)
+ *                and found the receiver's invitation, C or NAK, the last byte before the
+ *                call: it counts as an invitation still waiting, so the first block goes
+ *                at once, unless bytes newer than it are waiting; a ZMODEM send, which
+ *                starts on the receiver's ZRINIT, passes over them
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
@@ -56,20 +60,38 @@
  * modification time and the mode of each file. SERIALTRANSFERLASTFILE tells which file a
  * refused name or a short file was.
  *
+ * ZMODEM: a session of any number of files, each with its name, size and modification
+ * time, the data streamed in subpackets of `blockSize` bytes (0: 1024) without waiting for
+ * answers, except where the receiver's announced buffer is full. The check is CRC-32 when
+ * both ends can (SERIAL_CHECK_RECEIVER_CHOICE) or CRC-16 (SERIAL_CHECK_CRC); the checksum
+ * and the paced wait are refused (-7). The receiver names the position to go on from after
+ * damage (ZRPOS); a header or subpacket byte is awaited 10 s and 10 tries are made, as
+ * lrzsz does. Five CANs in a row from the other side end the transfer (-5); a cancel from
+ * this side sends eight CANs and eight backspaces. The receive writes each file into the
+ * folder `path` under the sender's name (a name that is absolute or has a ".." part: -8)
+ * and gives it the sender's modification time. A file that exists is skipped (ZSKIP: the
+ * sender goes on with the next, the receive ends with -3 when the rest arrived), unless
+ * SERIAL_TRANSFER_REPLACE. SERIAL_TRANSFER_RESUME: a receive continues a file that exists
+ * and is shorter than the one offered, from its length (a file as long or longer is
+ * skipped as whole), as it does when the sender asks for it; a send asks the receiver for
+ * that (lrzsz's sz -r). SERIAL_TRANSFER_ESCAPE_ALL: every control byte is escaped on the
+ * line, and the other side is asked to do the same (sz -e, rz -e).
+ *
  * Results, as for the exported calls (named SERIAL_TRANSFER_ below):
  *    1 OK                every file sent / received
  *    0 OUT_OF_SEQUENCE   (receive) a sound block out of sequence
  *   -1 NOT_STARTED       not started, or the progress dialog could not be made
  *   -2 RUNNING           another transfer is running
  *   -3 FILE_ERROR        a file could not be opened, created or written (or, YMODEM
- *                        receive, exists)
+ *                        receive, exists; ZMODEM receive, exists and was skipped)
  *   -4 CANCELLED         cancelled by the user or the client
  *   -5 PEER_CANCELLED    the other side cancelled
  *   -6 TIMED_OUT         no start, too many errors, time-out, or the device was lost
  *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
- *                        block size, YMODEM with the checksum, both invitation flags, or
- *                        a send of XMODEM with other than one file
- *   -8 NAME_REFUSED      (YMODEM receive) a file name that would leave the folder, or
+ *                        block size, YMODEM or ZMODEM with the checksum, ZMODEM with
+ *                        the paced wait, a ZMODEM flag with another protocol, both
+ *                        invitation flags, or a send of XMODEM with other than one file
+ *   -8 NAME_REFUSED      (YMODEM, ZMODEM receive) a file name that would leave the folder, or
  *                        holds a control byte
  *   -9 NO_END            (prompt send) the receiver never acknowledged the end of the file
  *  -10 SHORT_FILE        (YMODEM receive) a file ended short of the size its block 0
@@ -88,6 +110,7 @@ extern "C" {
 #define SERIAL_PROTOCOL_XMODEM 0
 #define SERIAL_PROTOCOL_XMODEM_1K 1
 #define SERIAL_PROTOCOL_YMODEM 2
+#define SERIAL_PROTOCOL_ZMODEM 3
 
 #define SERIAL_CHECK_RECEIVER_CHOICE 0
 #define SERIAL_CHECK_CRC 1
@@ -99,8 +122,10 @@ extern "C" {
 #define SERIAL_TRANSFER_REPLACE 0x0001
 #define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
 #define SERIAL_TRANSFER_MAP_NAMES 0x0004
-#define SERIAL_TRANSFER_INVITED_CRC 0x0008
-#define SERIAL_TRANSFER_INVITED_CHECKSUM 0x0010
+#define SERIAL_TRANSFER_RESUME 0x0008     /* ZMODEM: continue a file held shorter */
+#define SERIAL_TRANSFER_ESCAPE_ALL 0x0010 /* ZMODEM: escape every control byte */
+#define SERIAL_TRANSFER_INVITED_CRC 0x0020      /* a send: C read last before the call */
+#define SERIAL_TRANSFER_INVITED_CHECKSUM 0x0040 /* a send: NAK read last before it */
 
 /* The protocol's control bytes, as the engines send them and a desktop's view of the
  * monitor reads them. */
@@ -139,17 +164,23 @@ typedef struct SerialTransferOptions {
  * the prompt wait, no flags. Nothing for a null pointer. */
 BRISK_API void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
-/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM, which
- * sends each under its last path part). A null `options` means the defaults. */
+/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
+ * ZMODEM, which send each under its last path part). A null `options` means the defaults. */
 BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
                                      const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
- * when it exists), the folder to write the batch into for YMODEM. */
+ * when it exists), the folder to write the batch into for YMODEM and ZMODEM. */
 BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                                         const SerialTransferOptions* options);
 
-/* The file named by the last YMODEM block 0 that a receive took. */
+/* After a receive that ended without a start (-6): SERIAL_PROTOCOL_ZMODEM when, while the
+ * prompt wait invited an XMODEM or YMODEM sender, the other side sent a ZMODEM sender's
+ * ZRQINIT instead (such a sender never answers the invitations, so the invitations end
+ * there); -1 otherwise. */
+BRISK_API int16_t SERIALTRANSFERFARSTART(void);
+
+/* The file named by the last YMODEM block 0 (or ZMODEM ZFILE) that a receive took. */
 typedef struct SerialTransferFile {
     char name[256];    /* as the sender gave it (cut to 255 bytes), "" when none came */
     int32_t declared;  /* the size block 0 declared, -1 when it declared none */

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DialTextTooLong", {"dial", "COM1", std::string(32, '5')}, "31 characters"},
         Refusal{"VirtualClockOnRealPort", {"term", "COM1", "--virtual-clock"}, "simulated"},
         Refusal{"AnswerMaybe", {"term", "COM1", "--answer", "maybe"}, "--answer"},
-        Refusal{"UnknownProtocol", {"send", "COM1", "a.bin", "--protocol", "zmodem"}, "--protocol"},
+        Refusal{"UnknownProtocol", {"send", "COM1", "a.bin", "--protocol", "smodem"}, "--protocol"},
         Refusal{"SeveralFilesWithXmodem", {"send", "COM1", "a.bin", "b.bin"}, "ymodem"},
         Refusal{"BatchIntoNoFolder", {"receive", "--protocol", "ymodem", "COM1", "/no/such/folder"},
                 "not a folder"}),

@@ -404,7 +404,7 @@ SerialTransferOptions with(SerialTransferOptions o, int16_t SerialTransferOption
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedOptions,
     ::testing::Values(
-        Refused{"UnknownProtocol", with(transferOptions(0), &SerialTransferOptions::protocol, 3)},
+        Refused{"UnknownProtocol", with(transferOptions(0), &SerialTransferOptions::protocol, 99)},
         Refused{"UnknownCheck", with(transferOptions(0), &SerialTransferOptions::check, 7)},
         Refused{"OddBlockSize", with(transferOptions(0), &SerialTransferOptions::blockSize, 512)},
         Refused{"UnknownWait", with(transferOptions(0), &SerialTransferOptions::answerWait, 2)},

@@ -79,6 +79,9 @@ struct LibraryState {
     // Beyond the described record: set once a status query of the transfer's device reports
     // it lost (CE_IOE), so that the engines end at once instead of waiting out their limits.
     int16_t transferLost = 0;
+    // Beyond it too: the protocol the other side was found starting instead while a prompt
+    // receive invited its sender (SERIAL_PROTOCOL_ZMODEM), -1 when none.
+    int16_t farStart = -1;
     DCB savedDcb = {};
     DCB workDcb = {};
     uint8_t blockBuffer[kBlockBufferSize] = {};

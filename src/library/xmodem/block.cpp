@@ -38,9 +38,10 @@ uint8_t checksum(const uint8_t* data, int count) {
     return sum;
 }
 
-uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count) {
-    uint16_t reg = 0;
-    for (uint16_t i = 0; i < count; ++i) reg = crcStep(reg, bytes[i]);
+uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count) { return crc16Update(0, bytes, count); }
+
+uint16_t crc16Update(uint16_t reg, const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) reg = crcStep(reg, bytes[i]);
     return reg;
 }
 

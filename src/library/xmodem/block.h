@@ -4,6 +4,7 @@
 
 #include <brisklane/transfer.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace brisk::xmodem {
@@ -35,6 +36,8 @@ uint8_t checksum(const uint8_t* data, int count);
 // bottom): fed with the data followed by two zero bytes (as blockBuffer holds them) it gives
 // CRC-16/XMODEM of the data alone.
 uint16_t crc16Xmodem(const uint8_t* bytes, uint16_t count);
+// The same register carried on over `count` more bytes, for a check fed in pieces.
+uint16_t crc16Update(uint16_t reg, const uint8_t* bytes, size_t count);
 // Completes a short last block: SUB right after its `count` bytes, then zeros to byte 128.
 void padBlock(uint8_t* data, int count);
 // The same for a block of `size` data bytes.

@@ -2,6 +2,9 @@
 
 #include <brisklane/comm.h>
 
+#include <optional>
+#include <vector>
+
 #include <brisklane/platform.h>
 
 #include "library/core/library_state.h"
@@ -101,18 +104,22 @@ int16_t writeByte(int16_t handle, uint16_t value) {
 int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
     LibraryState& s = state();
     int sent = 0;
-    uint32_t lastProgress = GetTickCount();
+    // The clock is read only once the queue stops taking bytes: a streaming sender's many
+    // writes would otherwise read one tick again and again, and the tick count makes such a
+    // reader wait for the next one.
+    std::optional<uint32_t> stalledSince;
     while (sent < count) {
         const int n = moved(handle, WriteComm(handle, bytes + sent, static_cast<int16_t>(count - sent)));
         logBytes(bytes + sent, n);
         sent += n;
         if (n > 0) {
-            lastProgress = GetTickCount();
+            stalledSince.reset();
             continue;
         }
+        if (!stalledSince) stalledSince = GetTickCount();
         bytesWaiting(handle);
-        if (s.transferLost || timeElapsed(lastProgress, kStalledWriteLimit)) break;
-        pumpOne(lastProgress + kStalledWriteLimit);
+        if (s.transferLost || timeElapsed(*stalledSince, kStalledWriteLimit)) break;
+        pumpOne(*stalledSince + kStalledWriteLimit);
     }
     return sent;
 }
@@ -135,13 +142,28 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
     return got;
 }
 
-int16_t dropWaiting(int16_t handle) {
+int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms) {
+    const auto rest = [&](int from) {
+        const int n = moved(handle, ReadComm(handle, out + from, static_cast<int16_t>(count - from)));
+        logBytes(out + from, n);
+        return n;
+    };
+    const int queued = rest(0);
+    if (queued > 0 || ms == 0) return queued;
+    const int16_t first = readByteWithin(handle, ms, AnswerWait::Prompt);  // logged there
+    if (first < 0) return 0;
+    out[0] = static_cast<uint8_t>(first);
+    return count > 1 ? 1 + rest(1) : 1;
+}
+
+int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped) {
     uint8_t bytes[256];
     int16_t last = -1;
     for (;;) {
         const int n = moved(handle, ReadComm(handle, bytes, static_cast<int16_t>(sizeof bytes)));
         if (n <= 0) return last;
         logBytes(bytes, n);
+        if (dropped != nullptr) dropped->insert(dropped->end(), bytes, bytes + n);
         last = bytes[n - 1];
     }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace brisk::xmodem {
 
@@ -35,12 +36,18 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count);
 // Reads `count` bytes into `out` as they arrive, until `gapMs` pass without a byte, a
 // cancel is requested or the device is lost. The count read.
 int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs);
+// Reads what the receive queue holds, up to `count` bytes, into `out`; when it holds nothing,
+// waits promptly up to `ms` for a byte. With 0 it neither waits nor asks the device's status,
+// so that a streaming engine may look between its writes at no cost. The count read, 0 when
+// nothing came in time, a cancel was requested or the device is lost.
+int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms);
 // Reads and drops what arrives until the line has been quiet a moment (at most 5 s, less
 // when the device is lost): the rest of a bad block that is still on its way.
 void dropUntilQuiet(int16_t handle, AnswerWait wait);
 // Reads and drops what is in the receive queue now, without waiting: what the other side
-// said before it was asked. The last byte dropped, -1 when there was none.
-int16_t dropWaiting(int16_t handle);
+// said before it was asked, kept in `dropped` when given. The last byte dropped, -1 when
+// there was none.
+int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped = nullptr);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws

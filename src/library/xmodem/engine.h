@@ -13,7 +13,7 @@
 
 namespace brisk::xmodem {
 
-enum class Protocol { Xmodem, Xmodem1k, Ymodem };
+enum class Protocol { Xmodem, Xmodem1k, Ymodem, Zmodem };
 enum class Check { ReceiverChoice, Crc, Checksum };
 
 struct EngineOptions {
@@ -21,9 +21,11 @@ struct EngineOptions {
     Check check = Check::ReceiverChoice;
     int blockSize = 128;  // the sender's block, 128 or 1024
     AnswerWait wait = AnswerWait::Paced;
-    bool replace = false;  // a YMODEM receive may replace an existing file
+    bool replace = false;  // a YMODEM or ZMODEM receive may replace an existing file
     bool preserveMode = false;  // ... gives a file the mode its block 0 sent
     bool mapNames = false;      // ... writes a name's control bytes as '_'
+    bool resume = false;     // ZMODEM: a file held shorter is continued (crash recovery)
+    bool escapeAll = false;  // ZMODEM: every control byte escaped on the line
     // The receiver's invitation (C or NAK) that the caller read as the last byte before a
     // send, -1 for none: it stands as one still waiting would.
     int16_t invitation = -1;

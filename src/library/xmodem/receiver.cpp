@@ -16,6 +16,7 @@
 #include "library/xmodem/block.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
+#include "library/xmodem/file_sink.h"
 #include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
@@ -23,6 +24,12 @@ namespace brisk::xmodem {
 namespace {
 
 constexpr int16_t kCrcInvitations = 2;
+constexpr uint8_t kZmodemPad = '*';  // a ZMODEM header's first byte
+// How a ZMODEM sender's ZRQINIT begins: ZPAD ZPAD ZDLE, a hex header of type 0.
+constexpr uint8_t kZmodemRequest[] = {kZmodemPad, kZmodemPad, CAN, 'B', '0', '0'};
+// In place of an answer to an invitation: a ZMODEM sender's ZRQINIT.
+constexpr int16_t kZmodemStart = -2;
+constexpr uint32_t kZmodemGap = 500;  // between the bytes of one ZRQINIT, at any rate
 constexpr uint32_t kInvitationWait = 4000;
 // The prompt wait invites for this long, whatever else arrives, and takes a CAN only when a
 // second one follows within kCanPairWait.
@@ -38,8 +45,6 @@ constexpr uint32_t kBlockGap = 5000;
 // "EOT" was the number byte of a block whose header was lost on the line (block 4's number
 // is EOT's code), so it is a bad block, not the end of the file.
 constexpr uint32_t kEotQuiet = 100;
-// What the prompt receive gathers before it writes to the file.
-constexpr size_t kFileBuffer = 32 * 1024;
 // In place of a header: the file could not be created or written; the name was refused;
 // no block in answer to the invitations: -6 whatever else happened.
 constexpr int16_t kFileFailed = SERIAL_TRANSFER_FILE_ERROR;
@@ -61,78 +66,6 @@ bool damaged(const ReceivedBlock& block) {
     return !block.complete || block.complement != static_cast<uint8_t>(255 - block.number) ||
            !block.checkMatches;
 }
-
-// Where the data of accepted blocks goes.
-class BlockSink {
-public:
-    enum class Stored {
-        Kept,     // on to the next block
-        Last,     // the block stands alone (a YMODEM block 0): the run ends after its ACK
-        Failed,   // the file could not take it
-        Refused,  // the block names a file that may not be written
-    };
-    virtual ~BlockSink() = default;
-    virtual Stored store(const uint8_t* data, int size, bool repeat) = 0;
-    // Everything stored is where it belongs (before the EOT is acknowledged).
-    virtual bool finish() { return true; }
-    // The file has all the size its sender declared.
-    virtual bool whole() const { return true; }
-};
-
-// The file being received: each block written whole, or, when the sender declared the
-// size, only up to it. A repeat goes over the block written last. The blocks are written a
-// buffer's worth at a time (a transfer that ends early still writes what was acknowledged);
-// with a buffer of 0, as the classic receive has it, each block at once, so that a block the
-// file cannot take is the one that cancels.
-class FileSink final : public BlockSink {
-public:
-    FileSink(HFILE file, LONG size, size_t buffer) : file_(file), left_(size), buffer_(buffer) {}
-    ~FileSink() override { flush(); }
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    Stored store(const uint8_t* data, int size, bool repeat) override {
-        const bool sized = left_ != BatchHeader::kSizeUnknown;
-        if (repeat) {
-            if (lastPending_) {
-                pending_.resize(pending_.size() - static_cast<size_t>(lastWritten_));
-            } else if (_llseek(file_, -lastWritten_, SEEK_FROM_CURRENT) == -1) {
-                return Stored::Failed;
-            }
-            if (sized) left_ += lastWritten_;
-        }
-        const LONG count = sized ? std::min<LONG>(size, left_) : size;
-        if (repeat) stored_ -= lastWritten_;
-        stored_ += count;
-        lastWritten_ = count;
-        if (sized) left_ -= count;
-        if (count > 0) pending_.insert(pending_.end(), data, data + count);
-        lastPending_ = true;
-        return pending_.size() < buffer_ || flush() ? Stored::Kept : Stored::Failed;
-    }
-
-    bool finish() override { return flush(); }
-    bool whole() const override { return left_ == BatchHeader::kSizeUnknown || left_ == 0; }
-    LONG stored() const { return stored_; }
-
-private:
-    bool flush() {
-        if (pending_.empty()) return true;
-        const auto count = static_cast<UINT>(pending_.size());
-        const bool written = _lwrite(file_, pending_.data(), count) == count;
-        pending_.clear();
-        lastPending_ = false;
-        return written;
-    }
-
-    HFILE file_;
-    LONG left_;
-    size_t buffer_;
-    std::vector<uint8_t> pending_;
-    bool lastPending_ = false;  // the block stored last is still in pending_
-    LONG lastWritten_ = 0;
-    LONG stored_ = 0;  // the file's bytes so far
-};
 
 // A YMODEM block 0: the next file of the batch, created inside the folder, or the end.
 class HeaderSink final : public BlockSink {
@@ -199,6 +132,7 @@ private:
     int blockSizeOf(int16_t header) const;
     ReceivedBlock readBlock(int size, uint8_t* data);
     bool eotStandsAlone();
+    bool zmodemSenderFollows();
     void reject(uint8_t code) { replyError(code, options_.wait); }
 
     int16_t handle_;
@@ -245,6 +179,7 @@ int16_t Receiver::invitationAnswer() {
         if (waited >= kInvitationWait) return -1;
         const int16_t read = readByteWithin(handle_, kInvitationWait - waited, options_.wait);
         if (read == -1 || blockSizeOf(read) != 0 || read == EOT || read == CAN) return read;
+        if (read == kZmodemPad && zmodemSenderFollows()) return kZmodemStart;
     }
 }
 
@@ -276,6 +211,12 @@ Invited Receiver::invite(bool oneEotEnds) {
             header_ = CAN;
             return Invited::Cancelled;
         }
+        if (answer == kZmodemStart) {
+            // It waits for a ZMODEM receiver and never answers an invitation.
+            s.farStart = SERIAL_PROTOCOL_ZMODEM;
+            s.retryCount = kRetryLimit;
+            break;
+        }
         if (answer != -1) {
             eotAnswered = eot;
             // The paced wait lets the rest of what came pass; the prompt one has passed over
@@ -286,6 +227,16 @@ Invited Receiver::invite(bool oneEotEnds) {
     }
     if (!s.cancelRequested) s.retryCount = kRetryLimit;  // no start
     return Invited::Nothing;
+}
+
+// After a '*': the rest of a ZMODEM sender's ZRQINIT ("**", ZDLE, 'B', "00"), which it
+// sends in one piece, so that its bytes follow at the line's pace. What is read is dropped
+// either way: a '*' starts no block.
+bool Receiver::zmodemSenderFollows() {
+    constexpr size_t kRest = sizeof kZmodemRequest - 1;
+    uint8_t queued[kRest];
+    const int got = readBytes(handle_, queued, kRest, kZmodemGap);
+    return got == static_cast<int>(kRest) && std::memcmp(queued, kZmodemRequest + 1, kRest) == 0;
 }
 
 // A sender waits for the answer to its EOT: the line stays quiet behind it.
@@ -493,6 +444,7 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
 }  // namespace
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
+    state().farStart = -1;
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
     if (!batch && file == HFILE_ERROR) return SERIAL_TRANSFER_FILE_ERROR;
@@ -500,8 +452,19 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         if (!batch) _lclose(file);
         return SERIAL_TRANSFER_NOT_STARTED;
     }
-    // What arrived before the prompt receive began (a banner, an echo) starts no block.
-    if (options.prompt()) dropWaiting(handle);
+    // What arrived before the prompt receive began (a banner, an echo) starts no block. A
+    // ZMODEM sender's ZRQINIT among it ends a receive of one file before any invitation:
+    // such a sender answers the letter C with a YMODEM batch instead.
+    std::vector<uint8_t> early;
+    if (options.prompt()) dropWaiting(handle, &early);
+    if (std::search(early.begin(), early.end(), std::begin(kZmodemRequest), std::end(kZmodemRequest)) != early.end()) {
+        state().farStart = SERIAL_PROTOCOL_ZMODEM;
+        if (!batch) {
+            endTransfer();
+            _lclose(file);
+            return -6;
+        }
+    }
     Receiver receiver(handle, options);
     state().lastFile = {};
     state().lastFile.declared = BatchHeader::kSizeUnknown;

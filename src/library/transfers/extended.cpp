@@ -1,5 +1,5 @@
-// The extended transfer: the one engine run with the caller's protocol, check, block size
-// and answer wait, beside the exported XMODEM calls.
+// The extended transfer: the engines run with the caller's protocol, check, block size and
+// answer wait, beside the exported XMODEM calls. It stands above both engines' folders.
 #include <brisklane/transfer.h>
 
 #include <optional>
@@ -8,6 +8,7 @@
 #include "library/xmodem/block.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/transfer.h"
+#include "library/zmodem/zmodem.h"
 
 namespace brisk::xmodem {
 
@@ -28,19 +29,22 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     case SERIAL_PROTOCOL_YMODEM:
         options.protocol = Protocol::Ymodem;
         break;
+    case SERIAL_PROTOCOL_ZMODEM:
+        options.protocol = Protocol::Zmodem;
+        break;
     default:
         return std::nullopt;
     }
     switch (chosen.check) {
     case SERIAL_CHECK_RECEIVER_CHOICE:
-        // YMODEM is CRC throughout.
+        // YMODEM is CRC throughout; ZMODEM is CRC-32 where both ends can.
         options.check = options.protocol == Protocol::Ymodem ? Check::Crc : Check::ReceiverChoice;
         break;
     case SERIAL_CHECK_CRC:
         options.check = Check::Crc;
         break;
     case SERIAL_CHECK_CHECKSUM:
-        if (options.protocol == Protocol::Ymodem) return std::nullopt;
+        if (options.protocol == Protocol::Ymodem || options.protocol == Protocol::Zmodem) return std::nullopt;
         options.check = Check::Checksum;
         break;
     default:
@@ -57,9 +61,14 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
         return std::nullopt;
     }
     options.wait = chosen.answerWait == SERIAL_WAIT_PROMPT ? AnswerWait::Prompt : AnswerWait::Paced;
+    // ZMODEM streams: a wait polled every 50 ms has no place in it.
+    if (options.protocol == Protocol::Zmodem && !options.prompt()) return std::nullopt;
     options.replace = (chosen.flags & SERIAL_TRANSFER_REPLACE) != 0;
     options.preserveMode = (chosen.flags & SERIAL_TRANSFER_PRESERVE_MODE) != 0;
     options.mapNames = (chosen.flags & SERIAL_TRANSFER_MAP_NAMES) != 0;
+    options.resume = (chosen.flags & SERIAL_TRANSFER_RESUME) != 0;
+    options.escapeAll = (chosen.flags & SERIAL_TRANSFER_ESCAPE_ALL) != 0;
+    if (options.protocol != Protocol::Zmodem && (options.resume || options.escapeAll)) return std::nullopt;
     const bool crcInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CRC) != 0;
     const bool checksumInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CHECKSUM) != 0;
     if (crcInvited && checksumInvited) return std::nullopt;
@@ -69,21 +78,6 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
 }
 
 }  // namespace
-
-std::string transferCaption(const EngineOptions& options, bool transmit) {
-    const char* protocol = "XMODEM";
-    if (options.protocol == Protocol::Ymodem) {
-        protocol = "YMODEM";
-    } else if (options.blockSize == kLongBlockData) {
-        protocol = "XMODEM-1K";
-    }
-    return std::string(protocol) + (transmit ? " Transmit" : " Receive");
-}
-
-uint8_t* blockData(int size) {
-    LibraryState& s = state();
-    return size == kBlockData ? s.blockBuffer : s.longBlockBuffer;
-}
 
 }  // namespace brisk::xmodem
 
@@ -97,16 +91,19 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
                            const SerialTransferOptions* options) {
     using namespace brisk::xmodem;
     const std::optional<EngineOptions> engine = engineOptions(options);
-    const bool batch = engine && engine->protocol == Protocol::Ymodem;
+    const bool batch = engine && (engine->protocol == Protocol::Ymodem || engine->protocol == Protocol::Zmodem);
     if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
         return SERIAL_TRANSFER_BAD_OPTIONS;
     }
     std::vector<std::string> files;
     for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
     return runTransfer(handle, [&](HWND owner, int16_t device) {
+        if (engine->protocol == Protocol::Zmodem) return brisk::zmodem::sendFiles(owner, device, files, *engine);
         return sendFiles(owner, device, files, *engine);
     });
 }
+
+int16_t SERIALTRANSFERFARSTART(void) { return brisk::state().farStart; }
 
 int16_t SERIALTRANSFERLASTFILE(SerialTransferFile* file) {
     if (file == nullptr) return 0;
@@ -121,6 +118,7 @@ int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
     if (!engine) return SERIAL_TRANSFER_BAD_OPTIONS;
     const char* target = path != nullptr ? path : "";
     return runTransfer(handle, [&](HWND owner, int16_t device) {
+        if (engine->protocol == Protocol::Zmodem) return brisk::zmodem::receiveFiles(owner, device, target, *engine);
         return receiveFiles(owner, device, target, *engine);
     });
 }

@@ -1,0 +1,300 @@
+// The ZMODEM sender: "rz" and ZRQINIT until the receiver's ZRINIT tells what it can take;
+// ZSINIT when every control byte is to be escaped; for each file ZFILE with its name, size
+// and time, then, from the position the receiver names, the data streamed in subpackets
+// (ZCRCG), with a stop for the receiver's ZACK where its buffer is full (ZCRCW), and ZEOF;
+// ZFIN, answered with "OO", ends the session. A ZRPOS at any point sends the data again
+// from the position it names.
+#include <brisklane/platform.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "library/core/library_state.h"
+#include "library/xmodem/transfer.h"
+#include "library/xmodem/batch_header.h"
+#include "library/xmodem/block.h"
+#include "library/zmodem/side.h"
+#include "library/zmodem/zmodem.h"
+
+namespace brisk::zmodem {
+
+namespace {
+
+constexpr UINT kReadFailed = 0xFFFF;
+// "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.
+constexpr uint8_t kStartReceiver[] = {'r', 'z', '\r'};
+
+enum class Sent { Done, Skipped };
+
+class Sender : public Side {
+public:
+    Sender(int16_t handle, const xmodem::EngineOptions& options) : Side(handle), options_(options) {
+        out_.setEscapeAll(options.escapeAll);
+    }
+
+    int16_t run(const std::vector<std::string>& paths);
+
+private:
+    int16_t start();
+    int16_t sendInit();
+    int16_t sendFile(const std::string& path);
+    int16_t stream(HFILE file, uint32_t position);
+    int16_t finish();
+    // Reads the header that answers what was sent; retries `resend` on time-outs and
+    // damaged headers; kFailed after kTries, kCancelledThere on the far end's cancel.
+    template <typename Resend>
+    int16_t answer(HeaderRead& read, Resend resend);
+    int16_t moveTo(HFILE file, uint32_t position);
+
+    xmodem::EngineOptions options_;
+    size_t subpacketLength_ = 1024;
+    uint32_t receiverBuffer_ = 0;  // 0: the receiver takes a stream without stops
+    uint8_t data_[kLongestSubpacket];
+    uint32_t position_ = 0;
+    uint32_t acknowledged_ = 0;
+    uint32_t lastRepositioned_ = 0;
+};
+
+template <typename Resend>
+int16_t Sender::answer(HeaderRead& read, Resend resend) {
+    for (int tries = 0;; ++tries) {
+        if (const int16_t stop = stopped()) return stop;
+        read = line_.header(kWait, kGarbageLimit);
+        if (read.status == Read::Cancelled) return kCancelledThere;
+        if (read.status == Read::Ok) return 0;
+        if (tries + 1 >= kTries) return kFailed;
+        countError();
+        if (!resend()) return kFailed;
+    }
+}
+
+int16_t Sender::start() {
+    const auto invite = [this] {
+        out_.raw(kStartReceiver, sizeof kStartReceiver);
+        return sendHex(Header::at(ZRQINIT, 0));
+    };
+    if (!invite()) return kFailed;
+    for (int others = 0; others < kTries; ++others) {
+        HeaderRead read;
+        if (const int16_t stop = answer(read, invite)) return stop;
+        if (read.header.type == ZCHALLENGE) {
+            if (!sendHex(Header::at(ZACK, read.header.position()))) return kFailed;
+            continue;
+        }
+        if (read.header.type != ZRINIT) continue;  // our own ZRQINIT echoed, noise
+        const uint8_t can = read.header.flag(0);
+        crc32_ = (can & CANFC32) != 0 && options_.check != xmodem::Check::Crc;
+        if ((can & ESCCTL) != 0) out_.setEscapeAll(true);
+        receiverBuffer_ = read.header.bytes[0] | read.header.bytes[1] << 8;
+        subpacketLength_ = static_cast<size_t>(options_.blockSize);
+        if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
+        SetDlgItemText(state().transferDialog, xmodem::kMethodItem, crc32_ ? "CRC-32" : "CRC");
+        return 0;
+    }
+    return kFailed;
+}
+
+// Tells the receiver to escape every control byte it sends as well.
+int16_t Sender::sendInit() {
+    static constexpr uint8_t kNoAttention[1] = {0};
+    const auto init = [this] {
+        return sendWithData(Header::withFlags(ZSINIT, TESCCTL), kNoAttention, 1, ZCRCW);
+    };
+    if (!init()) return kFailed;
+    for (int others = 0; others < kTries; ++others) {
+        HeaderRead read;
+        if (const int16_t stop = answer(read, init)) return stop;
+        if (read.header.type == ZACK) return 0;
+        if (read.header.type == ZNAK && !init()) return kFailed;
+    }
+    return kFailed;
+}
+
+int16_t Sender::moveTo(HFILE file, uint32_t position) {
+    if (_llseek(file, static_cast<LONG>(position), SEEK_FROM_START) != static_cast<LONG>(position)) {
+        sendCancel(handle_);
+        return kFileFailed;
+    }
+    position_ = acknowledged_ = position;
+    return sendBinary(Header::at(ZDATA, position)) ? 0 : kFailed;
+}
+
+// The file's data from `position` to ZEOF and the receiver's ZRINIT that takes it.
+int16_t Sender::stream(HFILE file, uint32_t position) {
+    lastRepositioned_ = position;
+    if (const int16_t failed = moveTo(file, position)) return failed;
+    const auto fromAnswer = [&](const Header& header) -> int16_t {
+        if (header.type == ZRPOS) {
+            // Errors count in a row: a ZRPOS further on than the last shows progress.
+            if (header.position() > lastRepositioned_) state().retryCount = 0;
+            lastRepositioned_ = header.position();
+            countError();
+            if (state().retryCount >= kTries) return kFailed;
+            // What else came before the stream starts again answers the stream that was:
+            // a second ZRPOS for it would start the new one again, and so on without end.
+            line_.discardWaiting();
+            return moveTo(file, header.position());
+        }
+        if (header.type == ZACK) acknowledged_ = std::max(acknowledged_, header.position());
+        return 0;
+    };
+    for (;;) {
+        if (const int16_t stop = stopped()) return stop;
+        const UINT got = _lread(file, data_, static_cast<UINT>(subpacketLength_));
+        if (got == kReadFailed) {
+            sendCancel(handle_);
+            return kFileFailed;
+        }
+        const bool last = got < subpacketLength_;
+        const bool full = receiverBuffer_ != 0 && position_ + got - acknowledged_ + subpacketLength_ > receiverBuffer_;
+        const uint8_t end = last ? ZCRCE : full ? ZCRCW : ZCRCG;
+        out_.subpacket(data_, got, end, crc32_);
+        if (last) out_.binaryHeader(Header::at(ZEOF, position_ + got), crc32_);
+        if (!flush()) return kFailed;
+        position_ += got;
+        showPosition(position_);
+        if (end == ZCRCG) {
+            // The receiver speaks up only to mend: a ZRPOS or its cancel.
+            if (!line_.headerComing()) continue;
+            const HeaderRead read = line_.header(kWait, kGarbageLimit);
+            if (read.status == Read::Cancelled) return kCancelledThere;
+            if (read.status != Read::Ok) continue;
+            if (const int16_t failed = fromAnswer(read.header)) return failed;
+            continue;
+        }
+        // A stop: the ZACK of the full buffer, or the ZRINIT that takes the file.
+        const uint32_t stoppedAt = position_;
+        for (int others = 0;; ++others) {
+            if (const int16_t stop = stopped()) return stop;
+            const HeaderRead read = line_.header(kWait, kGarbageLimit);
+            if (read.status == Read::Cancelled) return kCancelledThere;
+            if (others >= kTries) return kFailed;
+            const Header& header = read.header;
+            if (read.status != Read::Ok) {
+                countError();
+                if (last) {
+                    if (!sendBinary(Header::at(ZEOF, stoppedAt))) return kFailed;
+                    continue;
+                }
+                // The stop or its ZACK was lost: on from what was acknowledged, which costs
+                // no data the receiver has.
+                if (const int16_t failed = moveTo(file, acknowledged_)) return failed;
+                break;
+            }
+            if (header.type == ZSKIP) return static_cast<int16_t>(Sent::Skipped);
+            if (last && header.type == ZRINIT) return static_cast<int16_t>(Sent::Done);
+            if (header.type == ZRPOS) {
+                if (const int16_t failed = fromAnswer(header)) return failed;
+                break;
+            }
+            if (!last && header.type == ZACK && header.position() == stoppedAt) {
+                acknowledged_ = stoppedAt;
+                if (!sendBinary(Header::at(ZDATA, position_))) return kFailed;
+                break;
+            }
+        }
+    }
+}
+
+// The ZFILE subpacket: the name, NUL, the size, time and mode as YMODEM's block 0 gives
+// them, NUL.
+std::vector<uint8_t> describe(HFILE file, const std::string& path) {
+    const LONG size = _llseek(file, 0, SEEK_FROM_END);
+    _llseek(file, 0, SEEK_FROM_START);
+    const xmodem::BatchHeader header = xmodem::BatchHeader::forFile(path, size);
+    std::vector<uint8_t> block(static_cast<size_t>(header.blockSize()));
+    header.fill(block.data());
+    const size_t name = strnlen(reinterpret_cast<const char*>(block.data()), block.size()) + 1;
+    const size_t fields = strnlen(reinterpret_cast<const char*>(block.data()) + name, block.size() - name) + 1;
+    block.resize(std::min(block.size(), name + fields));
+    return block;
+}
+
+int16_t Sender::sendFile(const std::string& path) {
+    const HFILE file = _lopen(path.c_str(), OF_READ);
+    if (file == HFILE_ERROR) {
+        sendCancel(handle_);
+        return kFileFailed;
+    }
+    SetDlgItemText(state().transferDialog, xmodem::kFileItem, path.c_str());
+    const std::vector<uint8_t> described = describe(file, path);
+    const uint8_t conversion = options_.resume ? ZCRESUM : ZCBIN;
+    const auto offer = [&] {
+        return sendWithData(Header::withFlags(ZFILE, conversion), described.data(), described.size(), ZCRCW);
+    };
+    int16_t result = offer() ? 0 : kFailed;
+    for (int others = 0; result == 0; ++others) {
+        HeaderRead read;
+        result = answer(read, offer);
+        if (result != 0) break;
+        if (read.header.type == ZRPOS) {
+            result = stream(file, read.header.position());
+            if (result == static_cast<int16_t>(Sent::Skipped)) result = 0;
+            if (result >= 0) break;
+        } else if (read.header.type == ZSKIP) {
+            break;
+        } else if (others + 1 >= kTries) {
+            result = kFailed;
+        } else if (read.header.type == ZNAK || read.header.type == ZRINIT) {
+            // The offer did not arrive whole. A ZRINIT that merely crossed it makes the
+            // receiver answer twice, which costs one restart of the stream: less than a
+            // receiver left waiting for an offer that was damaged on the line.
+            result = offer() ? 0 : kFailed;
+        }
+    }
+    _lclose(file);
+    return result < 0 ? result : 0;
+}
+
+int16_t Sender::finish() {
+    const auto end = [this] { return sendHex(Header::at(ZFIN, 0)); };
+    if (!end()) return kFailed;
+    for (int others = 0; others < kTries; ++others) {
+        HeaderRead read;
+        const int16_t stop = answer(read, end);
+        // Every file was taken: a receiver that has gone leaves the session done.
+        if (stop == kFailed) return kDone;
+        if (stop != 0) return stop;
+        if (read.header.type == ZFIN) {
+            static constexpr uint8_t kOverAndOut[] = {'O', 'O'};
+            out_.raw(kOverAndOut, sizeof kOverAndOut);
+            flush();
+            return kDone;
+        }
+        if (!end()) return kFailed;
+    }
+    return kDone;
+}
+
+int16_t Sender::run(const std::vector<std::string>& paths) {
+    if (const int16_t failed = start()) return failed;
+    if (out_.escapesAll() && options_.escapeAll) {
+        if (const int16_t failed = sendInit()) return failed;
+    }
+    for (const std::string& path : paths) {
+        state().retryCount = 0;
+        if (const int16_t failed = sendFile(path)) return failed;
+    }
+    return finish();
+}
+
+}  // namespace
+
+int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& paths,
+                  const xmodem::EngineOptions& options) {
+    // Every file is there to be read before the session starts, as for YMODEM.
+    for (const std::string& path : paths) {
+        const HFILE file = _lopen(path.c_str(), OF_READ);
+        if (file == HFILE_ERROR) return kFileFailed;
+        _lclose(file);
+    }
+    const char* shown = paths.empty() ? "" : paths.front().c_str();
+    if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) return SERIAL_TRANSFER_NOT_STARTED;
+    state().retryCount = 0;
+    Sender sender(handle, options);
+    const int16_t result = sender.run(paths);
+    xmodem::endTransfer();
+    return result;
+}
+
+}  // namespace brisk::zmodem

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "library/notify/dde_link.h"
 #include "support/dde_server.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
@@ -48,7 +49,7 @@ protected:
 TEST_F(DdeLinkTest, BytesFromThePeerReachTheClientsServer) {
     DdeServer server(kApplication, kTopic);
     ASSERT_EQ(start(1), 1);
-    EXPECT_EQ(lib().ddePartner, server.window());
+    EXPECT_EQ(ddeLink().ddePartner, server.window());
     EXPECT_EQ(server.initiatedBy, std::vector<HWND>{lib().mainWindow});
     EXPECT_TRUE(outstandingAtoms().empty());
     EXPECT_TRUE(boxes().empty());
@@ -68,7 +69,7 @@ TEST_F(DdeLinkTest, BytesFromThePeerReachTheClientsServer) {
     // The delivery ended, and the acknowledgement gave the block back.
     EXPECT_EQ(lib().busy, 0);
     EXPECT_EQ(lib().currentPort, -1);
-    EXPECT_EQ(lib().ddeMemoryOutstanding, 0);
+    EXPECT_EQ(ddeLink().ddeMemoryOutstanding, 0);
     EXPECT_TRUE(outstandingBlocks().empty());
 
     peerSends("AGAIN");
@@ -91,7 +92,7 @@ TEST_F(DdeLinkTest, OnlyTheFirstOfTwoAnsweringServersBecomesThePartner) {
     }
     DdeServer& partner = first == one.window() ? one : two;
     DdeServer& ignored = first == one.window() ? two : one;
-    EXPECT_EQ(lib().ddePartner, partner.window());
+    EXPECT_EQ(ddeLink().ddePartner, partner.window());
     // The second answer is left alone entirely: its atoms are not deleted.
     const std::vector<AtomInfo> atoms = outstandingAtoms();
     ASSERT_EQ(atoms.size(), 2u);
@@ -116,8 +117,8 @@ TEST_F(DdeLinkTest, ALatePostedAnswerStillMakesThePartner) {
             EXPECT_TRUE(boxes().empty());
         }
         runMessageLoop(20);
-        EXPECT_EQ(lib().ddePartner, server.window());
-        EXPECT_EQ(lib().ddeInitiatePending, 0);
+        EXPECT_EQ(ddeLink().ddePartner, server.window());
+        EXPECT_EQ(ddeLink().ddeInitiatePending, 0);
         EXPECT_TRUE(outstandingAtoms().empty());
 
         openCom2();
@@ -157,7 +158,7 @@ TEST_F(DdeLinkTest, APartnerThatTerminatesFirstIsAnsweredOnceAndKept) {
     server.terminate();
     runMessageLoop(20);
     EXPECT_EQ(server.terminatesFrom, std::vector<WPARAM>{main});
-    EXPECT_EQ(lib().ddePartner, server.window());
+    EXPECT_EQ(ddeLink().ddePartner, server.window());
 
     openCom2();
     peerSends("still");
@@ -188,7 +189,7 @@ TEST_F(DdeLinkTest, AStrayOrRepeatedTerminationEndsAfterOneAnswer) {
         EXPECT_EQ(server.terminatesFrom, std::vector<WPARAM>{main});
         MSG msg;
         EXPECT_FALSE(PeekMessage(&msg, 0, WM_DDE_TERMINATE, WM_DDE_TERMINATE, PM_NOREMOVE));
-        EXPECT_EQ(lib().ddePartner, server.window());
+        EXPECT_EQ(ddeLink().ddePartner, server.window());
         SERIALSHUTDOWN();
         runMessageLoop(20);
     }
@@ -201,7 +202,7 @@ TEST_F(DdeLinkTest, ShutdownEndsTheConversationWithOneTermination) {
     SERIALSHUTDOWN();
     runMessageLoop(20);
     EXPECT_EQ(server.terminatesFrom, std::vector<WPARAM>{main});
-    EXPECT_EQ(lib().ddePartner, 0);
+    EXPECT_EQ(ddeLink().ddePartner, 0);
     EXPECT_TRUE(outstandingAtoms().empty());
     EXPECT_TRUE(outstandingBlocks().empty());
 
@@ -217,8 +218,8 @@ TEST_F(DdeLinkTest, NoServerLeavesNoAtomAndNoPartner) {
     ASSERT_EQ(start(1), 1);
     ASSERT_EQ(boxes().size(), 1u);
     expectBox(0, "Application did not respond to DDE initialization!\n\r", MB_ICONHAND);
-    EXPECT_EQ(lib().ddePartner, 0);
-    EXPECT_EQ(lib().ddeInitiatePending, 1);
+    EXPECT_EQ(ddeLink().ddePartner, 0);
+    EXPECT_EQ(ddeLink().ddeInitiatePending, 1);
     EXPECT_TRUE(outstandingAtoms().empty());
     // Nobody is told: the bytes stay queued.
     const int16_t com2 = openCom2();
@@ -236,8 +237,8 @@ TEST_F(DdeLinkTest, AnApplicationAtomThatCannotBeAddedStopsTheBroadcast) {
     ASSERT_EQ(boxes().size(), 1u);
     expectBox(0, "Unable to add Application Atom", MB_ICONEXCLAMATION);
     EXPECT_TRUE(server.initiatedBy.empty());
-    EXPECT_EQ(lib().ddeInitiatePending, 0);
-    EXPECT_EQ(lib().ddePartner, 0);
+    EXPECT_EQ(ddeLink().ddeInitiatePending, 0);
+    EXPECT_EQ(ddeLink().ddePartner, 0);
     EXPECT_TRUE(outstandingAtoms().empty());
 }
 
@@ -249,7 +250,7 @@ TEST_F(DdeLinkTest, ATopicAtomThatCannotBeAddedIsReportedThenNoAnswer) {
     expectBox(0, "Unable to add Topic Atom", MB_ICONEXCLAMATION);
     expectBox(1, "Application did not respond to DDE initialization!\n\r", MB_ICONHAND);
     EXPECT_TRUE(server.initiatedBy.empty());
-    EXPECT_EQ(lib().ddeInitiatePending, 1);
+    EXPECT_EQ(ddeLink().ddeInitiatePending, 1);
     EXPECT_TRUE(outstandingAtoms().empty());  // the application atom deleted once
 }
 
@@ -305,8 +306,8 @@ TEST_F(DdeLinkTest, ASecondStartIsRefusedWithoutABroadcast) {
     ASSERT_EQ(start(0), 1);
     EXPECT_EQ(SERIALSTARTUP(0, kApplication, kTopic, "other"), 0);
     EXPECT_EQ(server.initiatedBy.size(), 1u);
-    EXPECT_STREQ(lib().commandText, kCommand);
-    EXPECT_EQ(lib().ddePartner, server.window());
+    EXPECT_STREQ(ddeLink().commandText, kCommand);
+    EXPECT_EQ(ddeLink().ddePartner, server.window());
 }
 
 TEST_F(DdeLinkTest, WithoutAMainWindowTheBroadcastNamesNoSender) {
@@ -315,7 +316,7 @@ TEST_F(DdeLinkTest, WithoutAMainWindowTheBroadcastNamesNoSender) {
     ASSERT_EQ(start(1), 1);
     EXPECT_EQ(lib().mainWindow, 0);
     EXPECT_EQ(server.initiatedBy, std::vector<HWND>{0});
-    EXPECT_EQ(lib().ddePartner, 0);
+    EXPECT_EQ(ddeLink().ddePartner, 0);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "Application did not respond to DDE initialization!\n\r");
     EXPECT_EQ(boxes()[0].owner, 0);
@@ -329,7 +330,7 @@ TEST_F(DdeLinkTest, APostToAPartnerThatIsGoneFreesTheBlockAndTriesAgain) {
     peerSends("gone");
     runMessageLoop(300);
     EXPECT_EQ(lib().busy, 0);
-    EXPECT_EQ(lib().ddeMemoryOutstanding, 0);
+    EXPECT_EQ(ddeLink().ddeMemoryOutstanding, 0);
     EXPECT_TRUE(outstandingBlocks().empty());
     COMSTAT status{};
     GetCommError(com2, &status);
@@ -390,7 +391,7 @@ TEST_F(DdeLinkTest, SeveralPortsInOneTickEachGetAnExecuteAndNoBlockLeaks) {
     EXPECT_EQ(server.executes[1].results, std::vector<int16_t>{0});  // nothing left for it
     EXPECT_EQ(server.executes[2].portTexts.front(), "0");
     EXPECT_TRUE(outstandingBlocks().empty());
-    EXPECT_EQ(lib().ddeMemoryOutstanding, 0);
+    EXPECT_EQ(ddeLink().ddeMemoryOutstanding, 0);
 }
 
 TEST_F(DdeLinkTest, BlocksNeverAcknowledgedAreFreedWhenTheConversationEnds) {
@@ -413,7 +414,7 @@ TEST_F(DdeLinkTest, BlocksNeverAcknowledgedAreFreedWhenTheConversationEnds) {
     EXPECT_TRUE(outstandingAtoms().empty());
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     EXPECT_TRUE(outstandingBlocks().empty());
-    EXPECT_EQ(lib().ddeMemoryOutstanding, 0);
+    EXPECT_EQ(ddeLink().ddeMemoryOutstanding, 0);
 }
 
 // An arrival told just before the shutdown: its EXECUTE is still in the partner's queue when

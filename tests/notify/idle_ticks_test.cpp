@@ -3,8 +3,8 @@
 // arrivals, line errors and the client's timer come at exactly the ticks and counts they
 // come at when every heartbeat is taken.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +24,9 @@ constexpr uint32_t kMinuteMs = 60'000;
 // The client's own timer on a window of its own.
 class TickWindow : public TestWindow {
 public:
-    TickWindow() : TestWindow("ticks") { SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr); }
+    TickWindow() : TestWindow("ticks") {
+        SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr);
+    }
     std::vector<uint32_t> ticks;
 
 private:
@@ -80,7 +82,8 @@ protected:
             DispatchMessage(&msg);
         }
         m.waits = platform::waitCount() - waitsBefore;
-        for (const MessageClient::Arrival& a : client.arrivals) m.arrivalTicks.push_back(a.tick - start);
+        for (const MessageClient::Arrival& a : client.arrivals)
+            m.arrivalTicks.push_back(a.tick - start);
         for (uint32_t tick : timer.ticks) {
             if (tick - start <= kMinuteMs) m.clientTicks.push_back(tick - start);
         }

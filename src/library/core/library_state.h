@@ -46,19 +46,6 @@ struct LibraryState {
     HWND notifyWindow = 0;
     uint16_t notifyMessage = 0;
 
-    HWND ddePartner = 0;
-    int16_t ddeInitiatePending = 0;
-    int16_t ddeMemoryOutstanding = 0;  // set while ddeBlocks holds a block
-    // EXECUTE blocks posted and not yet acknowledged; several when several ports were told
-    // in one tick. Each is freed by the acknowledgement that names it.
-    std::vector<HGLOBAL> ddeBlocks;
-    // Blocks still unacknowledged when the conversation ended: the partner may yet read
-    // them, and its acknowledgement can no longer arrive. Freed at the next start-up or
-    // when the library is unloaded.
-    std::vector<HGLOBAL> ddeBlocksLeft;
-    int16_t ddeTerminateSent = 0;
-    char commandText[kTextField] = {};
-
     PortSlot PortTable[kPortCount];
 
     int16_t errorCounting = 0;

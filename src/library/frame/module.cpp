@@ -15,7 +15,10 @@ int16_t loadEntry(HINSTANCE instance) {
     return 1;
 }
 
-void resetToLoad() { state() = LibraryState{}; }
+void resetToLoad() {
+    state() = LibraryState{};
+    ddeLink() = DdeLink{};
+}
 
 // Registered when the library is mapped into the process.
 [[maybe_unused]] const HINSTANCE moduleInstance =

@@ -47,7 +47,7 @@ extern "C" int16_t SERIALSTARTUP(int16_t showMonitor, const char* appName, const
     s.notifyWindow = 0;
     s.notifyMessage = 0;
     initiateConversation(appName, topicName);
-    copyToField(s.commandText, kTextField, commandText);
+    copyToField(ddeLink().commandText, kTextField, commandText);
     finishStartup();
     return 1;
 }

@@ -38,9 +38,9 @@ void pollPort(int16_t handle, uint16_t threshold) {
     s.currentPort = handle;
     if (s.comStat.cbInQue < threshold) waitInputThreshold(handle, threshold);
 
-    if (s.ddePartner != 0) {
+    if (ddeLink().ddePartner != 0) {
         // The delivery lasts until the client's receive call that returns 0.
-        postExecute(s.commandText);
+        postExecute(ddeLink().commandText);
         return;
     }
     if (s.notifyWindow != 0) {

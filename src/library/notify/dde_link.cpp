@@ -10,13 +10,19 @@
 #include "library/core/trace_line.h"
 
 namespace brisk {
+
+DdeLink& ddeLink() {
+    static DdeLink theLink;
+    return theLink;
+}
+
 namespace {
 
 void freeBlock(HGLOBAL block) {
-    LibraryState& s = state();
-    s.ddeBlocks.erase(std::remove(s.ddeBlocks.begin(), s.ddeBlocks.end(), block),
-                      s.ddeBlocks.end());
-    s.ddeMemoryOutstanding = s.ddeBlocks.empty() ? 0 : 1;
+    DdeLink& dde = ddeLink();
+    dde.ddeBlocks.erase(std::remove(dde.ddeBlocks.begin(), dde.ddeBlocks.end(), block),
+                      dde.ddeBlocks.end());
+    dde.ddeMemoryOutstanding = dde.ddeBlocks.empty() ? 0 : 1;
     GlobalFree(block);
 }
 
@@ -30,9 +36,10 @@ void showNoSharedMemory() {
 
 void initiateConversation(const char* appName, const char* topicName) {
     LibraryState& s = state();
+    DdeLink& dde = ddeLink();
     // The termination posted when the last run ended can no longer be answered to this
     // window: a new conversation has none outstanding.
-    s.ddeTerminateSent = 0;
+    dde.ddeTerminateSent = 0;
     const ATOM application = GlobalAddAtom(appName != nullptr ? appName : "");
     if (application == 0) {
         reportFailure(s.mainWindow, "Unable to add Application Atom", kCaption, MB_ICONEXCLAMATION);
@@ -43,7 +50,7 @@ void initiateConversation(const char* appName, const char* topicName) {
         reportFailure(s.mainWindow, "Unable to add Topic Atom", kCaption, MB_ICONEXCLAMATION);
         GlobalDeleteAtom(application);
     }
-    s.ddeInitiatePending = 1;
+    dde.ddeInitiatePending = 1;
     if (topic != 0) {
         // The servers answer with WM_DDE_ACK sent to the main window before this returns.
         SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, s.mainWindow, MAKELPARAM(application, topic));
@@ -54,10 +61,10 @@ void initiateConversation(const char* appName, const char* topicName) {
     traceLine(BRISK_TRACE_DDE, [&] {
         return std::string("initiate ") + (appName != nullptr ? appName : "") + "|" +
                (topicName != nullptr ? topicName : "") + ": " +
-               (s.ddePartner != 0 ? "partner window " + std::to_string(s.ddePartner)
+               (dde.ddePartner != 0 ? "partner window " + std::to_string(dde.ddePartner)
                                   : std::string("no answer"));
     });
-    if (s.ddeInitiatePending) {
+    if (dde.ddeInitiatePending) {
         reportFailure(s.mainWindow, "Application did not respond to DDE initialization!\n\r",
                       kCaption, MB_ICONHAND);
     }
@@ -65,6 +72,7 @@ void initiateConversation(const char* appName, const char* topicName) {
 
 void postExecute(const char* text) {
     LibraryState& s = state();
+    DdeLink& dde = ddeLink();
     const size_t size = std::strlen(text) + 1;
     const HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, static_cast<DWORD>(size));
     if (block == 0) {
@@ -80,11 +88,11 @@ void postExecute(const char* text) {
     std::memcpy(memory, text, size);
     GlobalUnlock(block);
 
-    s.ddeBlocks.push_back(block);
-    s.ddeMemoryOutstanding = 1;
-    const bool posted = PostMessage(s.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block));
+    dde.ddeBlocks.push_back(block);
+    dde.ddeMemoryOutstanding = 1;
+    const bool posted = PostMessage(dde.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block));
     traceLine(BRISK_TRACE_DDE, [&] {
-        return "execute \"" + std::string(text) + "\" to window " + std::to_string(s.ddePartner) +
+        return "execute \"" + std::string(text) + "\" to window " + std::to_string(dde.ddePartner) +
                (posted ? "" : ": the window is gone");
     });
     if (!posted) {
@@ -95,59 +103,59 @@ void postExecute(const char* text) {
 }
 
 void ddeAckReceived(WPARAM sender, LPARAM lParam) {
-    LibraryState& s = state();
+    DdeLink& dde = ddeLink();
     const WORD low = LOWORD(static_cast<DWORD>(lParam));
     const WORD high = HIWORD(static_cast<DWORD>(lParam));
     // The first answer to the broadcast, however late, makes its sender the partner.
-    if (s.ddeInitiatePending) {
-        s.ddePartner = sender;
+    if (dde.ddeInitiatePending) {
+        dde.ddePartner = sender;
         GlobalDeleteAtom(low);
         GlobalDeleteAtom(high);
-        s.ddeInitiatePending = 0;
+        dde.ddeInitiatePending = 0;
     }
     // The answer to an EXECUTE, positive or not, gives its block back. Only a block the
     // library posted is freed.
-    if (s.ddeMemoryOutstanding) {
-        const std::vector<HGLOBAL>& blocks = s.ddeBlocks;
+    if (dde.ddeMemoryOutstanding) {
+        const std::vector<HGLOBAL>& blocks = dde.ddeBlocks;
         if (std::find(blocks.begin(), blocks.end(), high) != blocks.end()) freeBlock(high);
     }
 }
 
 void ddeTerminateReceived(HWND mainWindow) {
-    LibraryState& s = state();
+    DdeLink& dde = ddeLink();
     // The partner ended first: answer once. The partner is kept. The answer is itself a
     // termination that a server may answer, as it answers any it did not start: that reply
     // is taken as the end. Otherwise a stray termination, or a partner that terminates
     // twice, would have the two windows answer each other without end.
     traceLine(BRISK_TRACE_DDE, [&] {
-        return s.ddeTerminateSent ? "terminate: the answer to ours" : "terminate from the partner";
+        return dde.ddeTerminateSent ? "terminate: the answer to ours" : "terminate from the partner";
     });
-    if (!s.ddeTerminateSent && s.ddePartner != 0) {
-        PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
-        s.ddeTerminateSent = 1;
+    if (!dde.ddeTerminateSent && dde.ddePartner != 0) {
+        PostMessage(dde.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
+        dde.ddeTerminateSent = 1;
     } else {
-        s.ddeTerminateSent = 0;
+        dde.ddeTerminateSent = 0;
     }
 }
 
 void endConversation(HWND mainWindow) {
-    LibraryState& s = state();
-    if (s.ddePartner != 0) {
-        s.ddeTerminateSent = 1;
-        PostMessage(s.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
-        s.ddePartner = 0;
+    DdeLink& dde = ddeLink();
+    if (dde.ddePartner != 0) {
+        dde.ddeTerminateSent = 1;
+        PostMessage(dde.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);
+        dde.ddePartner = 0;
     }
     // No acknowledgement can reach the window any more, but a block belongs to the partner
     // until it is acknowledged: an EXECUTE posted just before may still wait in its queue.
-    s.ddeBlocksLeft.insert(s.ddeBlocksLeft.end(), s.ddeBlocks.begin(), s.ddeBlocks.end());
-    s.ddeBlocks.clear();
-    s.ddeMemoryOutstanding = 0;
+    dde.ddeBlocksLeft.insert(dde.ddeBlocksLeft.end(), dde.ddeBlocks.begin(), dde.ddeBlocks.end());
+    dde.ddeBlocks.clear();
+    dde.ddeMemoryOutstanding = 0;
 }
 
 void freeBlocksLeft() {
-    LibraryState& s = state();
-    for (const HGLOBAL block : s.ddeBlocksLeft) GlobalFree(block);
-    s.ddeBlocksLeft.clear();
+    DdeLink& dde = ddeLink();
+    for (const HGLOBAL block : dde.ddeBlocksLeft) GlobalFree(block);
+    dde.ddeBlocksLeft.clear();
 }
 
 }  // namespace brisk

@@ -4,7 +4,30 @@
 
 #include <brisklane/platform.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "library/core/library_state.h"
+
 namespace brisk {
+
+// The conversation's state, from load to unload; start-up resets what it names.
+struct DdeLink {
+    HWND ddePartner = 0;
+    int16_t ddeInitiatePending = 0;
+    int16_t ddeMemoryOutstanding = 0;  // set while ddeBlocks holds a block
+    // EXECUTE blocks posted and not yet acknowledged; several when several ports were told
+    // in one tick. Each is freed by the acknowledgement that names it.
+    std::vector<HGLOBAL> ddeBlocks;
+    // Blocks still unacknowledged when the conversation ended: the partner may yet read
+    // them, and its acknowledgement can no longer arrive. Freed at the next start-up or
+    // when the library is unloaded.
+    std::vector<HGLOBAL> ddeBlocksLeft;
+    int16_t ddeTerminateSent = 0;
+    char commandText[kTextField] = {};  // posted to the partner for each arrival
+};
+
+DdeLink& ddeLink();
 
 // Broadcasts WM_DDE_INITIATE for the two names; the first server that answers becomes the
 // partner. In monitor mode the failures are shown in boxes.

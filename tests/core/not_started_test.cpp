@@ -1,6 +1,7 @@
 // The started test and the not-started reply of the functions that apply it.
 #include <brisklane/comm.h>
 
+#include "library/ports/line_errors.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -23,7 +24,7 @@ const StartedTestCase kCases[] = {
 class NotStartedTest : public LibraryTest, public ::testing::WithParamInterface<StartedTestCase> {
 protected:
     void expectNothingChanged() {
-        EXPECT_EQ(lib().errorCounting, 0);
+        EXPECT_EQ(lineErrors().errorCounting, 0);
         EXPECT_EQ(findDialog("ERROR_COUNT"), 0);
         // COM1 was not opened.
         const int16_t com1 = OpenComm("COM1", 64, 64);

@@ -3,8 +3,11 @@
 
 #include <cstring>
 
-#include "library/frame/main_window.h"
 #include "library/core/reporting.h"
+#include "library/frame/main_window.h"
+#include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -79,18 +82,18 @@ TEST_F(StartupTest, SilentModeKeepsTheWindowHiddenWithoutAList) {
 
 TEST_F(StartupTest, StartUpSetsThresholdsAndEmptiesTheLastAnswer) {
     SERIALNOTIFICATION(-1, 8);  // every slot is closed before the first start
-    std::memcpy(lib().lastResponse, "CONNECT 2400", 13);
+    std::memcpy(dialState().lastResponse, "CONNECT 2400", 13);
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0x1234, 0x0456), 1);
     for (const PortSlot& slot : lib().PortTable) {
         EXPECT_EQ(slot.portHandle, -1);
         EXPECT_EQ(slot.notifyThreshold, 1);
     }
     EXPECT_EQ(lib().currentPort, -1);
-    EXPECT_EQ(lib().dialPort, -1);
-    EXPECT_EQ(lib().transferPort, -1);
+    EXPECT_EQ(dialState().dialPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     EXPECT_EQ(lib().notifyWindow, 0x1234);
     EXPECT_EQ(lib().notifyMessage, 0x0456);
-    for (char c : lib().lastResponse) EXPECT_EQ(c, 0);
+    for (char c : dialState().lastResponse) EXPECT_EQ(c, 0);
 }
 
 TEST_F(StartupTest, SecondStartIsRefusedButResetsTheMarkersAndSlots) {
@@ -98,16 +101,16 @@ TEST_F(StartupTest, SecondStartIsRefusedButResetsTheMarkersAndSlots) {
     const HWND main = lib().mainWindow;
     const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     ASSERT_GE(com2, 0);
-    lib().dialPort = 3;
-    lib().transferPort = 2;
+    dialState().dialPort = 3;
+    transferState().transferPort = 2;
     lib().currentPort = com2;
 
     EXPECT_EQ(SERIALSTARTUPHWND(0, 0x0202, 0x0600), 0);
     EXPECT_EQ(lib().monitorEnabled, 0);
     for (const PortSlot& slot : lib().PortTable) EXPECT_EQ(slot.portHandle, -1);
     EXPECT_EQ(lib().currentPort, -1);
-    EXPECT_EQ(lib().dialPort, -1);
-    EXPECT_EQ(lib().transferPort, -1);
+    EXPECT_EQ(dialState().dialPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     // The run goes on as it was.
     EXPECT_EQ(lib().mainWindow, main);
     EXPECT_TRUE(IsWindow(main));
@@ -152,7 +155,7 @@ TEST_F(StartupTest, StartAfterShutdownWorksAndKeepsLongLivedFields) {
     const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     SERIALNOTIFICATION(com2, 5);
     SERIALERRORON();
-    lib().errorCounters.overruns = 4;
+    lineErrors().errorCounters.overruns = 4;
     lib().busy = 1;  // a delivery that was running when the library was shut down
     SERIALSHUTDOWN();
     EXPECT_EQ(lib().monitorEnabled, 1);
@@ -160,8 +163,8 @@ TEST_F(StartupTest, StartAfterShutdownWorksAndKeepsLongLivedFields) {
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     EXPECT_TRUE(isStarted());
     EXPECT_EQ(lib().PortTable[1].notifyThreshold, 1);
-    EXPECT_EQ(lib().errorCounting, 1);
-    EXPECT_EQ(lib().errorCounters.overruns, 4);
+    EXPECT_EQ(lineErrors().errorCounting, 1);
+    EXPECT_EQ(lineErrors().errorCounters.overruns, 4);
     EXPECT_EQ(lib().busy, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "library/modem/modem.h"
 #include "modem/modem_fixture.h"
 
 namespace brisk::test {
@@ -532,7 +533,7 @@ TEST_P(DialLostLineTest, EndsTheDialAtOnceWithZero) {
     EXPECT_LT(platformMicros() - pullAt, c.endsWithinMicros);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(findDialog("DIALING_DIALOG"), 0);
-    EXPECT_EQ(lib().dialPort, -1);
+    EXPECT_EQ(dialState().dialPort, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

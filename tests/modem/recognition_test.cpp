@@ -82,14 +82,14 @@ TEST_F(RecognitionTest, JudgesWhatOneReadBrings) {
     };
     for (const RecognitionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::memset(state().lastResponse, 0, kTextField);
+        std::memset(dialState().lastResponse, 0, kTextField);
         arrive(c.arriving);
         const uint32_t start = GetTickCount();
         EXPECT_EQ(recognizeResponse(handle, c.limit), c.result);
         if (c.result == 0) {
             EXPECT_GE(GetTickCount() - start, uint32_t(c.limit));
         }
-        EXPECT_EQ(std::string(state().lastResponse), c.lastResponse);
+        EXPECT_EQ(std::string(dialState().lastResponse), c.lastResponse);
         runMessageLoop(500);  // whatever was still on its way has arrived
         EXPECT_EQ(waiting(), c.leftWaiting);
         FlushComm(handle, 1);
@@ -116,7 +116,7 @@ protected:
 TEST_F(RecognitionAcrossTheWrapTest, ListensForTheWholeLimit) {
     arrive({{250, "\r\nOK\r\n"}});
     EXPECT_EQ(recognizeResponse(handle, 2000), 1);
-    EXPECT_EQ(std::string(state().lastResponse), "\r\nOK\r\n");
+    EXPECT_EQ(std::string(dialState().lastResponse), "\r\nOK\r\n");
 }
 
 class ModemResponseTest : public LibraryTest {};

@@ -1,11 +1,14 @@
 // The timer's arrival check told by window message: thresholds, the skipped ports, ports
 // with nobody to tell, several ports in one tick.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 
+#include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
 
@@ -105,14 +108,14 @@ TEST_F(ArrivalTest, ALostLineEndsTheThresholdWaitAndIsNotToldAgain) {
 
 TEST_F(ArrivalTest, DialledTransferringAndClosedPortsAreLeftAlone) {
     peerSends(2, "wait");
-    lib().dialPort = com2_;
+    dialState().dialPort = com2_;
     runMessageLoop(100);
-    lib().dialPort = -1;
-    lib().transferPort = com2_;
+    dialState().dialPort = -1;
+    transferState().transferPort = com2_;
     runMessageLoop(100);
     EXPECT_TRUE(client_->arrivals.empty());
     EXPECT_EQ(waiting(com2_), 4);
-    lib().transferPort = -1;
+    transferState().transferPort = -1;
     runMessageLoop(100);
     EXPECT_EQ(received(), "wait");
 
@@ -176,7 +179,7 @@ TEST_F(ArrivalTest, LineErrorsPendingAtTheCheckAreDroppedUncounted) {
     peerSends(2, "e");
     runMessageLoop(30);
     EXPECT_FALSE(client_->arrivals.empty());
-    EXPECT_EQ(lib().errorCounters.framingErrors, 0);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 0);
     EXPECT_EQ(GetCommError(com2_, nullptr), 0);
 }
 

@@ -1,13 +1,14 @@
 // The DDE road: the broadcast at start-up, an EXECUTE per arrival run by the client's server,
 // acknowledgements, terminations, and the failures with their boxes.
-#include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
+#include "library/notify/dde_link.h"
 
+#include <brisklane/comm.h>
+
+#include <brisklane/sim.hpp>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "library/notify/dde_link.h"
 #include "support/dde_server.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/frame/main_window.h"
+#include "library/ports/line_errors.h"
 #include "platform/clock/scheduler.h"
 #include "support/library_fixture.h"
 #include "support/message_client.h"
@@ -88,7 +89,7 @@ protected:
             if (tick - start <= kMinuteMs) m.clientTicks.push_back(tick - start);
         }
         m.received.assign(client.received.begin(), client.received.end());
-        m.framingErrors = lib().errorCounters.framingErrors;
+        m.framingErrors = lineErrors().errorCounters.framingErrors;
         SERIALSHUTDOWN();
         return m;
     }

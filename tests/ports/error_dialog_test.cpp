@@ -1,4 +1,5 @@
 // The "Communication Errors" dialog: what it shows, Zero, and the keys that end it.
+#include "library/ports/line_errors.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -41,7 +42,7 @@ protected:
 };
 
 TEST_F(ErrorDialogTest, ShowsEveryCounterBesideItsLabel) {
-    ErrorCounters& c = lib().errorCounters;
+    ErrorCounters& c = lineErrors().errorCounters;
     c = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     c.framingErrors = 32767;
     c.parityErrors = -32768;
@@ -104,7 +105,7 @@ TEST_F(ErrorDialogTest, TheTemplateLaysOutLabelsFramesAndButtons) {
 }
 
 TEST_F(ErrorDialogTest, ZeroClearsTheCountsAndCentresAgain) {
-    lib().errorCounters = {9, 9, 9, 9, 9, 9, 9, 9, 9};
+    lineErrors().errorCounters = {9, 9, 9, 9, 9, 9, 9, 9, 9};
     showDialog({
         [](HWND dialog) {
             injectMove(dialog, 3, 7);
@@ -116,7 +117,7 @@ TEST_F(ErrorDialogTest, ZeroClearsTheCountsAndCentresAgain) {
             injectClick(GetDlgItem(dialog, IDOK));
         },
     });
-    const ErrorCounters& c = lib().errorCounters;
+    const ErrorCounters& c = lineErrors().errorCounters;
     for (int16_t value :
          {c.modeNotSupported, c.breakConditions, c.ctsTimeouts, c.dsrTimeouts, c.framingErrors,
           c.overruns, c.receiveOverflows, c.parityErrors, c.transmitQueueFull}) {

@@ -23,7 +23,7 @@ protected:
         ASSERT_LT(WriteComm(com2_, "x", 1), 0);
     }
     static std::vector<int16_t> counters() {
-        const ErrorCounters& c = state().errorCounters;
+        const ErrorCounters& c = lineErrors().errorCounters;
         return {c.modeNotSupported, c.breakConditions, c.ctsTimeouts,
                 c.dsrTimeouts,      c.framingErrors,   c.overruns,
                 c.receiveOverflows, c.parityErrors,    c.transmitQueueFull};
@@ -53,7 +53,7 @@ TEST_F(LineErrorsTest, EachKindIsCountedAndAModeErrorAlone) {
         {CE_RLSDTO | CE_PTO | CE_IOE | CE_DNS | CE_OOP, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const CountCase& c : cases) {
-        lib().errorCounters = {};
+        lineErrors().errorCounters = {};
         raise(c.errors);
         countLineErrors(com2_);
         EXPECT_EQ(counters(), c.counters) << std::hex << c.errors;
@@ -73,20 +73,20 @@ TEST_F(LineErrorsTest, ClearingCollectsWithoutCountingAndClearsTheEvents) {
 TEST_F(LineErrorsTest, CollectingFollowsTheClientsChoice) {
     raise(CE_BREAK);
     collectLineError(com2_);
-    EXPECT_EQ(lib().errorCounters.breakConditions, 0);
+    EXPECT_EQ(lineErrors().errorCounters.breakConditions, 0);
     ASSERT_EQ(SERIALERRORON(), 1);
     raise(CE_BREAK);
     collectLineError(com2_);
-    EXPECT_EQ(lib().errorCounters.breakConditions, 1);
+    EXPECT_EQ(lineErrors().errorCounters.breakConditions, 1);
     ASSERT_EQ(SERIALERROROFF(), 1);
     raise(CE_BREAK);
     collectLineError(com2_);
-    EXPECT_EQ(lib().errorCounters.breakConditions, 1);  // kept, not raised
+    EXPECT_EQ(lineErrors().errorCounters.breakConditions, 1);  // kept, not raised
     EXPECT_EQ(GetCommError(com2_, nullptr), 0);
 }
 
 TEST_F(LineErrorsTest, CountersWrapAndTheDialogShowsThemSigned) {
-    lib().errorCounters.framingErrors = 32767;
+    lineErrors().errorCounters.framingErrors = 32767;
     std::vector<std::string> shown;
     auto look = [&shown] {
         TimedActions actions;

@@ -1,6 +1,8 @@
 // Closing ports and setting arrival thresholds.
 #include <brisklane/comm.h>
 
+#include "library/modem/modem.h"
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -42,13 +44,13 @@ TEST_F(PortTableTest, ClosingLeavesTheMarkersAndThreshold) {
     SERIALNOTIFICATION(com3, 12);
     lib().currentPort = com3;
     lib().busy = 1;
-    lib().dialPort = com3;
-    lib().transferPort = com3;
+    dialState().dialPort = com3;
+    transferState().transferPort = com3;
     SERIALCLOSEPORT(com3);
     EXPECT_EQ(lib().currentPort, com3);
     EXPECT_EQ(lib().busy, 1);
-    EXPECT_EQ(lib().dialPort, com3);
-    EXPECT_EQ(lib().transferPort, com3);
+    EXPECT_EQ(dialState().dialPort, com3);
+    EXPECT_EQ(transferState().transferPort, com3);
     EXPECT_EQ(lib().PortTable[2].notifyThreshold, 12);
 }
 

@@ -1,12 +1,13 @@
 // A line lost under a send or a delivery: the call ends at once with what it had moved, and
 // the loss is counted as no line error of the error dialog (least of all a full queue).
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "library/ports/line_errors.h"
 #include "support/dde_server.h"
 #include "support/library_fixture.h"
 
@@ -21,7 +22,7 @@ protected:
         sim::attachPeer(1, peer_);
     }
     static bool countersAre(const ErrorCounters& expected) {
-        return std::memcmp(&lib().errorCounters, &expected, sizeof expected) == 0;
+        return std::memcmp(&lineErrors().errorCounters, &expected, sizeof expected) == 0;
     }
     static bool noErrorCounted() { return countersAre(ErrorCounters{}); }
     static std::vector<uint8_t> data(size_t n) {
@@ -56,7 +57,7 @@ TEST_P(LostLineTest, ASendEndsAtOnceWithTheCountQueuedSoFar) {
     // nothing, add no full queue.
     ErrorCounters expected{};
     if (GetParam()) expected.transmitQueueFull = static_cast<int16_t>(sent / 64);
-    EXPECT_TRUE(countersAre(expected)) << lib().errorCounters.transmitQueueFull;
+    EXPECT_TRUE(countersAre(expected)) << lineErrors().errorCounters.transmitQueueFull;
 
     const uint64_t again = platformMicros();
     EXPECT_EQ(SERIALSEND(com1, bytes.data(), 10), 0);

@@ -1,11 +1,12 @@
 // The waits on a device's queues: their limits, their order of tests, their pumping.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 
-#include "platform/clock/scheduler.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
+#include "platform/clock/scheduler.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -48,7 +49,7 @@ TEST_F(QueueWaitTest, TheDrainWaitEndsWhenTheLastByteHasLeft) {
     waitOutputDrained(com2_);
     EXPECT_GE(elapsed(start), 98u);
     EXPECT_LT(elapsed(start), 120u);
-    EXPECT_EQ(lib().comStat.cbOutQue, 0);
+    EXPECT_EQ(lineErrors().comStat.cbOutQue, 0);
 }
 
 TEST_F(QueueWaitTest, AQueueThatNeverEmptiesEndsTheDrainWaitAtItsLimit) {
@@ -64,9 +65,9 @@ TEST_F(QueueWaitTest, AQueueThatNeverEmptiesEndsTheDrainWaitAtItsLimit) {
         waitOutputDrained(com2_);
         EXPECT_GE(elapsed(start), 5000u);
         EXPECT_LT(elapsed(start), 5020u);
-        EXPECT_EQ(lib().comStat.cbOutQue, 5);
+        EXPECT_EQ(lineErrors().comStat.cbOutQue, 5);
     }
-    EXPECT_EQ(lib().errorCounters.overruns, 1);  // counted at the first pass
+    EXPECT_EQ(lineErrors().errorCounters.overruns, 1);  // counted at the first pass
 }
 
 TEST_F(QueueWaitTest, TheInputWaitsLookAtTheQueueBeforeTheClock) {
@@ -78,7 +79,7 @@ TEST_F(QueueWaitTest, TheInputWaitsLookAtTheQueueBeforeTheClock) {
     waitInputCount(com2_, 3);
     waitInputThreshold(com2_, 0);
     EXPECT_LT(elapsed(start), 2u);
-    EXPECT_EQ(lib().comStat.cbInQue, 4);
+    EXPECT_EQ(lineErrors().comStat.cbInQue, 4);
 }
 
 TEST_F(QueueWaitTest, TheThresholdWaitEndsWhenEnoughBytesWait) {
@@ -88,7 +89,7 @@ TEST_F(QueueWaitTest, TheThresholdWaitEndsWhenEnoughBytesWait) {
     waitInputThreshold(com2_, 10);
     EXPECT_GE(elapsed(start), 210u);
     EXPECT_LT(elapsed(start), 240u);
-    EXPECT_GE(lib().comStat.cbInQue, 10);
+    EXPECT_GE(lineErrors().comStat.cbInQue, 10);
 }
 
 TEST_F(QueueWaitTest, TheInputWaitsEndAtTheirLimits) {
@@ -99,7 +100,7 @@ TEST_F(QueueWaitTest, TheInputWaitsEndAtTheirLimits) {
     waitInputThreshold(com2_, 10);
     EXPECT_GE(elapsed(start), 30000u);
     EXPECT_LT(elapsed(start), 30030u);
-    EXPECT_EQ(lib().comStat.cbInQue, 3);
+    EXPECT_EQ(lineErrors().comStat.cbInQue, 3);
     // With busy clear, as in a transfer, the wait polls without pausing.
     lib().busy = 0;
     start = GetTickCount();
@@ -124,7 +125,7 @@ TEST_F(QueueWaitTest, WithoutBusyTheInputWaitSleepsUntilAByteOrItsLimit) {
     waitInputCount(com2_, 1);
     EXPECT_GE(elapsed(start), 201u);
     EXPECT_LT(elapsed(start), 203u);
-    EXPECT_EQ(lib().comStat.cbInQue, 1);
+    EXPECT_EQ(lineErrors().comStat.cbInQue, 1);
     EXPECT_LE(platform::waitCount() - waits, 5u);
 }
 

@@ -1,10 +1,11 @@
 // Receiving during a delivery: counts, the end of the delivery, the port text, line errors.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 
+#include "library/ports/line_errors.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -99,15 +100,15 @@ TEST_F(ReceiveTest, ANegativeCountReadsEverythingWaiting) {
 TEST_F(ReceiveTest, AReadWithALineErrorCountsItsBytes) {
     for (int16_t counting : {0, 1}) {
         SCOPED_TRACE(counting);
-        lib().errorCounting = counting;
-        lib().errorCounters = {};
+        lineErrors().errorCounting = counting;
+        lineErrors().errorCounters = {};
         arrive("four");
         sim::injectReadError(2, CE_OVERRUN);
         beginDelivery();
         char buffer[8];
         EXPECT_EQ(SERIALRECEIVEHWND(buffer, 8), 4);
         EXPECT_EQ(GetCommError(com2_, nullptr), 0);
-        EXPECT_EQ(lib().errorCounters.overruns, counting);
+        EXPECT_EQ(lineErrors().errorCounters.overruns, counting);
         SERIALRECEIVEHWND(buffer, 8);
     }
 }
@@ -118,7 +119,7 @@ TEST_F(ReceiveTest, WithCountingOnEveryReadCollects) {
     beginDelivery();
     char buffer[8];
     EXPECT_EQ(SERIALRECEIVEHWND(buffer, 8), 2);
-    const ErrorCounters& c = lib().errorCounters;
+    const ErrorCounters& c = lineErrors().errorCounters;
     EXPECT_EQ(c.overruns + c.framingErrors + c.parityErrors + c.modeNotSupported, 0);
 }
 

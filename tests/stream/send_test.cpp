@@ -1,10 +1,11 @@
 // Sending: the bytes on the line, the result, the monitor lines, busy.
 #include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
 
+#include <brisklane/sim.hpp>
 #include <memory>
 #include <string>
 
+#include "library/ports/line_errors.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {
@@ -52,7 +53,7 @@ TEST_F(SendTest, ASendSplitOverSeveralWritesLogsEachAttempt) {
     EXPECT_EQ(linesAfterTheFirst(), (std::vector<std::string>{"0123456789", "6789"}));
     // The queue overflowed on the first write; the error was cleared, not counted.
     EXPECT_EQ(GetCommError(com1, nullptr), 0);
-    EXPECT_EQ(lib().errorCounters.transmitQueueFull, 0);
+    EXPECT_EQ(lineErrors().errorCounters.transmitQueueFull, 0);
 }
 
 TEST_F(SendTest, NothingToSendStillMakesOneWrite) {
@@ -78,7 +79,7 @@ TEST_F(SendTest, AWriteWithALineErrorCountsItsBytesAndGoesOn) {
     EXPECT_EQ(send(com1, "hello"), 5);
     EXPECT_EQ(onTheLine(), "hello");
     EXPECT_EQ(GetCommError(com1, nullptr), 0);
-    EXPECT_EQ(lib().errorCounters.framingErrors, 0);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 0);
 }
 
 TEST_F(SendTest, WithCountingOnTheDrainWaitCountsTheErrors) {
@@ -87,8 +88,8 @@ TEST_F(SendTest, WithCountingOnTheDrainWaitCountsTheErrors) {
     sim::injectWriteError(1, CE_FRAME);
     EXPECT_EQ(send(com1, "hello"), 5);
     EXPECT_EQ(onTheLine(), "hello");
-    EXPECT_EQ(lib().errorCounters.framingErrors, 1);
-    EXPECT_GE(lib().errorCounters.transmitQueueFull, 1);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 1);
+    EXPECT_GE(lineErrors().errorCounters.transmitQueueFull, 1);
 }
 
 TEST_F(SendTest, BusyIsClearAfterwardsWhateverItWas) {

@@ -1,8 +1,10 @@
 // The byte primitives of both engines, one device call per byte.
+#include "library/xmodem/byte_io.h"
+
 #include <gtest/gtest.h>
 
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
-#include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
 #include "xmodem_fixture.h"
 
@@ -29,7 +31,7 @@ TEST_F(ByteIoTest, TimedReadWithAByteWaitingTakesItAtOnce) {
     const uint32_t before = GetTickCount();
     EXPECT_EQ(readByteWithin(handle, 10000, AnswerWait::Paced), 0x06);
     EXPECT_LT(GetTickCount() - before, 5u);  // no pause
-    EXPECT_EQ(state().readTimedOut, 0);
+    EXPECT_EQ(transferState().readTimedOut, 0);
     EXPECT_EQ(monitorLines().back(), "<ack>");
 }
 
@@ -37,11 +39,11 @@ TEST_F(ByteIoTest, TimedReadAfterACancelEndsAtOnce) {
     const int16_t handle = start();
     recorder->send({0x06});
     settle(5);
-    state().cancelRequested = 1;
+    transferState().cancelRequested = 1;
     const uint32_t before = GetTickCount();
     EXPECT_EQ(readByteWithin(handle, 10000, AnswerWait::Paced), -1);
     EXPECT_LT(GetTickCount() - before, 5u);
-    EXPECT_EQ(state().readTimedOut, 1);
+    EXPECT_EQ(transferState().readTimedOut, 1);
     EXPECT_EQ(bytesWaiting(handle), 1);  // the byte stays
 }
 
@@ -54,7 +56,7 @@ TEST_F(ByteIoTest, TimedReadGivesUpAtItsDeadline) {
     const uint32_t took = GetTickCount() - before;
     EXPECT_GE(took, 4000u);
     EXPECT_LT(took, 4060u);
-    EXPECT_EQ(state().readTimedOut, 1);
+    EXPECT_EQ(transferState().readTimedOut, 1);
     settle(50);
     EXPECT_EQ(bytesWaiting(handle), 1);
 }
@@ -85,7 +87,7 @@ TEST_F(ByteIoTest, ReadOfAnEmptyQueueGivesZeroAndCollectsTheError) {
     SERIALERRORON();
     sim::injectReadError(1, CE_FRAME);
     EXPECT_EQ(readByte(handle), 0);
-    EXPECT_EQ(state().errorCounters.framingErrors, 1);
+    EXPECT_EQ(lineErrors().errorCounters.framingErrors, 1);
     EXPECT_EQ(GetCommError(handle, nullptr), 0);  // nothing left pending
     EXPECT_EQ(readByte(-1), -1);
 }
@@ -97,7 +99,7 @@ TEST_F(ByteIoTest, ReadOfAByteWithAnErrorGivesTheByte) {
     sim::injectReadError(1, CE_OVERRUN);
     EXPECT_EQ(readByte(handle), 0x41);
     EXPECT_EQ(GetCommError(handle, nullptr), 0);  // cleared, not counted
-    EXPECT_EQ(state().errorCounters.overruns, 0);
+    EXPECT_EQ(lineErrors().errorCounters.overruns, 0);
 }
 
 TEST_F(ByteIoTest, WriteSendsTheLowEightBitsAndLogsEach) {
@@ -123,26 +125,26 @@ TEST_F(ByteIoTest, WriteThatTheDeviceRefusesIsLoggedAndCounted) {
     EXPECT_EQ(writeByte(handle, 'a'), 1);
     EXPECT_EQ(writeByte(handle, 'b'), 1);
     EXPECT_EQ(writeByte(handle, 'c'), 0);  // the queue of 2 is full
-    EXPECT_EQ(state().errorCounters.transmitQueueFull, 1);
+    EXPECT_EQ(lineErrors().errorCounters.transmitQueueFull, 1);
     EXPECT_EQ(monitorLines().back(), "c");
 }
 
 TEST_F(ByteIoTest, ErrorReplyCountsEmptiesTheQueueAnswersAndSettles) {
     const int16_t handle = start();
-    state().transferPort = handle;
+    transferState().transferPort = handle;
     ASSERT_NE(beginTransfer(state().mainWindow, "XMODEM Receive", "f"), 0);
     recorder->send({1, 2, 3, 4, 5});
     settle(10);
-    state().retryCount = 11;
+    transferState().retryCount = 11;
     const uint32_t before = GetTickCount();
     replyError(0x15);
     EXPECT_GE(GetTickCount() - before, 500u);
-    EXPECT_EQ(state().retryCount, 12);
-    EXPECT_EQ(controlText(state().transferDialog, kRetriesItem), "12");
+    EXPECT_EQ(transferState().retryCount, 12);
+    EXPECT_EQ(controlText(transferState().transferDialog, kRetriesItem), "12");
     EXPECT_EQ(bytesWaiting(handle), 0);
     EXPECT_EQ(recorder->bytes(), std::vector<uint8_t>{0x15});
     endTransfer();
-    state().transferPort = -1;
+    transferState().transferPort = -1;
 }
 
 }  // namespace

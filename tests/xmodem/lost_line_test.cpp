@@ -69,7 +69,7 @@ TEST_P(LostLine, TransferEndsWithinTwoSecondsWithItsTimeOut) {
     EXPECT_EQ(run(handle, path(c.transmit ? "out.bin" : "in.bin")), -6);
 
     EXPECT_LT(platformMicros() - pullAt, 2'000'000u) << "the transfer outlived the line";
-    EXPECT_EQ(lib().transferPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     if (c.transmit) {
         const std::vector<uint8_t> got = kept(receiver);
         EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));

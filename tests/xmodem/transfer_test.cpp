@@ -186,7 +186,8 @@ TEST_F(TransferTest, CancelButtonDuringTheStartEndsItAtOnce) {
     bool stillUp = false;
     actions.then(7000, [] { injectClick(GetDlgItem(findDialog("XMODEM"), IDCANCEL)); });
     // Pressing Cancel only asks: the dialog stays until the engine ends the transfer.
-    actions.then(1, [&] { stillUp = findDialog("XMODEM") != 0 && state().cancelRequested == 1; });
+    actions.then(
+        1, [&] { stillUp = findDialog("XMODEM") != 0 && transferState().cancelRequested == 1; });
     const uint32_t start = GetTickCount();
     EXPECT_EQ(transmit(handle, file), -4);
     EXPECT_TRUE(stillUp);
@@ -267,7 +268,7 @@ TEST_F(TransferTest, SecondTransferDuringATransferIsRefused) {
     actions.then(300, [&] {
         nestedSend = SERIALXMODEMTRANSMIT(handle, file.c_str());
         nestedReceive = SERIALXMODEMRECEIVE(handle, path("other.bin").c_str());
-        portDuring = state().transferPort;
+        portDuring = transferState().transferPort;
     });
     EXPECT_EQ(transmit(handle, file), 1);
     EXPECT_EQ(nestedSend, -2);
@@ -385,7 +386,7 @@ TEST_F(TransferTest, HandleOfNoOpenDeviceLeavesOtherPortsAlone) {
     DCB during{};
     actions.then(1000, [&] { GetCommState(com1, &during); });
     EXPECT_EQ(SERIALXMODEMTRANSMIT(2, out.c_str()), -6);
-    EXPECT_EQ(state().transferPort, -1);
+    EXPECT_EQ(transferState().transferPort, -1);
     DCB after{};
     ASSERT_EQ(GetCommState(com1, &after), 0);
     for (const DCB& dcb : {during, after}) {

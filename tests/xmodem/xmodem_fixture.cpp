@@ -69,8 +69,8 @@ void XmodemTest::expectIdleAfterTransfer(int16_t handle) {
     GetCommError(handle, &status);
     EXPECT_EQ(status.cbInQue, 0);
     EXPECT_EQ(status.cbOutQue, 0);
-    EXPECT_EQ(lib().transferPort, -1);
-    EXPECT_EQ(lib().transferDialog, 0);
+    EXPECT_EQ(transferState().transferPort, -1);
+    EXPECT_EQ(transferState().transferDialog, 0);
     EXPECT_EQ(findDialog("XMODEM"), 0);
     // The last byte has left the queue, and is on the wire for one more byte time.
     advanceVirtualTime(20);

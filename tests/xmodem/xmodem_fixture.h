@@ -2,15 +2,16 @@
 // and the checks that hold after every transfer.
 #pragma once
 
+#include <brisklane/comm.h>
+#include <brisklane/transfer.h>
+
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <brisklane/comm.h>
-#include <brisklane/sim.hpp>
-#include <brisklane/sim_xmodem.hpp>
-#include <brisklane/transfer.h>
-
+#include "library/xmodem/transfer.h"
 #include "support/library_fixture.h"
 
 namespace brisk::test {

@@ -5,9 +5,11 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/modem/modem.h"
 #include "library/monitor/monitor.h"
 #include "library/notify/arrivals.h"
 #include "library/notify/dde_link.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 
@@ -86,7 +88,7 @@ extern "C" int32_t MAINWNDPROC(uint16_t window, uint16_t message, uint16_t wPara
         case WM_TIMER:
             // Any timer runs the check; busy is tested once, before the first port.
             if (s.busy) break;
-            pollArrivals();
+            pollArrivals(dialState().dialPort, transferState().transferPort);
             return 0;
         case WM_DDE_TERMINATE:
             ddeTerminateReceived(window);

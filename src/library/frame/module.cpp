@@ -3,8 +3,11 @@
 #include <brisklane/serial.h>
 
 #include "library/core/library_state.h"
+#include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
+#include "library/ports/line_errors.h"
 #include "library/resources/library_resources.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 namespace {
@@ -18,6 +21,9 @@ int16_t loadEntry(HINSTANCE instance) {
 void resetToLoad() {
     state() = LibraryState{};
     ddeLink() = DdeLink{};
+    dialState() = DialState{};
+    transferState() = TransferState{};
+    lineErrors() = LineErrors{};
 }
 
 // Registered when the library is mapped into the process.

@@ -9,15 +9,17 @@
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
 #include "library/frame/main_window.h"
+#include "library/modem/modem.h"
 #include "library/notify/dde_link.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk {
 
 bool beginStartup(int16_t showMonitor) {
     LibraryState& s = state();
     s.monitorEnabled = showMonitor != 0 ? 1 : 0;
-    s.transferPort = kNoDevice;
-    s.dialPort = kNoDevice;
+    transferState().transferPort = kNoDevice;
+    dialState().dialPort = kNoDevice;
     s.currentPort = kNoDevice;
     for (PortSlot& slot : s.PortTable) slot.portHandle = kNoDevice;
     if (isStarted()) return false;
@@ -31,7 +33,7 @@ bool beginStartup(int16_t showMonitor) {
 void finishStartup() {
     LibraryState& s = state();
     for (PortSlot& slot : s.PortTable) slot.notifyThreshold = 1;
-    std::memset(s.lastResponse, 0, sizeof s.lastResponse);
+    std::memset(dialState().lastResponse, 0, sizeof dialState().lastResponse);
 }
 
 }  // namespace brisk

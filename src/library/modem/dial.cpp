@@ -2,6 +2,16 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/modem/modem.h"
+
+namespace brisk {
+
+DialState& dialState() {
+    static DialState theDial;
+    return theDial;
+}
+
+}  // namespace brisk
 
 using namespace brisk;
 
@@ -11,12 +21,13 @@ int16_t SERIALDIAL(int16_t handle, const char* dialText) {
         return -1;
     }
     LibraryState& st = state();
-    if (st.dialPort != kNoDevice) return -1;  // a dial is running (we are inside its waits)
-    st.dialPort = handle;
+    DialState& dial = dialState();
+    if (dial.dialPort != kNoDevice) return -1;  // a dial is running (we are inside its waits)
+    dial.dialPort = handle;
     // The field holds 31 characters; a longer dial text is cut to them.
-    copyToField(st.dialCommand, kTextField, dialText);
+    copyToField(dial.dialCommand, kTextField, dialText);
     const int16_t result =
         DialogBox(st.instanceHandle, "DIALING_DIALOG", st.mainWindow, DISPLAYDIALDLG);
-    st.dialPort = kNoDevice;
+    dial.dialPort = kNoDevice;
     return result;
 }

@@ -26,7 +26,7 @@ constexpr int kDialBlock = 40;  // the dial text, CR, then zero bytes: all of it
 
 void showCountdown(HWND dialog) {
     char text[8];
-    std::snprintf(text, sizeof text, "%d", state().dialCountdown);
+    std::snprintf(text, sizeof text, "%d", dialState().dialCountdown);
     SetDlgItemText(dialog, kCountdownField, text);
 }
 
@@ -42,46 +42,47 @@ void sendAndDrain(int16_t handle, const void* bytes, int16_t count) {
 // countdown. The dialog is not yet visible while this runs.
 void startDial(HWND dialog) {
     LibraryState& st = state();
+    DialState& dial = dialState();
     centerWindow(dialog);
     SetCapture(dialog);
     const HCURSOR keptCursor = SetCursor(LoadCursor(0, IDC_WAIT));
 
-    hangUpPulse(st.dialPort);
+    hangUpPulse(dial.dialPort);
     pauseAndPump(100);
-    sendAndDrain(st.dialPort, "AT\r", 3);
+    sendAndDrain(dial.dialPort, "AT\r", 3);
     logIfMonitoring("AT\r");
     // Whatever the modem answers, "ERROR" included, shows that there is a modem.
-    if (!recognizeResponse(st.dialPort, 2000)) {
+    if (!recognizeResponse(dial.dialPort, 2000)) {
         SetCursor(keptCursor);
         ReleaseCapture();
         // A lost line is no missing modem: the dial ends without that claim.
-        if (!queryStatusLost(st.dialPort)) {
+        if (!queryStatusLost(dial.dialPort)) {
             reportFailure(dialog, "A Modem could not be found!", kCaption, MB_ICONEXCLAMATION);
         }
         EndDialog(dialog, 0);
         return;
     }
-    logIfMonitoring(st.responseBuffer);
+    logIfMonitoring(dial.responseBuffer);
     SetCursor(keptCursor);
     ReleaseCapture();
 
     pauseAndPump(500);
     uint8_t block[kDialBlock] = {};
-    const size_t length = std::strlen(st.dialCommand);  // at most 31
-    std::memcpy(block, st.dialCommand, length);
+    const size_t length = std::strlen(dial.dialCommand);  // at most 31
+    std::memcpy(block, dial.dialCommand, length);
     block[length] = '\r';
-    sendAndDrain(st.dialPort, block, kDialBlock);
+    sendAndDrain(dial.dialPort, block, kDialBlock);
     if (st.monitorEnabled) logTraffic(block, kDialBlock);
 
-    st.dialCountdown = kDialSeconds;
+    dial.dialCountdown = kDialSeconds;
     showCountdown(dialog);
     static const char* const kPortNames[kPortCount] = {"COM1", "COM2", "COM3", "COM4"};
     for (int slot = 0; slot < kPortCount; ++slot) {
-        if (st.PortTable[slot].portHandle == st.dialPort) {
+        if (st.PortTable[slot].portHandle == dial.dialPort) {
             SetDlgItemText(dialog, kPortField, kPortNames[slot]);
         }
     }
-    SetDlgItemText(dialog, kNumberField, st.dialCommand);
+    SetDlgItemText(dialog, kNumberField, dial.dialCommand);
     SetFocus(GetDlgItem(dialog, IDCANCEL));
     SetTimer(dialog, kDialTimer, 1000, nullptr);
 }
@@ -90,44 +91,44 @@ void startDial(HWND dialog) {
 // interrupted by a handler that ended the dial knows it has nothing more to do.
 void endDial(HWND dialog, int16_t result) {
     KillTimer(dialog, kDialTimer);
-    state().dialCountdown = 0;
+    dialState().dialCountdown = 0;
     EndDialog(dialog, result);
 }
 
 // The pulse pumps nothing, so the timer may as well stop after it.
 void endWithHangUp(HWND dialog, const char* logLine) {
-    hangUpPulse(state().dialPort);
+    hangUpPulse(dialState().dialPort);
     if (logLine != nullptr) logIfMonitoring(logLine);
     endDial(dialog, 0);
 }
 
 // One second of the dial: the modem's verdict first, then the countdown.
 void dialTick(HWND dialog) {
-    LibraryState& st = state();
-    const int16_t found = recognizeResponse(st.dialPort, 150);
+    DialState& dial = dialState();
+    const int16_t found = recognizeResponse(dial.dialPort, 150);
     // The listening pumps messages: the Cancel question, and the ticks that its own loop
     // runs, may have ended the dial meanwhile. Whatever came then is no longer ours to judge:
     // a connection made meanwhile must not be hung up by what the far side says first.
-    if (st.dialCountdown == 0) return;
+    if (dial.dialCountdown == 0) return;
     if (found) {
-        if (std::strstr(st.responseBuffer, "CONNECT") != nullptr) {
-            logIfMonitoring(st.responseBuffer);
+        if (std::strstr(dial.responseBuffer, "CONNECT") != nullptr) {
+            logIfMonitoring(dial.responseBuffer);
             endDial(dialog, 1);  // DTR stays high: the modem stays connected
             return;
         }
         // A modem with echo on repeats a tone-dial command; that is no verdict.
-        if (std::strstr(st.responseBuffer, "ATDT") == nullptr) {
-            endWithHangUp(dialog, st.responseBuffer);
+        if (std::strstr(dial.responseBuffer, "ATDT") == nullptr) {
+            endWithHangUp(dialog, dial.responseBuffer);
             return;
         }
     }
     // No verdict can come over a lost line: the dial ends at once, with nothing to hang up.
-    if (queryStatusLost(st.dialPort)) {
+    if (queryStatusLost(dial.dialPort)) {
         endDial(dialog, 0);
         return;
     }
-    st.dialCountdown = static_cast<int16_t>(st.dialCountdown - 1);
-    if (st.dialCountdown == 0) {
+    dial.dialCountdown = static_cast<int16_t>(dial.dialCountdown - 1);
+    if (dial.dialCountdown == 0) {
         endWithHangUp(dialog, nullptr);
         return;
     }

@@ -4,7 +4,20 @@
 
 #include <cstdint>
 
+#include "library/core/library_state.h"
+
 namespace brisk {
+
+// The dial's state, from load to unload; start-up resets what it names.
+struct DialState {
+    int16_t dialPort = kNoDevice;  // the device being dialled, none between dials
+    char dialCommand[kTextField] = {};
+    int16_t dialCountdown = 0;  // seconds left for an answer; 0 once the dial has ended
+    char lastResponse[kTextField] = {};
+    char responseBuffer[kTextField] = {};
+};
+
+DialState& dialState();
 
 constexpr int kResponseCount = 13;
 constexpr int kResponseSlot = 20;  // bytes per entry: the text, then zero bytes

@@ -5,6 +5,7 @@
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
 #include "library/modem/modem.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 
 namespace brisk {
@@ -31,19 +32,20 @@ constexpr int16_t kReadLimit = 30;  // leaves responseBuffer terminated, whateve
 }
 
 int16_t recognizeResponse(int16_t handle, int16_t limit) {
-    LibraryState& st = state();
+    LineErrors& line = lineErrors();
+    DialState& dial = dialState();
     const uint32_t start = GetTickCount();
     do {
         pauseAndPump(25);
         const bool lost = queryStatusLost(handle);
         // A single byte is left waiting: an answer is at least a line end and a letter.
-        if (st.comStat.cbInQue >= 2) {
+        if (line.comStat.cbInQue >= 2) {
             pauseAndPump(50);  // lets the rest of the answer arrive
-            std::memset(st.responseBuffer, 0, sizeof st.responseBuffer);
-            ReadComm(handle, st.responseBuffer, kReadLimit);
+            std::memset(dial.responseBuffer, 0, sizeof dial.responseBuffer);
+            ReadComm(handle, dial.responseBuffer, kReadLimit);
             for (const char* entry : ResponseTable) {
-                if (std::strstr(st.responseBuffer, entry) != nullptr) {
-                    copyToField(st.lastResponse, kTextField, st.responseBuffer);
+                if (std::strstr(dial.responseBuffer, entry) != nullptr) {
+                    copyToField(dial.lastResponse, kTextField, dial.responseBuffer);
                     return 1;
                 }
             }
@@ -62,9 +64,9 @@ int16_t SERIALGETMODEMRESPONE(char* text) {
         notStartedReply();
         return -1;
     }
-    const LibraryState& st = state();
-    if (st.lastResponse[0] == '\0' || text == nullptr) return 0;
-    const size_t length = std::strlen(st.lastResponse);
-    std::memcpy(text, st.lastResponse, length + 1);
+    const DialState& dial = dialState();
+    if (dial.lastResponse[0] == '\0' || text == nullptr) return 0;
+    const size_t length = std::strlen(dial.lastResponse);
+    std::memcpy(text, dial.lastResponse, length + 1);
     return static_cast<int16_t>(length);
 }

@@ -8,8 +8,9 @@
 
 namespace brisk {
 
-// COM1..COM4 in order, leaving out closed ports and the ports being dialled or transferring.
-void pollArrivals();
+// COM1..COM4 in order, leaving out closed ports and the ports being dialled and
+// transferring (kNoDevice when none).
+void pollArrivals(int16_t dialPort, int16_t transferPort);
 void pollPort(int16_t handle, uint16_t threshold);
 // The heartbeat's condition: its tick can find something only while a port holds bytes or
 // a line error to collect, or a delivery or threshold wait is in progress (busy). Every

@@ -21,7 +21,7 @@ namespace {
 void freeBlock(HGLOBAL block) {
     DdeLink& dde = ddeLink();
     dde.ddeBlocks.erase(std::remove(dde.ddeBlocks.begin(), dde.ddeBlocks.end(), block),
-                      dde.ddeBlocks.end());
+                        dde.ddeBlocks.end());
     dde.ddeMemoryOutstanding = dde.ddeBlocks.empty() ? 0 : 1;
     GlobalFree(block);
 }
@@ -62,7 +62,7 @@ void initiateConversation(const char* appName, const char* topicName) {
         return std::string("initiate ") + (appName != nullptr ? appName : "") + "|" +
                (topicName != nullptr ? topicName : "") + ": " +
                (dde.ddePartner != 0 ? "partner window " + std::to_string(dde.ddePartner)
-                                  : std::string("no answer"));
+                                    : std::string("no answer"));
     });
     if (dde.ddeInitiatePending) {
         reportFailure(s.mainWindow, "Application did not respond to DDE initialization!\n\r",
@@ -90,7 +90,8 @@ void postExecute(const char* text) {
 
     dde.ddeBlocks.push_back(block);
     dde.ddeMemoryOutstanding = 1;
-    const bool posted = PostMessage(dde.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block));
+    const bool posted =
+        PostMessage(dde.ddePartner, WM_DDE_EXECUTE, s.mainWindow, MAKELPARAM(0, block));
     traceLine(BRISK_TRACE_DDE, [&] {
         return "execute \"" + std::string(text) + "\" to window " + std::to_string(dde.ddePartner) +
                (posted ? "" : ": the window is gone");
@@ -128,7 +129,8 @@ void ddeTerminateReceived(HWND mainWindow) {
     // is taken as the end. Otherwise a stray termination, or a partner that terminates
     // twice, would have the two windows answer each other without end.
     traceLine(BRISK_TRACE_DDE, [&] {
-        return dde.ddeTerminateSent ? "terminate: the answer to ours" : "terminate from the partner";
+        return dde.ddeTerminateSent ? "terminate: the answer to ours"
+                                    : "terminate from the partner";
     });
     if (!dde.ddeTerminateSent && dde.ddePartner != 0) {
         PostMessage(dde.ddePartner, WM_DDE_TERMINATE, mainWindow, 0);

@@ -5,6 +5,7 @@
 
 #include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/ports/line_errors.h"
 #include "library/resources/control_ids.h"
 
 namespace brisk {
@@ -33,7 +34,7 @@ constexpr CounterControl kCounterControls[] = {
 void showCounts(HWND dialog) {
     for (const CounterControl& entry : kCounterControls) {
         char text[8];
-        std::snprintf(text, sizeof text, "%d", state().errorCounters.*entry.counter);
+        std::snprintf(text, sizeof text, "%d", lineErrors().errorCounters.*entry.counter);
         SetDlgItemText(dialog, entry.controlId, text);
     }
 }
@@ -52,13 +53,13 @@ using namespace brisk;
 
 extern "C" int16_t SERIALERRORON(void) {
     if (!started()) return -1;
-    state().errorCounting = 1;
+    lineErrors().errorCounting = 1;
     return 1;
 }
 
 extern "C" int16_t SERIALERROROFF(void) {
     if (!started()) return -1;
-    state().errorCounting = 0;
+    lineErrors().errorCounting = 0;
     return 1;
 }
 
@@ -79,7 +80,7 @@ extern "C" int16_t DISPCOMMERRORS(uint16_t dialog, uint16_t message, uint16_t wP
             if (wParam == IDOK) {
                 EndDialog(dialog, 1);
             } else if (wParam == kZeroButton) {
-                state().errorCounters = ErrorCounters{};
+                lineErrors().errorCounters = ErrorCounters{};
                 // Centres the dialog again and shows the zeros.
                 SendMessage(dialog, WM_INITDIALOG, 0, 0);
             }

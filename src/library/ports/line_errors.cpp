@@ -16,6 +16,11 @@ void countUp(int16_t& counter) {
 
 }  // namespace
 
+LineErrors& lineErrors() {
+    static LineErrors theLineErrors;
+    return theLineErrors;
+}
+
 void clearLineError(int16_t handle) {
     GetCommError(handle, nullptr);
     GetCommEventMask(handle, kAllEvents);
@@ -23,7 +28,7 @@ void clearLineError(int16_t handle) {
 
 void countLineErrors(int16_t handle) {
     const UINT errors = static_cast<UINT>(GetCommError(handle, nullptr));
-    ErrorCounters& c = state().errorCounters;
+    ErrorCounters& c = lineErrors().errorCounters;
     // A mode error says the other bits mean nothing: it alone is counted.
     if (errors & CE_MODE) {
         countUp(c.modeNotSupported);
@@ -41,7 +46,7 @@ void countLineErrors(int16_t handle) {
 }
 
 void collectLineError(int16_t handle) {
-    if (state().errorCounting) {
+    if (lineErrors().errorCounting) {
         countLineErrors(handle);
     } else {
         clearLineError(handle);

@@ -24,21 +24,22 @@ void endDelivery() {
 
 int16_t readAvailable(void* buffer, int16_t maxCount) {
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
     const bool lost = queryStatusLost(s.currentPort);
-    if (s.comStat.cbInQue == 0) {
+    if (line.comStat.cbInQue == 0) {
         pauseWhileBusy(kEmptyPause);
         endDelivery();
         return 0;
     }
     uint16_t n = static_cast<uint16_t>(maxCount);
-    if (n > s.comStat.cbInQue) n = s.comStat.cbInQue;
+    if (n > line.comStat.cbInQue) n = line.comStat.cbInQue;
     // The driver reads nothing into a null buffer: like a count of 0, that ends the delivery.
     int16_t r = ReadComm(s.currentPort, buffer, static_cast<int16_t>(n));
     if (r < 0) {
         r = static_cast<int16_t>(-r);  // read, with a line error pending
-        if (!s.errorCounting) clearLineError(s.currentPort);
+        if (!line.errorCounting) clearLineError(s.currentPort);
     }
-    if (s.errorCounting) countLineErrors(s.currentPort);
+    if (line.errorCounting) countLineErrors(s.currentPort);
     if (s.monitorEnabled && r > 0) logTraffic(buffer, static_cast<uint32_t>(r));
     if (r != 0) {
         // No more bytes can come from a lost device: the client may read the rest at once.

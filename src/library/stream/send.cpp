@@ -13,6 +13,7 @@ using namespace brisk;
 
 extern "C" int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length) {
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
     s.busy = 1;
     // A negative length, or no buffer, sends nothing: the one write is of 0 bytes.
     if (buffer == nullptr || length < 0) length = 0;
@@ -24,7 +25,7 @@ extern "C" int16_t SERIALSEND(int16_t handle, const void* buffer, int16_t length
         int16_t n = WriteComm(handle, position, stillToSend);
         if (n < 0) {
             n = static_cast<int16_t>(-n);  // queued, with a line error pending
-            if (!s.errorCounting) clearLineError(handle);
+            if (!line.errorCounting) clearLineError(handle);
         }
         if (n > 0) {
             waitOutputDrained(handle);

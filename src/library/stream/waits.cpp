@@ -22,11 +22,12 @@ uint32_t pauseLimit(int16_t ms) { return ms > 0 ? static_cast<uint32_t>(ms) : 0;
 // The bytes waiting when the wait ended.
 uint16_t waitInput(int16_t handle, uint16_t count, uint32_t limit) {
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
     const uint32_t start = GetTickCount();
     for (;;) {
         const bool lost = queryStatusLost(handle);
-        if (s.comStat.cbInQue >= count || lost) return s.comStat.cbInQue;
-        if (timeElapsed(start, limit)) return s.comStat.cbInQue;
+        if (line.comStat.cbInQue >= count || lost) return line.comStat.cbInQue;
+        if (timeElapsed(start, limit)) return line.comStat.cbInQue;
         // Without busy the wait pumps nothing; it sleeps until a byte can have arrived (a
         // line event, the device readable) or the limit, and asks again: the same answers
         // at the same ticks as asking back to back, without waking every tick.
@@ -75,18 +76,18 @@ void spinDelay(uint32_t ms) {
 void yieldIdle(uint32_t deadline) { SystemIdleUntil(deadline); }
 
 bool queryStatusLost(int16_t handle) {
-    return (static_cast<UINT>(GetCommError(handle, &state().comStat)) & CE_IOE) != 0;
+    return (static_cast<UINT>(GetCommError(handle, &lineErrors().comStat)) & CE_IOE) != 0;
 }
 
 void waitOutputDrained(int16_t handle) {
-    LibraryState& s = state();
+    LineErrors& line = lineErrors();
     const uint32_t start = GetTickCount();
     // The clock is tested before the first query, and the queue only after the first pause.
     while (!timeElapsed(start, kOutputDrainLimit)) {
-        if (s.errorCounting) countLineErrors(handle);
+        if (line.errorCounting) countLineErrors(handle);
         pauseWhileBusy(kOutputPollPause);
-        GetCommError(handle, &s.comStat);
-        if (s.comStat.cbOutQue == 0) return;
+        GetCommError(handle, &line.comStat);
+        if (line.comStat.cbOutQue == 0) return;
     }
 }
 

@@ -39,9 +39,10 @@ void logBytes(const uint8_t* bytes, int count) {
 
 uint16_t bytesWaiting(int16_t handle) {
     if (handle < 0) return 0;
-    LibraryState& s = state();
-    if (queryStatusLost(handle)) s.transferLost = 1;
-    return s.comStat.cbInQue;
+    LineErrors& line = lineErrors();
+    TransferState& ts = transferState();
+    if (queryStatusLost(handle)) ts.transferLost = 1;
+    return line.comStat.cbInQue;
 }
 
 int16_t readByte(int16_t handle) {
@@ -54,13 +55,15 @@ int16_t readByte(int16_t handle) {
 
 int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
     LibraryState& s = state();
+    LineErrors& line = lineErrors();
+    TransferState& ts = transferState();
     uint32_t start = GetTickCount();
     uint16_t leftToSend = 0xFFFF;
-    s.readTimedOut = 0;
+    ts.readTimedOut = 0;
     for (;;) {
         // Time is tested before the queue: a byte that comes after the limit stays queued.
-        if (timeElapsed(start, ms) || s.cancelRequested) {
-            s.readTimedOut = 1;
+        if (timeElapsed(start, ms) || ts.cancelRequested) {
+            ts.readTimedOut = 1;
             return -1;
         }
         if (wait == AnswerWait::Prompt) {
@@ -76,16 +79,16 @@ int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
             if (s.monitorEnabled) logByte(static_cast<uint8_t>(byte));
             return byte;
         }
-        if (s.transferLost) {
-            s.readTimedOut = 1;
+        if (ts.transferLost) {
+            ts.readTimedOut = 1;
             return -1;
         }
         if (wait == AnswerWait::Paced) {
             pauseAndPump(50);
             continue;
         }
-        if (s.comStat.cbOutQue < leftToSend) {
-            leftToSend = s.comStat.cbOutQue;
+        if (line.comStat.cbOutQue < leftToSend) {
+            leftToSend = line.comStat.cbOutQue;
             if (leftToSend > 0) start = GetTickCount();
         }
         pumpOne(start + ms);
@@ -102,7 +105,7 @@ int16_t writeByte(int16_t handle, uint16_t value) {
 }
 
 int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     int sent = 0;
     // The clock is read only once the queue stops taking bytes: a streaming sender's many
     // writes would otherwise read one tick again and again, and the tick count makes such a
@@ -118,14 +121,14 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
         }
         if (!stalledSince) stalledSince = GetTickCount();
         bytesWaiting(handle);
-        if (s.transferLost || timeElapsed(*stalledSince, kStalledWriteLimit)) break;
+        if (ts.transferLost || timeElapsed(*stalledSince, kStalledWriteLimit)) break;
         pumpOne(*stalledSince + kStalledWriteLimit);
     }
     return sent;
 }
 
 int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     int got = 0;
     uint32_t lastByte = GetTickCount();
     while (got < count) {
@@ -136,7 +139,7 @@ int readBytes(int16_t handle, uint8_t* out, int count, uint32_t gapMs) {
             continue;
         }
         bytesWaiting(handle);  // notices a lost device
-        if (s.transferLost || s.cancelRequested || timeElapsed(lastByte, gapMs)) break;
+        if (ts.transferLost || ts.cancelRequested || timeElapsed(lastByte, gapMs)) break;
         pumpOne(lastByte + gapMs);
     }
     return got;
@@ -174,28 +177,28 @@ void sendCancel(int16_t handle) {
 }
 
 void dropUntilQuiet(int16_t handle, AnswerWait wait) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     const uint32_t start = GetTickCount();
-    while (readByteWithin(handle, kQuietLine, wait) != -1 && !s.transferLost &&
+    while (readByteWithin(handle, kQuietLine, wait) != -1 && !ts.transferLost &&
            !timeElapsed(start, kPurgeLimit)) {
     }
-    s.readTimedOut = 0;  // the quiet that ended the purge is no missing header
+    ts.readTimedOut = 0;  // the quiet that ended the purge is no missing header
 }
 
 void replyError(uint8_t code, AnswerWait wait) {
-    LibraryState& s = state();
-    ++s.retryCount;
-    FlushComm(s.transferPort, 1);
-    SetDlgItemInt(s.transferDialog, kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+    TransferState& ts = transferState();
+    ++ts.retryCount;
+    FlushComm(ts.transferPort, 1);
+    SetDlgItemInt(ts.transferDialog, kRetriesItem, static_cast<UINT>(ts.retryCount), FALSE);
     if (wait == AnswerWait::Prompt) {
         // What is still on its way belongs to the bad block: let it in and drop it, so that
         // the answer finds the sender listening and no stray byte is read as a header.
-        dropUntilQuiet(s.transferPort, wait);
-        writeByte(s.transferPort, code);
+        dropUntilQuiet(ts.transferPort, wait);
+        writeByte(ts.transferPort, code);
         return;
     }
-    writeByte(s.transferPort, code);
-    waitOutputDrained(s.transferPort);
+    writeByte(ts.transferPort, code);
+    waitOutputDrained(ts.transferPort);
     pauseAndPump(500);
 }
 

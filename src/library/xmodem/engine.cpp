@@ -1,13 +1,15 @@
 #include "library/xmodem/engine.h"
 
-#include "library/core/library_state.h"
 #include "library/xmodem/block.h"
+#include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
 
 std::string transferCaption(const EngineOptions& options, bool transmit) {
     const char* protocol = "XMODEM";
-    if (options.protocol == Protocol::Ymodem) {
+    if (options.protocol == Protocol::Kermit) {
+        protocol = "KERMIT";
+    } else if (options.protocol == Protocol::Ymodem) {
         protocol = "YMODEM";
     } else if (options.protocol == Protocol::Zmodem) {
         protocol = "ZMODEM";
@@ -18,8 +20,8 @@ std::string transferCaption(const EngineOptions& options, bool transmit) {
 }
 
 uint8_t* blockData(int size) {
-    LibraryState& s = state();
-    return size == kBlockData ? s.blockBuffer : s.longBlockBuffer;
+    TransferState& ts = transferState();
+    return size == kBlockData ? ts.blockBuffer : ts.longBlockBuffer;
 }
 
 }  // namespace brisk::xmodem

@@ -1,19 +1,19 @@
 // The progress dialog's procedure and the client's way to stop a running transfer.
 #include <brisklane/serial.h>
 
-#include "library/core/library_state.h"
 #include "library/core/reporting.h"
+#include "library/xmodem/transfer.h"
 
 int16_t XMODEMDLGPROC(uint16_t dialog, uint16_t message, uint16_t wParam, int32_t /*lParam*/) {
-    brisk::LibraryState& s = brisk::state();
+    brisk::TransferState& ts = brisk::transferState();
     switch (message) {
     case WM_INITDIALOG:
         brisk::centerWindow(dialog);
-        s.cancelRequested = 0;
+        ts.cancelRequested = 0;
         return TRUE;
     case WM_COMMAND:
         // Cancel only asks; the dialog stays up until the engine ends the transfer.
-        if (wParam == IDCANCEL) s.cancelRequested = 1;
+        if (wParam == IDCANCEL) ts.cancelRequested = 1;
         return FALSE;
     default:
         return FALSE;
@@ -25,6 +25,6 @@ int16_t SERIALCANCELTRANSFER(void) {
         brisk::notStartedReply();
         return -1;
     }
-    brisk::state().cancelRequested = 1;
+    brisk::transferState().cancelRequested = 1;
     return 1;
 }

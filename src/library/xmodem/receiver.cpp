@@ -17,6 +17,7 @@
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/file_sink.h"
+#include "library/xmodem/received_file.h"
 #include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
@@ -77,25 +78,19 @@ public:
         header_ = BatchHeader::parse(data, size);
         received_ = true;
         if (header_.closesBatch()) return Stored::Last;
-        SerialTransferFile& account = state().lastFile;
+        SerialTransferFile& account = transferState().lastFile;
         copyToField(account.name, sizeof account.name, header_.name().c_str());
         account.declared = header_.size();
         account.received = 0;
-        if (!header_.nameStaysInside()) return Stored::Refused;
-        if (header_.nameHasControls()) {
-            if (!mapNames_) return Stored::Refused;
-            header_.mapControls();
+        switch (createReceivedFile(folder_, header_.name(), replace_, mapNames_, path_, file_)) {
+        case Created::Made:
+            return Stored::Last;
+        case Created::Refused:
+            return Stored::Refused;
+        case Created::Failed:
+            break;
         }
-        path_ = folder_ + "/" + header_.name();
-        if (!replace_) {
-            const HFILE existing = _lopen(path_.c_str(), OF_READ);
-            if (existing != HFILE_ERROR) {
-                _lclose(existing);
-                return Stored::Failed;
-            }
-        }
-        file_ = _lcreat(path_.c_str(), FILE_ATTR_NORMAL);
-        return file_ == HFILE_ERROR ? Stored::Failed : Stored::Last;
+        return Stored::Failed;
     }
 
     bool received() const { return received_; }
@@ -164,9 +159,9 @@ int Receiver::blockSizeOf(int16_t header) const {
 
 // The paced wait invites kRetryLimit times, the prompt one for kPromptStartWait.
 bool Receiver::inviting(uint32_t start) const {
-    const LibraryState& s = state();
-    if (s.cancelRequested) return false;
-    return options_.prompt() ? !timeElapsed(start, kPromptStartWait) : s.retryCount < kRetryLimit;
+    const TransferState& ts = transferState();
+    if (ts.cancelRequested) return false;
+    return options_.prompt() ? !timeElapsed(start, kPromptStartWait) : ts.retryCount < kRetryLimit;
 }
 
 // What answers an invitation within its wait. The prompt wait passes over bytes that no
@@ -188,15 +183,15 @@ int16_t Receiver::invitationAnswer() {
 // other byte between) end an empty transfer, while a single EOT may be line noise, unless
 // the file was announced empty (`oneEotEnds`).
 Invited Receiver::invite(bool oneEotEnds) {
-    LibraryState& s = state();
-    s.retryCount = 0;
+    TransferState& ts = transferState();
+    ts.retryCount = 0;
     bool eotAnswered = false;
     int16_t previous = -1;
     const uint32_t start = GetTickCount();
     while (inviting(start)) {
-        if (s.transferLost) break;
-        ++s.retryCount;
-        const uint8_t letter = invitation(s.retryCount);
+        if (ts.transferLost) break;
+        ++ts.retryCount;
+        const uint8_t letter = invitation(ts.retryCount);
         crcMode_ = letter == CRC_INVITATION;
         writeByte(handle_, letter);
         const int16_t answer = invitationAnswer();
@@ -213,8 +208,8 @@ Invited Receiver::invite(bool oneEotEnds) {
         }
         if (answer == kZmodemStart) {
             // It waits for a ZMODEM receiver and never answers an invitation.
-            s.farStart = SERIAL_PROTOCOL_ZMODEM;
-            s.retryCount = kRetryLimit;
+            ts.farStart = SERIAL_PROTOCOL_ZMODEM;
+            ts.retryCount = kRetryLimit;
             break;
         }
         if (answer != -1) {
@@ -225,7 +220,7 @@ Invited Receiver::invite(bool oneEotEnds) {
         }
         previous = answer;
     }
-    if (!s.cancelRequested) s.retryCount = kRetryLimit;  // no start
+    if (!ts.cancelRequested) ts.retryCount = kRetryLimit;  // no start
     return Invited::Nothing;
 }
 
@@ -242,7 +237,7 @@ bool Receiver::zmodemSenderFollows() {
 // A sender waits for the answer to its EOT: the line stays quiet behind it.
 bool Receiver::eotStandsAlone() {
     const bool alone = readByteWithin(handle_, kEotQuiet, options_.wait) == -1;
-    state().readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
+    transferState().readTimedOut = 0;  // the quiet that confirmed the EOT is no missing block
     return alone;
 }
 
@@ -282,25 +277,25 @@ ReceivedBlock Receiver::readBlock(int size, uint8_t* data) {
 // `firstNumber`; returns the last header read (SOH, STX, EOT, CAN, another byte or -1), or
 // kFileFailed or kNameRefused.
 int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
-    LibraryState& s = state();
-    s.retryCount = 0;
+    TransferState& ts = transferState();
+    ts.retryCount = 0;
     int16_t lastBlock = static_cast<int16_t>(firstNumber - 1);
     bool anyStored = false;
     uint8_t lastData[kLongBlockData];  // the data of the block stored last
     int lastSize = 0;
     int repeats = 0;  // of the block stored last, in a row
     bool firstCycle = true;
-    while (s.retryCount < kRetryLimit) {
-        if (s.cancelRequested) {
+    while (ts.retryCount < kRetryLimit) {
+        if (ts.cancelRequested) {
             sendCancel(handle_);
             break;
         }
-        if (s.transferLost) {
-            s.retryCount = kRetryLimit;
+        if (ts.transferLost) {
+            ts.retryCount = kRetryLimit;
             break;
         }
-        if (s.readTimedOut) reject(NAK);
-        SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(lastBlock + 1), FALSE);
+        if (ts.readTimedOut) reject(NAK);
+        SetDlgItemInt(ts.transferDialog, kBlocksItem, static_cast<UINT>(lastBlock + 1), FALSE);
         if (!firstCycle) {
             header_ = readByteWithin(handle_, kHeaderWait, options_.wait);
             // The prompt wait takes a lone CAN as noise: the byte after it is the header.
@@ -356,10 +351,10 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
         repeats = repeat ? repeats + 1 : 0;
         if (options_.prompt() && repeats > kRepeatLimit) {
             sendCancel(handle_);
-            s.retryCount = kRetryLimit;
+            ts.retryCount = kRetryLimit;
             break;
         }
-        s.retryCount = 0;
+        ts.retryCount = 0;
         const BlockSink::Stored stored = sink.store(data, size, repeat);
         if (stored == BlockSink::Stored::Failed || stored == BlockSink::Stored::Refused) {
             sendCancel(handle_);
@@ -377,14 +372,14 @@ int16_t Receiver::receiveBlocks(BlockSink& sink, int16_t firstNumber) {
 
 // The result of a receive that ended on `header` (as receiveBlocks gives it).
 int16_t resultOf(int16_t header) {
-    const LibraryState& s = state();
+    const TransferState& ts = transferState();
     if (header == kNoStart) return SERIAL_TRANSFER_TIMED_OUT;
     if (header == kFileFailed) return SERIAL_TRANSFER_FILE_ERROR;
     if (header == kNameRefused) return SERIAL_TRANSFER_NAME_REFUSED;
     if (header == kShortFile) return SERIAL_TRANSFER_SHORT_FILE;
-    if (s.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
+    if (ts.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
     if (header == CAN) return SERIAL_TRANSFER_PEER_CANCELLED;
-    if (s.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
+    if (ts.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
     if (header == EOT) return 1;
     return 0;
 }
@@ -392,14 +387,14 @@ int16_t resultOf(int16_t header) {
 // One file's data, from the invitations to EOT: the header it ended on; `stored` is what
 // the file got.
 int16_t receiveData(Receiver& receiver, HFILE file, LONG size, LONG& stored) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     stored = 0;
     const Invited invited = receiver.invite(size == 0);
-    if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
-    if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+    if (invited == Invited::Nothing && ts.retryCount >= kRetryLimit) return kNoStart;
+    if (receiver.crcMode()) SetDlgItemText(ts.transferDialog, kMethodItem, "CRC");
     if (invited == Invited::Cancelled) return CAN;
     if (invited == Invited::EmptyFile) {
-        s.retryCount = 0;
+        ts.retryCount = 0;
         if (size > 0) {
             sendCancel(receiver.handle());
             return kShortFile;
@@ -416,25 +411,25 @@ int16_t receiveData(Receiver& receiver, HFILE file, LONG size, LONG& stored) {
 
 // A YMODEM batch into `folder`: block 0, the file's data, again until the empty block 0.
 int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     for (;;) {
         const Invited invited = receiver.invite(false);
-        if (invited == Invited::Nothing && s.retryCount >= kRetryLimit) return kNoStart;
+        if (invited == Invited::Nothing && ts.retryCount >= kRetryLimit) return kNoStart;
         if (invited == Invited::Cancelled) return CAN;
         if (invited == Invited::EmptyFile) {
             // An EOT where a block 0 belongs: nothing more is coming.
             writeByte(receiver.handle(), ACK);
             return EOT;
         }
-        if (receiver.crcMode()) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+        if (receiver.crcMode()) SetDlgItemText(ts.transferDialog, kMethodItem, "CRC");
         HeaderSink named(folder, receiver.options());
         const int16_t header = receiver.receiveBlocks(named, 0);
         if (!named.received() || header < 0) return header;
         if (named.header().closesBatch()) return EOT;
-        SetDlgItemText(s.transferDialog, kFileItem, named.path().c_str());
+        SetDlgItemText(ts.transferDialog, kFileItem, named.path().c_str());
         LONG stored = 0;
         const int16_t ended = receiveData(receiver, named.file(), named.header().size(), stored);
-        s.lastFile.received = stored;
+        ts.lastFile.received = stored;
         _lclose(named.file());
         if (ended != EOT) return ended;
         named.header().stamp(named.path(), receiver.options().preserveMode);
@@ -444,7 +439,7 @@ int16_t receiveBatch(Receiver& receiver, const std::string& folder) {
 }  // namespace
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineOptions& options) {
-    state().farStart = -1;
+    transferState().farStart = -1;
     const bool batch = options.protocol == Protocol::Ymodem;
     const HFILE file = batch ? HFILE_ERROR : _lcreat(path, FILE_ATTR_NORMAL);
     if (!batch && file == HFILE_ERROR) return SERIAL_TRANSFER_FILE_ERROR;
@@ -458,7 +453,7 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
     std::vector<uint8_t> early;
     if (options.prompt()) dropWaiting(handle, &early);
     if (std::search(early.begin(), early.end(), std::begin(kZmodemRequest), std::end(kZmodemRequest)) != early.end()) {
-        state().farStart = SERIAL_PROTOCOL_ZMODEM;
+        transferState().farStart = SERIAL_PROTOCOL_ZMODEM;
         if (!batch) {
             endTransfer();
             _lclose(file);
@@ -466,8 +461,8 @@ int16_t receiveFiles(HWND owner, int16_t handle, const char* path, const EngineO
         }
     }
     Receiver receiver(handle, options);
-    state().lastFile = {};
-    state().lastFile.declared = BatchHeader::kSizeUnknown;
+    transferState().lastFile = {};
+    transferState().lastFile.declared = BatchHeader::kSizeUnknown;
     LONG stored = 0;
     const int16_t header = batch ? receiveBatch(receiver, path)
                                  : receiveData(receiver, file, BatchHeader::kSizeUnknown, stored);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "library/core/library_state.h"
+#include "library/ports/line_errors.h"
 #include "library/stream/waits.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
@@ -76,7 +77,7 @@ int16_t Sender::awaitInvitation() {
     int16_t read = -1;
     for (int tries = 0; tries < kStartTries; ++tries) {
         read = answer(5);
-        if (isInvitation(read) || state().transferLost) break;
+        if (isInvitation(read) || transferState().transferLost) break;
     }
     return read;
 }
@@ -84,10 +85,10 @@ int16_t Sender::awaitInvitation() {
 // The prompt wait: the invitation for up to 60 s, every other byte passed over; two CANs in
 // a row end the wait as the receiver's cancel.
 int16_t Sender::awaitInvitationPromptly() {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     const uint32_t start = GetTickCount();
     int16_t before = -1;
-    while (!s.transferLost && !s.cancelRequested) {
+    while (!ts.transferLost && !ts.cancelRequested) {
         const uint32_t waited = GetTickCount() - start;
         if (waited >= kPromptStartWait) break;
         const int16_t read = readByteWithin(handle_, kPromptStartWait - waited, options_.wait);
@@ -117,7 +118,7 @@ int16_t Sender::blockAnswer() {
         if (read != ACK) return read;
         if (passed == kLongestFrame) return -1;
         bytesWaiting(handle_);
-        if (state().comStat.cbOutQue == 0) return read;
+        if (lineErrors().comStat.cbOutQue == 0) return read;
     }
 }
 
@@ -134,9 +135,9 @@ bool Sender::isInvitation(int16_t read) const {
 }
 
 void Sender::countRetry() {
-    LibraryState& s = state();
-    ++s.retryCount;
-    SetDlgItemInt(s.transferDialog, kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+    TransferState& ts = transferState();
+    ++ts.retryCount;
+    SetDlgItemInt(ts.transferDialog, kRetriesItem, static_cast<UINT>(ts.retryCount), FALSE);
 }
 
 // Sends the block in `data` under the low 8 bits of `number`: byte by byte and then the
@@ -180,7 +181,7 @@ int16_t Sender::sendEndOfTransmission() {
     for (int sent = 0; sent < kMaxEndOfTransmissions; ++sent) {
         writeByte(handle_, EOT);
         const int16_t read = answer(10);
-        if (state().transferLost) return SERIAL_TRANSFER_TIMED_OUT;
+        if (transferState().transferLost) return SERIAL_TRANSFER_TIMED_OUT;
         if (read == ACK) return 1;
         if (read == -1 && !options_.prompt()) return 1;
         answered = answered || read != -1;
@@ -191,12 +192,12 @@ int16_t Sender::sendEndOfTransmission() {
 // The blocks of one file and its EOT: 1 when it was sent, 0 when the run stopped (on a
 // cancel, the receiver's CAN or the retry limit), -3 when the file failed.
 int16_t Sender::sendData(HFILE file, LONG size) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     int16_t blockNumber = 1;
     bool endOfFile = false;
     LONG blockStart = 0;  // file offset of the data of the block in hand
     reply_ = 0;
-    while (s.retryCount < kRetryLimit && !endOfFile && reply_ != CAN) {
+    while (ts.retryCount < kRetryLimit && !endOfFile && reply_ != CAN) {
         const bool longBlock = options_.blockSize == kLongBlockData &&
                                (size == kSizeUnknown || size - blockStart > kLongBlockLeast);
         const int blockSize = longBlock ? kLongBlockData : kBlockData;
@@ -212,8 +213,8 @@ int16_t Sender::sendData(HFILE file, LONG size) {
             endOfFile = true;
         }
         if (got == 0) break;
-        SetDlgItemInt(s.transferDialog, kBlocksItem, static_cast<UINT>(blockNumber), FALSE);
-        if (s.cancelRequested) {
+        SetDlgItemInt(ts.transferDialog, kBlocksItem, static_cast<UINT>(blockNumber), FALSE);
+        if (ts.cancelRequested) {
             sendCancel(handle_);
             break;
         }
@@ -222,14 +223,14 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         if (reply_ == ACK) {
             ++blockNumber;
             blockStart += static_cast<LONG>(got);
-            s.retryCount = 0;
-            SetDlgItemInt(s.transferDialog, kRetriesItem, 0, FALSE);
+            ts.retryCount = 0;
+            SetDlgItemInt(ts.transferDialog, kRetriesItem, 0, FALSE);
             continue;
         }
         endOfFile = false;  // the block in hand was not taken
         if (reply_ == CAN) break;
-        if (s.transferLost) {
-            s.retryCount = kRetryLimit;
+        if (ts.transferLost) {
+            ts.retryCount = kRetryLimit;
             break;
         }
         // NAK, any other byte, or no answer at all (a lost or garbled answer looks the
@@ -248,23 +249,23 @@ int16_t Sender::sendData(HFILE file, LONG size) {
 // receiver's CAN, the retry limit); with `silenceEnds` no answer counts as taken, as for
 // the closing block, which a receiver may leave unanswered as it ends.
 bool Sender::sendHeader(const BatchHeader& header, bool silenceEnds) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     uint8_t* data = blockData(header.blockSize());
-    while (s.retryCount < kRetryLimit) {
-        if (s.cancelRequested) {
+    while (ts.retryCount < kRetryLimit) {
+        if (ts.cancelRequested) {
             sendCancel(handle_);
             return false;
         }
         header.fill(data);
         sendBlock(0, data, header.blockSize());
         reply_ = blockAnswer();
-        if (reply_ == ACK || (reply_ == -1 && silenceEnds && !s.transferLost)) {
-            s.retryCount = 0;
+        if (reply_ == ACK || (reply_ == -1 && silenceEnds && !ts.transferLost)) {
+            ts.retryCount = 0;
             return true;
         }
         if (reply_ == CAN) return false;
-        if (s.transferLost) {
-            s.retryCount = kRetryLimit;
+        if (ts.transferLost) {
+            ts.retryCount = kRetryLimit;
             return false;
         }
         countRetry();
@@ -273,21 +274,21 @@ bool Sender::sendHeader(const BatchHeader& header, bool silenceEnds) {
 }
 
 int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::string>& paths) {
-    LibraryState& s = state();
-    s.retryCount = 0;
+    TransferState& ts = transferState();
+    ts.retryCount = 0;
     // The prompt wait starts afresh: what arrived before the transfer (a banner, an echo)
     // is no answer, though an invitation that came last still stands, as does one the
     // caller read last when nothing newer is waiting.
     const int16_t waiting = options_.prompt() ? dropWaiting(handle_) : -1;
     const int16_t last = waiting != -1 ? waiting : options_.invitation;
     const int16_t invitation = isInvitation(last) ? last : awaitInvitation();
-    s.retryCount = 0;
+    ts.retryCount = 0;
     if (!isInvitation(invitation)) {
-        if (reply_ != CAN) s.retryCount = kRetryLimit;  // no start: no block is sent
+        if (reply_ != CAN) ts.retryCount = kRetryLimit;  // no start: no block is sent
         return 0;
     }
     crcMode_ = invitation == CRC_INVITATION;
-    if (crcMode_) SetDlgItemText(s.transferDialog, kMethodItem, "CRC");
+    if (crcMode_) SetDlgItemText(ts.transferDialog, kMethodItem, "CRC");
     // The classic 128-byte blocks go by the reads alone; longer ones by the size.
     const bool sized = options_.protocol == Protocol::Ymodem || options_.blockSize != kBlockData;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -297,17 +298,17 @@ int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::stri
             return SERIAL_TRANSFER_FILE_ERROR;
         }
         if (options_.protocol != Protocol::Ymodem) return sendData(files[i], size);
-        SetDlgItemText(s.transferDialog, kFileItem, paths[i].c_str());
+        SetDlgItemText(ts.transferDialog, kFileItem, paths[i].c_str());
         if (!sendHeader(BatchHeader::forFile(paths[i], size), false)) return 0;
         // The receiver invites the file's data as it invited the batch.
         if (!isInvitation(awaitInvitation())) {
-            if (reply_ != CAN) s.retryCount = kRetryLimit;
+            if (reply_ != CAN) ts.retryCount = kRetryLimit;
             return 0;
         }
         const int16_t sent = sendData(files[i], size);
         if (sent != 1) return sent;
         if (!isInvitation(awaitInvitation())) {
-            if (reply_ != CAN) s.retryCount = kRetryLimit;
+            if (reply_ != CAN) ts.retryCount = kRetryLimit;
             return 0;
         }
     }
@@ -335,15 +336,15 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
         closeAll();
         return SERIAL_TRANSFER_NOT_STARTED;
     }
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     Sender sender(handle, options);
     const int16_t runResult = sender.run(files, paths);
     closeAll();
     endTransfer();
 
-    if (s.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
+    if (ts.cancelRequested) return SERIAL_TRANSFER_CANCELLED;
     if (sender.reply() == CAN) return SERIAL_TRANSFER_PEER_CANCELLED;
-    if (s.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
+    if (ts.retryCount >= kRetryLimit) return SERIAL_TRANSFER_TIMED_OUT;
     return runResult;
 }
 

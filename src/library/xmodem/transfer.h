@@ -2,12 +2,47 @@
 // dialog, the line switched to binary framing and put back afterwards, and cancellation.
 #pragma once
 
+#include <brisklane/comm.h>
+#include <brisklane/platform.h>
+#include <brisklane/transfer.h>
+
 #include <cstdint>
 #include <functional>
 
-#include <brisklane/platform.h>
-
+#include "library/core/library_state.h"
 #include "library/resources/control_ids.h"
+
+namespace brisk {
+
+constexpr int kBlockBufferSize = 130;
+constexpr int kLongBlockBufferSize = 1026;
+
+// The state of the running transfer, shared by the XMODEM, YMODEM and ZMODEM engines, from
+// load to unload; start-up resets what it names.
+struct TransferState {
+    int16_t transferPort = kNoDevice;
+    HWND transferDialog = 0;
+    int16_t cancelRequested = 0;
+    int16_t readTimedOut = 0;
+    int16_t retryCount = 0;
+    // Beyond the described record: set once a status query of the transfer's device reports
+    // it lost (CE_IOE), so that the engines end at once instead of waiting out their limits.
+    int16_t transferLost = 0;
+    // Beyond it too: the protocol the other side was found starting instead while a prompt
+    // receive invited its sender (SERIAL_PROTOCOL_ZMODEM), -1 when none.
+    int16_t farStart = -1;
+    DCB savedDcb = {};
+    uint8_t blockBuffer[kBlockBufferSize] = {};
+    // Beyond the described record: the data of a 1024-byte block and, like blockBuffer, two
+    // zero bytes after it that nothing writes.
+    uint8_t longBlockBuffer[kLongBlockBufferSize] = {};
+    // Beyond the described record: the file of the last YMODEM block 0 received.
+    SerialTransferFile lastFile = {};
+};
+
+TransferState& transferState();
+
+}  // namespace brisk
 
 namespace brisk::xmodem {
 

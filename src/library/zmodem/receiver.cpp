@@ -77,7 +77,7 @@ int16_t Receiver::offered(const HeaderRead& read, Target& target, Offer& offer) 
     }
     target.offer = xmodem::BatchHeader::parse(data_, static_cast<int>(sub.length));
     xmodem::BatchHeader& info = target.offer;
-    SerialTransferFile& account = state().lastFile;
+    SerialTransferFile& account = transferState().lastFile;
     copyToField(account.name, sizeof account.name, info.name().c_str());
     account.declared = info.size();
     account.received = 0;
@@ -110,22 +110,22 @@ int16_t Receiver::offered(const HeaderRead& read, Target& target, Offer& offer) 
         sendCancel(handle_);
         return kFileFailed;
     }
-    SetDlgItemText(state().transferDialog, xmodem::kFileItem, target.path.c_str());
+    SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, target.path.c_str());
     offer = Offer::Take;
     return reposition(target.position) ? 0 : kFailed;
 }
 
 // The data of one file, from the ZRPOS that took it to its ZEOF. 0 when it is whole.
 int16_t Receiver::receiveData(Target& target) {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     xmodem::FileSink sink(target.file, xmodem::BatchHeader::kSizeUnknown, xmodem::kFileBuffer);
     uint32_t& position = target.position;
     bool mending = false;  // a ZRPOS went out: what comes before the ZDATA it asks for is dropped
-    s.retryCount = 0;
+    ts.retryCount = 0;
     const auto mend = [&] {
         countError();
         mending = true;
-        return s.retryCount < kTries && reposition(position);
+        return ts.retryCount < kTries && reposition(position);
     };
     for (;;) {
         if (const int16_t stop = stopped()) return stop;
@@ -170,7 +170,7 @@ int16_t Receiver::receiveData(Target& target) {
                 return kFileFailed;
             }
             position += static_cast<uint32_t>(sub.length);
-            s.retryCount = 0;
+            ts.retryCount = 0;
             showPosition(position);
             if ((sub.end == ZCRCW || sub.end == ZCRCQ) && !sendHex(Header::at(ZACK, position))) return kFailed;
             if (sub.end == ZCRCW || sub.end == ZCRCE) break;
@@ -179,9 +179,10 @@ int16_t Receiver::receiveData(Target& target) {
 }
 
 int16_t Receiver::run() {
-    LibraryState& s = state();
+    TransferState& ts = transferState();
     if (!invite()) return kFailed;
-    SetDlgItemText(s.transferDialog, xmodem::kMethodItem, options_.check != xmodem::Check::Crc ? "CRC-32" : "CRC");
+    SetDlgItemText(ts.transferDialog, xmodem::kMethodItem,
+                   options_.check != xmodem::Check::Crc ? "CRC-32" : "CRC");
     for (int quiet = 0;;) {
         if (const int16_t stop = stopped()) return stop;
         const HeaderRead read = line_.header(kWait, kGarbageLimit);
@@ -213,10 +214,10 @@ int16_t Receiver::run() {
             if (offer == Offer::Skip) break;
             const int16_t received = receiveData(target);
             _lclose(target.file);
-            state().lastFile.received = static_cast<int32_t>(target.position);
+            transferState().lastFile.received = static_cast<int32_t>(target.position);
             if (received != 0) return received;
             target.offer.stamp(target.path, options_.preserveMode);
-            s.retryCount = 0;
+            ts.retryCount = 0;
             if (!invite()) return kFailed;
             break;
         }
@@ -251,7 +252,7 @@ int16_t Receiver::run() {
 
 int16_t receiveFiles(HWND owner, int16_t handle, const char* folder, const xmodem::EngineOptions& options) {
     if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, false).c_str(), folder) == 0) return SERIAL_TRANSFER_NOT_STARTED;
-    state().retryCount = 0;
+    transferState().retryCount = 0;
     Receiver receiver(handle, folder, options);
     const int16_t result = receiver.run();
     xmodem::endTransfer();

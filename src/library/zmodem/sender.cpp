@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "library/core/library_state.h"
-#include "library/xmodem/transfer.h"
 #include "library/xmodem/batch_header.h"
 #include "library/xmodem/block.h"
+#include "library/xmodem/transfer.h"
 #include "library/zmodem/side.h"
 #include "library/zmodem/zmodem.h"
 
@@ -88,7 +87,8 @@ int16_t Sender::start() {
         receiverBuffer_ = read.header.bytes[0] | read.header.bytes[1] << 8;
         subpacketLength_ = static_cast<size_t>(options_.blockSize);
         if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
-        SetDlgItemText(state().transferDialog, xmodem::kMethodItem, crc32_ ? "CRC-32" : "CRC");
+        SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem,
+                       crc32_ ? "CRC-32" : "CRC");
         return 0;
     }
     return kFailed;
@@ -126,10 +126,10 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
     const auto fromAnswer = [&](const Header& header) -> int16_t {
         if (header.type == ZRPOS) {
             // Errors count in a row: a ZRPOS further on than the last shows progress.
-            if (header.position() > lastRepositioned_) state().retryCount = 0;
+            if (header.position() > lastRepositioned_) transferState().retryCount = 0;
             lastRepositioned_ = header.position();
             countError();
-            if (state().retryCount >= kTries) return kFailed;
+            if (transferState().retryCount >= kTries) return kFailed;
             // What else came before the stream starts again answers the stream that was:
             // a second ZRPOS for it would start the new one again, and so on without end.
             line_.discardWaiting();
@@ -216,7 +216,7 @@ int16_t Sender::sendFile(const std::string& path) {
         sendCancel(handle_);
         return kFileFailed;
     }
-    SetDlgItemText(state().transferDialog, xmodem::kFileItem, path.c_str());
+    SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, path.c_str());
     const std::vector<uint8_t> described = describe(file, path);
     const uint8_t conversion = options_.resume ? ZCRESUM : ZCBIN;
     const auto offer = [&] {
@@ -272,7 +272,7 @@ int16_t Sender::run(const std::vector<std::string>& paths) {
         if (const int16_t failed = sendInit()) return failed;
     }
     for (const std::string& path : paths) {
-        state().retryCount = 0;
+        transferState().retryCount = 0;
         if (const int16_t failed = sendFile(path)) return failed;
     }
     return finish();
@@ -290,7 +290,7 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
     }
     const char* shown = paths.empty() ? "" : paths.front().c_str();
     if (xmodem::beginTransfer(owner, xmodem::transferCaption(options, true).c_str(), shown) == 0) return SERIAL_TRANSFER_NOT_STARTED;
-    state().retryCount = 0;
+    transferState().retryCount = 0;
     Sender sender(handle, options);
     const int16_t result = sender.run(paths);
     xmodem::endTransfer();

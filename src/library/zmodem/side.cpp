@@ -2,7 +2,6 @@
 
 #include <brisklane/platform.h>
 
-#include "library/core/library_state.h"
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/transfer.h"
 #include "library/zmodem/zmodem.h"
@@ -48,27 +47,27 @@ bool Side::sendWithData(const Header& header, const uint8_t* data, size_t count,
 }
 
 int16_t Side::stopped() {
-    LibraryState& s = state();
-    if (s.cancelRequested) {
+    TransferState& ts = transferState();
+    if (ts.cancelRequested) {
         sendCancel(handle_);
         return kCancelledHere;
     }
     // The status is asked now and then: a query that repeats its answer within a tick waits
     // for the next one, which a stream of subpackets must not do at each.
     if (++calls_ % kQueryEvery == 0) xmodem::bytesWaiting(handle_);
-    return s.transferLost ? kFailed : 0;
+    return ts.transferLost ? kFailed : 0;
 }
 
 void Side::countError() {
-    LibraryState& s = state();
-    ++s.retryCount;
-    SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+    TransferState& ts = transferState();
+    ++ts.retryCount;
+    SetDlgItemInt(ts.transferDialog, xmodem::kRetriesItem, static_cast<UINT>(ts.retryCount), FALSE);
 }
 
 void Side::showPosition(uint32_t position) {
     if (position / 1024 == shownKb_) return;
     shownKb_ = position / 1024;
-    SetDlgItemInt(state().transferDialog, xmodem::kBlocksItem, shownKb_, FALSE);
+    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, shownKb_, FALSE);
 }
 
 }  // namespace brisk::zmodem

@@ -71,21 +71,21 @@ void Link::write(const std::vector<uint8_t>& frame) {
 void Link::sendError(int seq, const char* text) { send(seq, kError, encodeText(text)); }
 
 bool Link::countRetry() {
-    LibraryState& s = state();
+    TransferState& s = transferState();
     ++s.retryCount;
     SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
     return s.retryCount < xmodem::kRetryLimit && !s.transferLost && !s.cancelRequested;
 }
 
 void Link::progressed() {
-    LibraryState& s = state();
+    TransferState& s = transferState();
     if (s.retryCount == 0) return;
     s.retryCount = 0;
     SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, 0, FALSE);
 }
 
 void Link::showPackets(uint32_t count) {
-    SetDlgItemInt(state().transferDialog, xmodem::kBlocksItem, count, FALSE);
+    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, count, FALSE);
 }
 
 std::vector<uint8_t> Link::encodeText(const std::string& text) const {

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include "library/core/library_state.h"
 #include "library/kermit/attributes.h"
 #include "library/kermit/engine.h"
 #include "library/kermit/link.h"
@@ -59,7 +58,7 @@ private:
     }
     // The end after too many time-outs or damaged packets, or a cancel.
     int16_t giveUp() {
-        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
+        if (transferState().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
         return SERIAL_TRANSFER_TIMED_OUT;
     }
     // Closes the file; with `keep` false a file the sender told to discard is removed.
@@ -89,7 +88,7 @@ void Receiver::answer(int seq, uint8_t type, const std::vector<uint8_t>& data) {
 // The S packet, asked for with a NAK at each time-out; 0 once it came, else the result.
 int16_t Receiver::awaitInit() {
     for (;;) {
-        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
+        if (transferState().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
         Packet packet;
         const Read read = link_.read(packet);
         if (read == Read::Packet && packet.type == kError) return SERIAL_TRANSFER_PEER_CANCELLED;
@@ -98,7 +97,7 @@ int16_t Receiver::awaitInit() {
             answer(packet.seq, kAck, link_.offer().encode());
             link_.useAgreedCheck();
             if (link_.agreement().checkType == 3) {
-                SetDlgItemText(state().transferDialog, xmodem::kMethodItem, "CRC");
+                SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem, "CRC");
             }
             link_.progressed();
             bottom_ = ahead_ = nextSeq(packet.seq);
@@ -159,7 +158,7 @@ Step Receiver::openFile(const Packet& packet) {
     sink_ = std::make_unique<xmodem::FileSink>(file_, xmodem::BatchHeader::kSizeUnknown, kFileBuffer);
     modified_.reset();
     packets_ = 0;
-    SetDlgItemText(state().transferDialog, xmodem::kFileItem, path_.c_str());
+    SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, path_.c_str());
     answer(packet.seq, kAck, packet.data);
     return Step::Going;
 }
@@ -221,7 +220,7 @@ Step Receiver::process(const Packet& packet) {
 int16_t Receiver::run() {
     if (const int16_t failed = awaitInit(); failed != 0) return failed;
     for (;;) {
-        if (state().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
+        if (transferState().cancelRequested) return fail(SERIAL_TRANSFER_CANCELLED, "cancelled");
         Packet packet;
         const Read read = link_.read(packet);
         if (read == Read::Packet && packet.type == kError) return SERIAL_TRANSFER_PEER_CANCELLED;
@@ -255,7 +254,7 @@ int16_t receiveFiles(HWND owner, int16_t handle, const std::string& folder,
                               folder.c_str()) == 0) {
         return SERIAL_TRANSFER_NOT_STARTED;
     }
-    state().retryCount = 0;
+    transferState().retryCount = 0;
     int16_t result = 0;
     {
         Receiver receiver(handle, options, folder);

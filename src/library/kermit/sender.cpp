@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <deque>
 
-#include "library/core/library_state.h"
 #include "library/kermit/attributes.h"
 #include "library/kermit/engine.h"
 #include "library/kermit/link.h"
@@ -107,7 +106,7 @@ private:
 };
 
 Outcome Sender::stopped() {
-    const LibraryState& s = state();
+    const TransferState& s = transferState();
     if (s.cancelRequested) return cancel();
     return Outcome::Failed;
 }
@@ -116,7 +115,7 @@ Outcome Sender::exchangeInit() {
     // The S packet and its ACK go with the single-character check.
     const std::vector<uint8_t> frame = link_.frame(0, kSendInit, link_.offer().encode());
     for (;;) {
-        if (state().cancelRequested) return cancel();
+        if (transferState().cancelRequested) return cancel();
         link_.write(frame);
         Packet packet;
         if (link_.read(packet) == Read::Packet) {
@@ -125,7 +124,7 @@ Outcome Sender::exchangeInit() {
                 link_.agree(Offer::parse(packet.data));
                 link_.useAgreedCheck();
                 if (link_.agreement().checkType == 3) {
-                    SetDlgItemText(state().transferDialog, xmodem::kMethodItem, "CRC");
+                    SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem, "CRC");
                 }
                 link_.progressed();
                 seq_ = 1;
@@ -140,7 +139,7 @@ Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data,
                           std::vector<uint8_t>* reply) {
     const std::vector<uint8_t> frame = link_.frame(seq_, type, data);
     for (;;) {
-        if (state().cancelRequested) return cancel();
+        if (transferState().cancelRequested) return cancel();
         link_.write(frame);
         Packet packet;
         const Read read = link_.read(packet);
@@ -205,7 +204,7 @@ Outcome Sender::sendData(HFILE file) {
             seq_ = nextSeq(seq_);
         }
         if (window.empty()) return Outcome::Done;
-        if (state().cancelRequested) return cancel();
+        if (transferState().cancelRequested) return cancel();
         Packet packet;
         const Read read = link_.read(packet);
         if (read == Read::Packet && packet.type == kError) return Outcome::FarCancelled;
@@ -252,7 +251,7 @@ Outcome Sender::sendData(HFILE file) {
 Outcome Sender::sendFile(HFILE file, const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    SetDlgItemText(state().transferDialog, xmodem::kFileItem, path.c_str());
+    SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, path.c_str());
     Outcome outcome = sendAlone(kFileHeader, link_.encodeText(name));
     if (outcome != Outcome::Done) return outcome;
     bool refused = false;
@@ -312,7 +311,7 @@ int16_t sendFiles(HWND owner, int16_t handle, const std::vector<std::string>& pa
         closeAll();
         return SERIAL_TRANSFER_NOT_STARTED;
     }
-    state().retryCount = 0;
+    transferState().retryCount = 0;
     Sender sender(handle, options);
     const Outcome outcome = sender.run(files, paths);
     closeAll();

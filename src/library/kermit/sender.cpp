@@ -106,8 +106,7 @@ private:
 };
 
 Outcome Sender::stopped() {
-    const TransferState& s = transferState();
-    if (s.cancelRequested) return cancel();
+    if (transferState().cancelRequested) return cancel();
     return Outcome::Failed;
 }
 

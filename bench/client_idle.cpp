@@ -7,11 +7,11 @@
 // more CPU than the reference loop.
 #include <brisklane/comm.h>
 #include <brisklane/platform.h>
-#include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
 #include <pty.h>
 #include <unistd.h>
 
+#include <brisklane/platform_control.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -88,11 +88,13 @@ Figure idleWithPorts(int count) {
         DispatchMessage(&msg);
     }
     const Counters after = countersOf("self");
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     SERIALSHUTDOWN();
     brisk::platformStop();
     for (int fd : fds) close(fd);
-    return Figure{(after.wakes - before.wakes) / wall, 100 * (after.cpuSeconds - before.cpuSeconds) / wall};
+    return Figure{(after.wakes - before.wakes) / wall,
+                  100 * (after.cpuSeconds - before.cpuSeconds) / wall};
 }
 
 // Another program, measured over the same time once it has settled; nullopt when it ended.
@@ -111,8 +113,10 @@ std::optional<Figure> idleProgram(const std::vector<std::string>& argv, int term
     const auto wallStart = std::chrono::steady_clock::now();
     if (!child.pump(static_cast<int>(kRunMs))) return std::nullopt;
     const Counters after = countersOf(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    return Figure{(after.wakes - before.wakes) / wall, 100 * (after.cpuSeconds - before.cpuSeconds) / wall};
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return Figure{(after.wakes - before.wakes) / wall,
+                  100 * (after.cpuSeconds - before.cpuSeconds) / wall};
 }
 
 // A pseudo-terminal pair; the far end is kept open by the caller.

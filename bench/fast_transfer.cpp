@@ -2,11 +2,13 @@
 // each protocol, next to lrzsz doing the same side of the same transfer in the same run
 // (sx -> rx for XMODEM, sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for
 // ZMODEM), with wall time and the measured side's CPU time; ZMODEM again with 10 MB, and
-// brisk to brisk (through a socat pair of pseudo-terminals); then 1K blocks on a simulated
-// 115200 bit/s line (virtual time) against the line rate.
+// brisk to brisk (through a socat pair of pseudo-terminals); Kermit next to C-Kermit
+// (kermit -s -> kermit -r), and brisk to brisk; then 1K blocks on a simulated 115200 bit/s
+// line (virtual time) against the line rate.
 //
-// Targets: wall time within 1.5 times lrzsz's (ZMODEM: 1.1 times), CPU time at most twice
-// lrzsz's (ZMODEM: 1.5 times), and at least 90 % of the line rate on the simulated line.
+// Targets: wall time within 1.5 times lrzsz's (ZMODEM: 1.1 times; Kermit: C-Kermit's), CPU
+// time at most twice lrzsz's (ZMODEM: 1.5 times), and at least 90 % of the line rate on the
+// simulated line.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include <brisklane/sim_xmodem.hpp>
 #include <brisklane/transfer.h>
 
+#include "support/child_process.h"
 #include "support/socat_peer.h"
 
 namespace {
@@ -203,6 +206,69 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
     std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz; its CPU that of the side brisk plays)\n");
 }
 
+// C-Kermit wants a terminal of its own for its line: socat's options after the command give
+// it one. Binary mode, no init file.
+std::string underSocat(const std::string& kermitArguments) {
+    return "kermit -Y -q -i " + kermitArguments + ",pty,raw,echo=0,setsid,ctty";
+}
+
+// Kermit: C-Kermit to C-Kermit, brisk to and from C-Kermit, and brisk to brisk.
+void kermitPseudoTerminal(const std::string& brisk) {
+    const Scratch scratch;
+    const std::filesystem::path in = scratch.folder / "in";
+    const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
+    const std::string original = readFile(scratch.folder / "image.bin");
+    const std::string folder = scratch.folder.string();
+    const std::string image = "'" + folder + "/image.bin'";
+    const auto fresh = [&] {
+        std::filesystem::remove_all(in);
+        std::filesystem::create_directories(in);
+    };
+    // C-Kermit's send names the file in upper case, another C-Kermit and brisk as it is.
+    const auto receivedWhole = [&] {
+        std::string got;
+        for (const auto& entry : std::filesystem::directory_iterator(in)) got = readFile(entry.path());
+        return got == original;
+    };
+    const std::string receiver = "kermit -Y -q -i -r; s=$?; times > '" + cpuFile.string() + "'; exit $s";
+    std::printf("1 MB, Kermit                    brisk   C-Kermit  wall       brisk  C-Kermit   cpu\n");
+
+    fresh();
+    const Run kermit = timed(scratch, receiver + ",pty,raw,echo=0,setsid,ctty", in,
+                             "cd '" + folder + "' && kermit -Y -q -i -l LINK -b 115200 -s image.bin >/dev/null 2>&1",
+                             receivedWhole);
+    const double kermitReceiverCpu = peerCpu(cpuFile);
+    fresh();
+    const Run send = timed(scratch, underSocat("-r"), in,
+                           brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
+    printRow("send kermit", send, kermit.wall, kermit.cpu, kermit.ok);
+    fresh();
+    const Run take = timed(scratch, underSocat("-s image.bin"), scratch.folder,
+                           brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
+                           receivedWhole);
+    printRow("receive kermit", take, kermit.wall, kermitReceiverCpu, kermit.ok);
+
+    // brisk to brisk: a pair of pseudo-terminals, the receiver started first.
+    fresh();
+    const std::string a = folder + "/a", b = folder + "/b";
+    brisk::test::ChildOptions quiet;
+    quiet.discardOutput = true;
+    brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
+                                   quiet);
+    while (!std::filesystem::exists(b) && pair.pump(10)) {
+    }
+    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", "kermit", b, in.string()},
+                                        quiet);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((brisk + " send --protocol kermit '" + a + "' " + image + " >/dev/null 2>&1").c_str());
+    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ok = status == 0 && end.exited && end.status == 0 && receivedWhole();
+    std::printf("%-24s %8.2f s (both ends brisk, next to %.2f s from C-Kermit to C-Kermit)  %s\n",
+                "brisk -> brisk kermit", wall, kermit.wall, ok ? "" : "FAILED");
+    std::printf("(C-Kermit: kermit -s -> kermit -r; its CPU that of the side brisk plays)\n");
+}
+
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.
 void simulatedLine() {
     const Scratch scratch;
@@ -247,6 +313,7 @@ void simulatedLine() {
 int main() {
     pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
     pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
+    kermitPseudoTerminal(BRISK_PROGRAM);
     simulatedLine();
     return 0;
 }

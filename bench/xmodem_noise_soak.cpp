@@ -1,7 +1,9 @@
-// XMODEM through a noisy line, on the virtual clock: many transfers each way between the
-// library and the simulated XMODEM peers, in CRC and checksum mode, with bits flipped, bytes
-// dropped and bytes doubled at random on both ways of the line at a rate per byte of each
-// kind. Every transfer is judged by what the library's caller learns and what the file holds:
+// XMODEM and Kermit through a noisy line, on the virtual clock: many transfers each way
+// between the library and the simulated XMODEM peers, and the tests' independent Kermit
+// peers, in CRC and checksum mode (Kermit: the 3-character CRC and the single character),
+// with bits flipped, bytes dropped and bytes doubled at random on both ways of the line at
+// a rate per byte of each kind. Every transfer is judged by what the library's caller
+// learns and what the file holds (a Kermit file has no fill):
 //
 //   identical        result 1, and the received file is the sent one with its fill (the
 //                    library fills with SUB and zeros, the sending peer with SUB bytes)
@@ -31,6 +33,9 @@
 #include <brisklane/serial.h>
 #include <brisklane/sim.hpp>
 #include <brisklane/sim_xmodem.hpp>
+#include <brisklane/transfer.h>
+
+#include "kermit/kermit_peer.h"
 
 #include "noise_random.h"
 
@@ -43,6 +48,7 @@ using bench::randomFile;
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
 struct Cell {
+    bool kermit;
     bool librarySends;
     bool crc;
     uint32_t oneIn;
@@ -127,8 +133,23 @@ Outcome runOne(Cell& cell, uint64_t seed, const Options& options, const std::str
     const std::string receivePath = folder + "/received.bin";
     std::shared_ptr<sim::XmodemReceiverPeer> receiver;
     std::shared_ptr<sim::XmodemSenderPeer> sender;
+    std::shared_ptr<test::KermitReceiverPeer> kermitReceiver;
+    std::shared_ptr<test::KermitSenderPeer> kermitSender;
+    const test::KermitParams kermitParams{.longMax = 1000, .window = 4, .check = cell.crc ? 3 : 1};
     Watchdog watchdog;
-    if (cell.librarySends) {
+    const auto kermitProgress = [](const std::vector<test::KermitHeard>& heard) { return heard.size(); };
+    if (cell.kermit && cell.librarySends) {
+        std::ofstream(sendPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        kermitReceiver = std::make_shared<test::KermitReceiverPeer>(kermitParams);
+        sim::attachPeer(1, kermitReceiver);
+        watchdog.progress = [&] { return kermitProgress(kermitReceiver->heard()); };
+    } else if (cell.kermit) {
+        kermitSender = std::make_shared<test::KermitSenderPeer>(
+            std::vector<test::KermitFile>{{"received.bin", data, {}}}, kermitParams);
+        sim::attachPeer(1, kermitSender);
+        watchdog.progress = [&] { return kermitProgress(kermitSender->heard()); };
+    } else if (cell.librarySends) {
         std::ofstream(sendPath, std::ios::binary)
             .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         receiver = std::make_shared<sim::XmodemReceiverPeer>(sim::XmodemReceiverOptions{.crc = cell.crc});
@@ -149,14 +170,34 @@ Outcome runOne(Cell& cell, uint64_t seed, const Options& options, const std::str
     watchdog.start = watchdog.lastMove = platformMicros();
     Watchdog::current = &watchdog;
     SetTimer(watchWindow(), 1, 1000, &Watchdog::tick);
-    const int16_t result = cell.librarySends ? SERIALXMODEMTRANSMIT(handle, sendPath.c_str())
-                                             : SERIALXMODEMRECEIVE(handle, receivePath.c_str());
+    SerialTransferOptions kermitOptions;
+    SERIALTRANSFERDEFAULTS(&kermitOptions);
+    kermitOptions.protocol = SERIAL_PROTOCOL_KERMIT;
+    kermitOptions.check = cell.crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM;
+    kermitOptions.flags = SERIAL_TRANSFER_REPLACE;
+    const char* sendText = sendPath.c_str();
+    int16_t result = 0;
+    if (cell.kermit) {
+        result = cell.librarySends ? SERIALTRANSFERSEND(handle, &sendText, 1, &kermitOptions)
+                                   : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &kermitOptions);
+    } else {
+        result = cell.librarySends ? SERIALXMODEMTRANSMIT(handle, sendPath.c_str())
+                                   : SERIALXMODEMRECEIVE(handle, receivePath.c_str());
+    }
     cell.virtualSeconds += static_cast<double>(platformMicros() - watchdog.start) / 1e6;
     addCounts(cell.faults, sim::randomNoiseCounts(1, sim::Way::Incoming));
     addCounts(cell.faults, sim::randomNoiseCounts(1, sim::Way::Outgoing));
-    const std::vector<uint8_t> arrived =
-        cell.librarySends ? receiver->received() : readFile(receivePath);
-    const std::vector<uint8_t> expected = cell.librarySends ? padded(data) : sender->paddedData();
+    std::vector<uint8_t> arrived;
+    std::vector<uint8_t> expected = data;
+    if (cell.kermit && cell.librarySends) {
+        if (kermitReceiver->files().size() == 1) arrived = kermitReceiver->files()[0].data;
+    } else if (cell.kermit) {
+        arrived = readFile(receivePath);
+    } else {
+        arrived = cell.librarySends ? receiver->received() : readFile(receivePath);
+        expected = cell.librarySends ? padded(data) : sender->paddedData();
+    }
+    std::filesystem::remove(receivePath);
     SERIALSHUTDOWN();
     platformStop();
 
@@ -206,21 +247,24 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
 
     std::vector<Cell> cells;
-    for (uint32_t oneIn : {10000u, 1000u}) {
-        for (bool crc : {true, false}) {
-            for (bool librarySends : {true, false}) {
-                Cell cell{};
-                cell.librarySends = librarySends;
-                cell.crc = crc;
-                cell.oneIn = oneIn;
-                cells.push_back(cell);
+    for (bool kermit : {false, true}) {
+        for (uint32_t oneIn : {10000u, 1000u}) {
+            for (bool crc : {true, false}) {
+                for (bool librarySends : {true, false}) {
+                    Cell cell{};
+                    cell.kermit = kermit;
+                    cell.librarySends = librarySends;
+                    cell.crc = crc;
+                    cell.oneIn = oneIn;
+                    cells.push_back(cell);
+                }
             }
         }
     }
     std::printf("%d transfers per row, 1 to %zu bytes, 115200 baud; each of flip, drop and "
                 "double at the rate on both ways\n\n",
                 options.transfers, options.maxSize);
-    std::printf("%-16s %-8s %-8s %9s %14s %14s %5s %8s %8s %8s %10s\n", "direction", "check",
+    std::printf("%-8s %-16s %-8s %-8s %9s %14s %14s %5s %8s %8s %8s %10s\n", "protocol", "direction", "check",
                 "rate", "identical", "honest failure", "different file", "hang", "flips",
                 "drops", "doubles", "virtual s");
     bool lied = false;
@@ -230,8 +274,8 @@ int main(int argc, char** argv) {
             const uint64_t seed = mix(options.seed * 1'000'003 + c * 100'003 + static_cast<uint64_t>(i));
             ++cell.counts[runOne(cell, seed, options, folder.string())];
         }
-        std::printf("%-16s %-8s %-8s %9llu %14llu %14llu %5llu %8llu %8llu %8llu %10.0f\n",
-                    cell.librarySends ? "library -> peer" : "peer -> library",
+        std::printf("%-8s %-16s %-8s %-8s %9llu %14llu %14llu %5llu %8llu %8llu %8llu %10.0f\n",
+                    cell.kermit ? "Kermit" : "XMODEM", cell.librarySends ? "library -> peer" : "peer -> library",
                     cell.crc ? "CRC" : "checksum", rateText(cell.oneIn).c_str(),
                     static_cast<unsigned long long>(cell.counts[Identical]),
                     static_cast<unsigned long long>(cell.counts[HonestFailure]),

@@ -1,5 +1,5 @@
-// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM or
-// ZMODEM.
+// brisk send and brisk receive: one file with XMODEM or XMODEM-1K, a batch with YMODEM,
+// ZMODEM or Kermit.
 #include <brisklane/transfer.h>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ int runSend(const TransferOptions& options) {
     if (refused(options.protocol) || queuesRefused(options)) return kExitUsage;
     if (!options.protocol.batch() && options.files.size() != 1) {
         note("one FILE with " + options.protocol.protocol +
-             "; several files go with --protocol ymodem or zmodem");
+             "; several files go with --protocol ymodem, zmodem or kermit");
         return kExitUsage;
     }
     std::vector<std::string> files = options.files;
@@ -167,43 +167,43 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     CLI::App* command = app.add_subcommand(
         transmit ? "send" : "receive",
         transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
-                   "several files with YMODEM or ZMODEM"
+                   "several files with YMODEM, ZMODEM or Kermit"
                  : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
-                   "keeping the fill bytes of the last block; or a YMODEM or ZMODEM batch into "
+                   "keeping the fill bytes of the last block; or a YMODEM, ZMODEM or Kermit batch into "
                    "DIR, each file under its sender's name and at its exact size (ZMODEM: and "
                    "with its time)");
     addPortArguments(*command, options->port);
     addProtocolOptions(*command, options->protocol);
     if (transmit) {
         command->add_option("FILE", options->files,
-                            "the file to send (ymodem, zmodem: the files); - sends standard input")
+                            "the file to send (ymodem, zmodem, kermit: the files); - sends standard input")
             ->required();
         command->add_option("--name", options->name,
-                            "the name standard input goes under with ymodem (default stdin)");
+                            "the name standard input goes under with ymodem or kermit (default stdin)");
     } else {
         command->add_option("FILE", options->files,
-                            "the file to write, - for standard output (ymodem, zmodem: the folder, DIR)")
+                            "the file to write, - for standard output (ymodem, zmodem, kermit: the folder, DIR)")
             ->required()
             ->expected(1);
     }
     if (!transmit) {
         command->add_flag("--force", options->overwrite.force,
                           "replace FILE when it exists (it is kept until the new one is whole); "
-                          "ymodem: replace files of DIR that the batch brings");
+                          "ymodem, kermit: replace files of DIR that the batch brings");
         command->add_flag("--keep-partial", options->overwrite.keepPartial,
                           "keep what a failed or cancelled receive got, as FILE.part "
-                          "(ymodem: each file of the batch as DIR/NAME.part)");
+                          "(ymodem, kermit: each file of the batch as DIR/NAME.part)");
         command->add_flag("--preserve-mode", options->overwrite.preserveMode,
                           "ymodem: give each file the permissions its sender sent (never "
                           "setuid, setgid or sticky); without it a new file gets the "
                           "default of your umask");
         command->add_flag("--map-names", options->mapNames,
-                          "ymodem: write the control bytes of a sender's file name as '_' "
+                          "ymodem, kermit: write the control bytes of a sender's file name as '_' "
                           "instead of refusing the name (status 18)");
     }
     command->footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
-        "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM batch "
+        "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM or Kermit batch "
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
         "whole batch has arrived; a file of DIR that exists is refused (status 13, what "
         "arrived stays in the temporary folder) unless --force; a failed batch leaves DIR as "
@@ -227,8 +227,10 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
     if (transmit) return {command, [options] { return runSend(*options); }};
     return {command, [options] {
         // ZMODEM streams: a receive queue of 4096 bytes overflows while the file is written
-        // or the line delivers a burst, so that it takes the largest unless told.
-        if (options->protocol.zmodem() && options->port.line.queues.empty()) {
+        // or the line delivers a burst, so that it takes the largest unless told. A Kermit
+        // sender's window of packets must fit in it too: the largest gets the widest.
+        const bool windowed = options->protocol.zmodem() || options->protocol.protocol == "kermit";
+        if (windowed && options->port.line.queues.empty()) {
             options->port.line.queues = {kStreamingQueue, kDefaultQueue};
         }
         return runReceive(*options);

@@ -54,6 +54,9 @@ const std::vector<TransferProtocol>& transferProtocols() {
          extendedSend<SERIAL_PROTOCOL_YMODEM>, extendedReceive<SERIAL_PROTOCOL_YMODEM>},
         {"zmodem", 'z', true, "streamed, files with names, sizes and times, resumable", 1024,
          extendedSend<SERIAL_PROTOCOL_ZMODEM>, extendedReceive<SERIAL_PROTOCOL_ZMODEM>},
+        // Its packets follow the receive queue, so any queue holds the shortest.
+        {"kermit", 'K', true, "a batch in binary mode with long packets, sliding windows and file times",
+         94, extendedSend<SERIAL_PROTOCOL_KERMIT>, extendedReceive<SERIAL_PROTOCOL_KERMIT>},
     };
     return table;
 }

@@ -4,9 +4,9 @@
 // receives. A protocol is added by one entry in transferProtocols() (transfer_protocol.cpp);
 // the options, the session's keys and its help follow the table.
 //
-// XMODEM, XMODEM-1K and YMODEM take answers the moment they arrive (the library's extended
-// transfer), or, with --paced, the steps of the library's exported XMODEM calls with their
-// 50 ms answer polling. ZMODEM streams, always with the prompt wait; --resume and
+// XMODEM, XMODEM-1K, YMODEM and Kermit take answers the moment they arrive (the library's
+// extended transfer), or, with --paced, the steps of the library's exported XMODEM calls
+// with their 50 ms answer polling. ZMODEM streams, always with the prompt wait; --resume and
 // --escape-all are its own.
 #pragma once
 
@@ -18,7 +18,7 @@
 namespace brisk::app {
 
 struct TransferProtocol {
-    std::string name;         // xmodem, xmodem-1k, ymodem, zmodem
+    std::string name;         // xmodem, xmodem-1k, ymodem, zmodem, kermit
     char key;                 // picks it when brisk term asks
     bool batch;               // named files: a receive goes into a folder
     std::string description;  // for --help

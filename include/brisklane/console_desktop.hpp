@@ -104,6 +104,9 @@ public:
     void windowChanged(HWND window) override;
     void listLineAdded(HWND list, const std::string& line) override;
     void idle() override;
+    // Its keys, interrupts, dialogs and monitor runs wake the system themselves: it polls
+    // nothing.
+    bool needsIdleSteps() const override { return false; }
 
 private:
     class BRISK_LOCAL Impl;

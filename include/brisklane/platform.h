@@ -437,8 +437,8 @@ BRISK_API BRISK_BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARA
 BRISK_API BRISK_BOOL PeekMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove)
     BRISK_SYMBOL(PeekMessage);
 // Waits for a message; FALSE when it is WM_QUIT. While the queue is empty it idles as
-// SystemIdle does, except that with a desktop that polls nothing (the headless one) it
-// sleeps until a timer falls due, a line has an event or a device is ready, however long.
+// SystemIdle does, except that with a desktop that polls nothing (the headless one, the
+// console) it sleeps until a timer falls due, a line has an event or a device is ready.
 BRISK_API BRISK_BOOL GetMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax)
     BRISK_SYMBOL(GetMessage);
 // Posts WM_CHAR (WM_SYSCHAR with Alt) for a key that makes a character (letters as lower

@@ -71,21 +71,37 @@
  * that (lrzsz's sz -r). SERIAL_TRANSFER_ESCAPE_ALL: every control byte is escaped on the
  * line, and the other side is asked to do the same (sz -e, rz -e).
  *
+ * Kermit (SERIAL_PROTOCOL_KERMIT) sends any number of files, each under its last path part,
+ * and receives into the folder `path` under the sender's names, with YMODEM's rules for
+ * names (SERIAL_TRANSFER_MAP_NAMES included) and files that exist. The Send-Init exchange
+ * settles what both ends take: long packets (up to 9024 bytes), a sliding window of up to 31 packets, file attributes (the
+ * size and modification time are sent; a received file gets the time), 8th-bit prefixing
+ * when the far end asks for it (a 7-bit line), control bytes prefixed always. `check`
+ * chooses the block check this side proposes: CRC (and the receiver's choice) the
+ * 3-character CRC, CHECKSUM the single character, SERIAL_CHECK_KERMIT_SUM12 the 12-bit sum;
+ * a far end that proposes another makes it the single character. `blockSize` is the
+ * longest packet this side takes and sends, 20 to 9024, 0 for 4096. Files go in binary
+ * mode, byte for byte (declared "B8"): nothing is converted, a text file arrives with its
+ * sender's line ends. The other side's E packet ends the transfer with -5; a cancel from
+ * this side sends one.
+ *
  * Results, as for the exported calls (named SERIAL_TRANSFER_ below):
  *    1 OK                every file sent / received
  *    0 OUT_OF_SEQUENCE   (receive) a sound block out of sequence
  *   -1 NOT_STARTED       not started, or the progress dialog could not be made
  *   -2 RUNNING           another transfer is running
  *   -3 FILE_ERROR        a file could not be opened, created or written (or, YMODEM
- *                        receive, exists; ZMODEM receive, exists and was skipped)
+ *                        and Kermit receive, exists; ZMODEM receive, exists and was
+ *                        skipped)
  *   -4 CANCELLED         cancelled by the user or the client
  *   -5 PEER_CANCELLED    the other side cancelled
  *   -6 TIMED_OUT         no start, too many errors, time-out, or the device was lost
  *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
- *                        block size, YMODEM or ZMODEM with the checksum, ZMODEM with
+ *                        block size, YMODEM or ZMODEM with the checksum, the 12-bit sum
+ *                        with other than Kermit, ZMODEM with
  *                        the paced wait, a ZMODEM flag with another protocol, or a send
  *                        of XMODEM with other than one file
- *   -8 NAME_REFUSED      (YMODEM, ZMODEM receive) a file name that would leave the folder, or
+ *   -8 NAME_REFUSED      (YMODEM, ZMODEM, Kermit receive) a file name that would leave the folder, or
  *                        holds a control byte
  *   -9 NO_END            (prompt send) the receiver never acknowledged the end of the file
  *  -10 SHORT_FILE        (YMODEM receive) a file ended short of the size its block 0
@@ -116,6 +132,10 @@ extern "C" {
 #define SERIAL_TRANSFER_REPLACE 0x0001
 #define SERIAL_TRANSFER_PRESERVE_MODE 0x0002
 #define SERIAL_TRANSFER_MAP_NAMES 0x0004
+
+/* Kermit (see "Kermit" above): the protocol, and its 2-character 12-bit sum as a check. */
+#define SERIAL_PROTOCOL_KERMIT 4
+#define SERIAL_CHECK_KERMIT_SUM12 3
 #define SERIAL_TRANSFER_RESUME 0x0008     /* ZMODEM: continue a file held shorter */
 #define SERIAL_TRANSFER_ESCAPE_ALL 0x0010 /* ZMODEM: escape every control byte */
 
@@ -156,13 +176,14 @@ typedef struct SerialTransferOptions {
  * the prompt wait, no flags. Nothing for a null pointer. */
 BRISK_API void SERIALTRANSFERDEFAULTS(SerialTransferOptions* options);
 
-/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM and
- * ZMODEM, which send each under its last path part). A null `options` means the defaults. */
+/* Sends `count` files (exactly one for XMODEM and XMODEM-1K; any number for YMODEM,
+ * ZMODEM and Kermit, which send each under its last path part). A null `options` means the
+ * defaults. */
 BRISK_API int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t count,
                                      const SerialTransferOptions* options);
 
 /* Receives into `path`: the file to write for XMODEM and XMODEM-1K (created, or emptied
- * when it exists), the folder to write the batch into for YMODEM and ZMODEM. */
+ * when it exists), the folder to write the batch into for YMODEM, ZMODEM and Kermit. */
 BRISK_API int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
                                         const SerialTransferOptions* options);
 

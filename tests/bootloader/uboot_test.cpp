@@ -1,8 +1,8 @@
 // brisk against a real boot loader: U-Boot (Debian's u-boot-qemu) in qemu-system-arm, its
 // console on a pseudo-terminal. The test plays the user at brisk term, on a pseudo-terminal
-// of its own: it types loadx / loady, sends a file from inside the session, and checks the
-// file in U-Boot's memory with its crc32 command; and a brisk send started after the
-// banner. qemu is started and ended by its process id; these tests run one at a time.
+// of its own: it types loadx / loady / loadb, sends a file from inside the session, and
+// checks the file in U-Boot's memory with its crc32 command; and a brisk send started after
+// the banner. qemu is started and ended by its process id; these tests run one at a time.
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -121,7 +121,7 @@ std::string hex(uint32_t value) {
 
 struct LoadCase {
     std::string name;
-    std::string load;  // loadx or loady
+    std::string load;  // loadx, loady or loadb (Kermit)
     char key;          // the protocol's key in the session
 };
 
@@ -159,11 +159,23 @@ TEST_P(LoadFromTheSession, TheFileLandsInMemoryWithItsCrc) {
 INSTANTIATE_TEST_SUITE_P(UBoot, LoadFromTheSession,
                          ::testing::Values(LoadCase{"LoadxXmodem", "loadx", 'x'},
                                            LoadCase{"LoadxXmodem1k", "loadx", 'k'},
-                                           LoadCase{"LoadyYmodem", "loady", 'y'}),
+                                           LoadCase{"LoadyYmodem", "loady", 'y'},
+                                           LoadCase{"LoadbKermit", "loadb", 'K'}),
                          [](const auto& info) { return info.param.name; });
 
-// The session leaves after loady's banner and brisk send takes over the console.
-TEST(UBoot, BriskSendStartedAfterTheBanner) {
+struct SendCase {
+    std::string name;
+    std::string load;
+    std::string protocol;  // brisk send's --protocol
+};
+
+void PrintTo(const SendCase& c, std::ostream* out) { *out << c.name; }
+
+class BriskSend : public ::testing::TestWithParam<SendCase> {};
+
+// The session leaves after the load command's banner and brisk send takes over the console.
+TEST_P(BriskSend, StartedAfterTheBanner) {
+    const SendCase& c = GetParam();
     ScratchDir dir;
     const std::string data = pattern(100000);
     const std::string file = dir.write("image.bin", data);
@@ -172,14 +184,14 @@ TEST(UBoot, BriskSendStartedAfterTheBanner) {
     {
         Console console(uboot.path());
         ASSERT_TRUE(console.prompt()) << console.user.heard();
-        const std::string banner = console.type(std::string("loady ") + kAddress + "\r", "## Ready for binary");
+        const std::string banner = console.type(c.load + " " + kAddress + "\r", "## Ready for binary");
         ASSERT_NE(banner.find("## Ready for binary"), std::string::npos) << console.user.heard();
         console.user.write("\x1Dq");
         ASSERT_EQ(console.brisk->wait(5s).status, 0);
     }
     const auto start = Clock::now();
     const ChildRun send = runChild({briskProgram(), "send", uboot.path(), file, "-b", "115200",
-                                    "--protocol", "ymodem"},
+                                    "--protocol", c.protocol},
                                    {}, 120s);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("brisk send: %zu bytes in %.2f s, %.0f B/s\n", data.size(), seconds,
@@ -190,6 +202,11 @@ TEST(UBoot, BriskSendStartedAfterTheBanner) {
     EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
     console.user.write("\x1Dq");
 }
+
+INSTANTIATE_TEST_SUITE_P(UBoot, BriskSend,
+                         ::testing::Values(SendCase{"LoadyYmodem", "loady", "ymodem"},
+                                           SendCase{"LoadbKermit", "loadb", "kermit"}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace brisk::test

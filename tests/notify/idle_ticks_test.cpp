@@ -25,7 +25,9 @@ constexpr uint32_t kMinuteMs = 60'000;
 // The client's own timer on a window of its own.
 class TickWindow : public TestWindow {
 public:
-    TickWindow() : TestWindow("ticks") { SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr); }
+    TickWindow() : TestWindow("ticks") {
+        SetTimer(window(), kClientTimer, kClientPeriodMs, nullptr);
+    }
     std::vector<uint32_t> ticks;
 
 private:
@@ -81,7 +83,8 @@ protected:
             DispatchMessage(&msg);
         }
         m.waits = platform::waitCount() - waitsBefore;
-        for (const MessageClient::Arrival& a : client.arrivals) m.arrivalTicks.push_back(a.tick - start);
+        for (const MessageClient::Arrival& a : client.arrivals)
+            m.arrivalTicks.push_back(a.tick - start);
         for (uint32_t tick : timer.ticks) {
             if (tick - start <= kMinuteMs) m.clientTicks.push_back(tick - start);
         }

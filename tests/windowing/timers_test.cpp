@@ -54,6 +54,44 @@ TEST_F(TimersTest, SettingAgainRestartsAndKillingStops) {
     EXPECT_TRUE(activeTimers().empty());
 }
 
+bool wantedNow = false;
+BOOL wanted() { return wantedNow ? TRUE : FALSE; }
+
+// A timer with a condition stays out of the clock's times while the condition is false (a
+// wait passes its expiries), and when it holds again it is due on its old cadence, once.
+TEST_F(TimersTest, ATimerWithAConditionExpiresOnlyWhileItHoldsAndKeepsItsCadence) {
+    const HWND window = makeWindow();
+    EXPECT_FALSE(SetTimerCondition(window, 2, &wanted));  // no such timer
+    SetTimer(window, 2, 10, nullptr);
+    wantedNow = false;
+    ASSERT_TRUE(SetTimerCondition(window, 2, &wanted));
+    const uint64_t t0 = platformMicros();
+    MSG msg;
+    // An idle with a 500 ms bound passes every expiry: nothing else is due.
+    SystemIdleUntil(GetTickCount() + 500);
+    EXPECT_GE(platformMicros() - t0, 500'000u);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    advanceVirtualTime(3);  // between two points of the grid
+    wantedNow = true;
+    const uint64_t armedAt = platformMicros();
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));  // not due at once, and no queue
+    int idles = 0;
+    while (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && idles < 20) {
+        SystemIdle();
+        ++idles;
+    }
+    ASSERT_LT(idles, 20);
+    EXPECT_EQ(msg.wParam, 2);
+    // The tick came at the first point of the grid (t0 plus tens of ms) after the condition.
+    const uint64_t at = platformMicros() - t0;
+    EXPECT_GE(platformMicros(), armedAt);
+    EXPECT_LE(at % 10'000, 500u) << at;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(SetTimerCondition(window, 2, nullptr));  // always again
+    advanceVirtualTime(10);
+    EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+}
+
 std::vector<std::pair<HWND, UINT>> procTicks;
 void timerProc(HWND window, UINT message, UINT id, DWORD) {
     EXPECT_EQ(message, WM_TIMER);

@@ -18,6 +18,9 @@ constexpr int kTextField = 32;  // commandText, dialCommand, lastResponse, respo
 struct PortSlot {
     int16_t portHandle = kNoDevice;  // device handle, -1 when not open through the library
     int16_t notifyThreshold = 0;     // bytes awaited before the client is told; 1+ once set
+    // Beyond the described record: the size of the receive queue the port was opened with,
+    // which a windowed receive keeps the packets in flight within.
+    int16_t receiveQueue = 0;
 };
 
 struct LibraryState {

@@ -72,6 +72,7 @@ extern "C" int16_t SERIALOPENPORT(int16_t port, int16_t inQueue, int16_t outQueu
     }
     // From here on the port is open for the whole library, arrival polling included.
     s.PortTable[port - 1].portHandle = handle;
+    s.PortTable[port - 1].receiveQueue = inQueue;
     s.workDcb.Id = static_cast<BYTE>(handle);
 
     const std::string settingsText = lineSettingsText(port, baud, parity, dataBits, stopCode);

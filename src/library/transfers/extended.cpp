@@ -7,11 +7,15 @@
 #include "library/xmodem/block.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/transfer.h"
+#include "library/kermit/engine.h"
 #include "library/zmodem/zmodem.h"
 
 namespace brisk::xmodem {
 
 namespace {
+
+constexpr int16_t kKermitShortestPacket = 20;
+constexpr int16_t kKermitLongestPacket = 9024;
 
 std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     SerialTransferOptions chosen;
@@ -31,6 +35,9 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     case SERIAL_PROTOCOL_ZMODEM:
         options.protocol = Protocol::Zmodem;
         break;
+    case SERIAL_PROTOCOL_KERMIT:
+        options.protocol = Protocol::Kermit;
+        break;
     default:
         return std::nullopt;
     }
@@ -46,10 +53,22 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
         if (options.protocol == Protocol::Ymodem || options.protocol == Protocol::Zmodem) return std::nullopt;
         options.check = Check::Checksum;
         break;
+    case SERIAL_CHECK_KERMIT_SUM12:
+        if (options.protocol != Protocol::Kermit) return std::nullopt;
+        options.kermitCheck = 2;
+        break;
     default:
         return std::nullopt;
     }
-    if (chosen.blockSize == 0) {
+    if (options.protocol == Protocol::Kermit) {
+        // The longest packet: 0 for the engine's, else within what a long packet holds.
+        if (chosen.blockSize != 0 &&
+            (chosen.blockSize < kKermitShortestPacket || chosen.blockSize > kKermitLongestPacket)) {
+            return std::nullopt;
+        }
+        options.blockSize = chosen.blockSize;
+        if (options.check == Check::Checksum) options.kermitCheck = 1;
+    } else if (chosen.blockSize == 0) {
         options.blockSize = options.protocol == Protocol::Xmodem ? kBlockData : kLongBlockData;
     } else if (chosen.blockSize == kBlockData || chosen.blockSize == kLongBlockData) {
         options.blockSize = chosen.blockSize;
@@ -85,7 +104,8 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
                            const SerialTransferOptions* options) {
     using namespace brisk::xmodem;
     const std::optional<EngineOptions> engine = engineOptions(options);
-    const bool batch = engine && (engine->protocol == Protocol::Ymodem || engine->protocol == Protocol::Zmodem);
+    const bool batch = engine && (engine->protocol == Protocol::Ymodem || engine->protocol == Protocol::Zmodem ||
+                                  engine->protocol == Protocol::Kermit);
     if (!engine || count < 0 || (!batch && count != 1) || (count > 0 && paths == nullptr)) {
         return SERIAL_TRANSFER_BAD_OPTIONS;
     }
@@ -93,6 +113,7 @@ int16_t SERIALTRANSFERSEND(int16_t handle, const char* const* paths, int16_t cou
     for (int16_t i = 0; i < count; ++i) files.emplace_back(paths[i] != nullptr ? paths[i] : "");
     return runTransfer(handle, [&](HWND owner, int16_t device) {
         if (engine->protocol == Protocol::Zmodem) return brisk::zmodem::sendFiles(owner, device, files, *engine);
+        if (engine->protocol == Protocol::Kermit) return brisk::kermit::sendFiles(owner, device, files, *engine);
         return sendFiles(owner, device, files, *engine);
     });
 }
@@ -113,6 +134,7 @@ int16_t SERIALTRANSFERRECEIVE(int16_t handle, const char* path,
     const char* target = path != nullptr ? path : "";
     return runTransfer(handle, [&](HWND owner, int16_t device) {
         if (engine->protocol == Protocol::Zmodem) return brisk::zmodem::receiveFiles(owner, device, target, *engine);
+        if (engine->protocol == Protocol::Kermit) return brisk::kermit::receiveFiles(owner, device, target, *engine);
         return receiveFiles(owner, device, target, *engine);
     });
 }

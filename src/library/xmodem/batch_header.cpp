@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "library/xmodem/block.h"
+#include "library/xmodem/received_file.h"
 
 namespace brisk::xmodem {
 
@@ -47,17 +48,6 @@ bool field(const char* chars, size_t end, size_t& at, bool spaced, int base, uin
     return at > start;
 }
 
-// The byte at `i` starts a control: its length (1, or 2 for a C1 control), else 0.
-size_t controlAt(const std::string& name, size_t i) {
-    const auto byte = static_cast<uint8_t>(name[i]);
-    if (byte < 0x20 || byte == 0x7F) return 1;
-    if (byte == 0xC2 && i + 1 < name.size()) {
-        const auto next = static_cast<uint8_t>(name[i + 1]);
-        if (next >= 0x80 && next <= 0x9F) return 2;
-    }
-    return 0;
-}
-
 }  // namespace
 
 BatchHeader BatchHeader::forFile(const std::string& path, LONG size) {
@@ -90,33 +80,11 @@ BatchHeader BatchHeader::parse(const uint8_t* data, int size) {
     return header;
 }
 
-bool BatchHeader::nameStaysInside() const {
-    if (name_.empty() || name_.front() == '/') return false;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = name_.find('/', start);
-        if (name_.compare(start, end - start, "..") == 0) return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
-}
+bool BatchHeader::nameStaysInside() const { return xmodem::nameStaysInside(name_); }
 
-bool BatchHeader::nameHasControls() const {
-    for (size_t i = 0; i < name_.size(); ++i) {
-        if (controlAt(name_, i) != 0) return true;
-    }
-    return false;
-}
+bool BatchHeader::nameHasControls() const { return xmodem::nameHasControls(name_); }
 
-void BatchHeader::mapControls() {
-    std::string mapped;
-    for (size_t i = 0; i < name_.size(); ++i) {
-        const size_t length = controlAt(name_, i);
-        mapped += length != 0 ? '_' : name_[i];
-        if (length == 2) ++i;
-    }
-    name_ = mapped;
-}
+void BatchHeader::mapControls() { name_ = xmodem::mapControls(name_); }
 
 void BatchHeader::stamp(const std::string& path, bool withMode) const {
     if (withMode && mode_ != kModeUnknown) chmod(path.c_str(), mode_ & 0777);

@@ -7,7 +7,9 @@ namespace brisk::xmodem {
 
 std::string transferCaption(const EngineOptions& options, bool transmit) {
     const char* protocol = "XMODEM";
-    if (options.protocol == Protocol::Ymodem) {
+    if (options.protocol == Protocol::Kermit) {
+        protocol = "KERMIT";
+    } else if (options.protocol == Protocol::Ymodem) {
         protocol = "YMODEM";
     } else if (options.protocol == Protocol::Zmodem) {
         protocol = "ZMODEM";

@@ -13,19 +13,22 @@
 
 namespace brisk::xmodem {
 
-enum class Protocol { Xmodem, Xmodem1k, Ymodem, Zmodem };
+enum class Protocol { Xmodem, Xmodem1k, Ymodem, Zmodem, Kermit };
 enum class Check { ReceiverChoice, Crc, Checksum };
 
 struct EngineOptions {
     Protocol protocol = Protocol::Xmodem;
     Check check = Check::ReceiverChoice;
-    int blockSize = 128;  // the sender's block, 128 or 1024
+    int blockSize = 128;  // the sender's block, 128 or 1024; Kermit: the longest packet
     AnswerWait wait = AnswerWait::Paced;
-    bool replace = false;  // a YMODEM or ZMODEM receive may replace an existing file
+    bool replace = false;  // a YMODEM, ZMODEM or Kermit receive may replace an existing file
     bool preserveMode = false;  // ... gives a file the mode its block 0 sent
     bool mapNames = false;      // ... writes a name's control bytes as '_'
     bool resume = false;     // ZMODEM: a file held shorter is continued (crash recovery)
     bool escapeAll = false;  // ZMODEM: every control byte escaped on the line
+    // Kermit's block check that this side proposes: 1 (a character of sum), 2 (the 12-bit
+    // sum) or 3 (the CRC).
+    int kermitCheck = 3;
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
     // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in

@@ -17,6 +17,7 @@
 #include "library/xmodem/byte_io.h"
 #include "library/xmodem/engine.h"
 #include "library/xmodem/file_sink.h"
+#include "library/xmodem/received_file.h"
 #include "library/xmodem/transfer.h"
 
 namespace brisk::xmodem {
@@ -81,21 +82,15 @@ public:
         copyToField(account.name, sizeof account.name, header_.name().c_str());
         account.declared = header_.size();
         account.received = 0;
-        if (!header_.nameStaysInside()) return Stored::Refused;
-        if (header_.nameHasControls()) {
-            if (!mapNames_) return Stored::Refused;
-            header_.mapControls();
+        switch (createReceivedFile(folder_, header_.name(), replace_, mapNames_, path_, file_)) {
+        case Created::Made:
+            return Stored::Last;
+        case Created::Refused:
+            return Stored::Refused;
+        case Created::Failed:
+            break;
         }
-        path_ = folder_ + "/" + header_.name();
-        if (!replace_) {
-            const HFILE existing = _lopen(path_.c_str(), OF_READ);
-            if (existing != HFILE_ERROR) {
-                _lclose(existing);
-                return Stored::Failed;
-            }
-        }
-        file_ = _lcreat(path_.c_str(), FILE_ATTR_NORMAL);
-        return file_ == HFILE_ERROR ? Stored::Failed : Stored::Last;
+        return Stored::Failed;
     }
 
     bool received() const { return received_; }

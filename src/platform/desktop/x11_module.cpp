@@ -4,12 +4,12 @@
 // A program linked with the platform's objects and the desktop's (the tests, through
 // brisk_internals) has the entry in itself, and uses it: a module would bring a second
 // platform with it.
-#include <brisklane/x11_desktop.hpp>
+#include "platform/desktop/x11_module.h"
+
 #include <dlfcn.h>
 
+#include <brisklane/x11_desktop.hpp>
 #include <string>
-
-#include "platform/desktop/x11_module.h"
 
 // Defined only where the desktop is linked in; null in the shared platform library.
 extern "C" bool brisk_x11_use_desktop(brisk::PlatformConfig&, std::string&,
@@ -46,7 +46,8 @@ Entry loadEntry(std::string& error) {
         }
         if (entry == nullptr) {
             const char* why = dlerror();
-            failure = "the X11 desktop module cannot be loaded (" + std::string(why ? why : path) + ")";
+            failure =
+                "the X11 desktop module cannot be loaded (" + std::string(why ? why : path) + ")";
         }
     }
     if (entry == nullptr) error = failure;

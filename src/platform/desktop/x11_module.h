@@ -3,7 +3,6 @@
 #pragma once
 
 #include <brisklane/platform_control.hpp>
-
 #include <memory>
 #include <string>
 

@@ -73,6 +73,7 @@ public:
         }
         return true;
     }
+
     static uint64_t periodMicros(const Timer& t) {
         // A period of 0 runs as fast as the timer can: once a millisecond.
         return static_cast<uint64_t>(std::max<UINT>(t.periodMs, 1)) * 1000;

@@ -18,7 +18,10 @@ namespace brisk {
 
 using console::DialogView;
 
-class ConsoleDesktop::Impl {
+// A wake source for what it must show without waiting for the next idle of the system: a
+// changed dialog, at once, and a monitor byte run once it has been quiet a while. Keys are
+// a ready source (TerminalInput), and an interrupt ends any wait by its signal.
+class ConsoleDesktop::Impl : public platform::WakeSource {
 public:
     explicit Impl(const ConsoleOptions& options)
         : options_(options),
@@ -30,6 +33,10 @@ public:
                                                     isatty(options.outputFd) == 1)),
           interruptKey_(options.catchInterrupt),
           keyMode_(std::in_place, interactive_ ? options.inputFd : -1) {}
+    ~Impl() override { platform::removeWakeSource(this); }
+
+    std::optional<uint64_t> nextDue() const override;
+    void runDue(uint64_t now) override;
 
     std::optional<int16_t> boxShown(const MessageBoxRecord& box);
     std::optional<int16_t> boxPoll(const MessageBoxRecord& box);
@@ -82,6 +89,7 @@ private:
     int questionsOpen_ = 0;
     std::optional<bool> typedAnswer_;  // y or n typed while a question was open
     bool inIdle_ = false;
+    std::optional<uint64_t> changedAt_;  // a dialog changed then and is not shown yet
 };
 
 namespace {
@@ -199,6 +207,10 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
         }
     }
     closeFinished();
+    if (!views_.empty() && !changedAt_) {
+        changedAt_ = platform::nowMicros();
+        platform::addWakeSource(this);
+    }
 }
 
 // The path as the user named it ("" for as it is): a name given for a folder ("DIR/")
@@ -259,8 +271,26 @@ void ConsoleDesktop::Impl::lineAdded(const std::string& line) {
     // A run is stamped with the time of its first byte.
     if (written.run) writeMonitor(*written.run, runStartedAt_);
     if (written.line) writeMonitor(*written.line, now);
-    if (runs_.pendingBytes() == 1) runStartedAt_ = now;
+    if (runs_.pendingBytes() == 1) {
+        runStartedAt_ = now;
+        // Asked again with each run: a fresh system starts its clock without sources.
+        platform::addWakeSource(this);
+    }
     runLastAt_ = now;
+}
+
+std::optional<uint64_t> ConsoleDesktop::Impl::nextDue() const {
+    if (changedAt_) return changedAt_;
+    if (!runs_.pending()) return std::nullopt;
+    return runLastAt_ + kRunQuietMicros;
+}
+
+void ConsoleDesktop::Impl::runDue(uint64_t now) {
+    if (changedAt_ && !inIdle_) {
+        changedAt_.reset();
+        for (DialogView& view : views_) show(view, false);
+    }
+    if (runs_.pending() && now - runLastAt_ >= kRunQuietMicros) flushRun();
 }
 
 void ConsoleDesktop::Impl::flushRun() {

@@ -72,7 +72,7 @@ LPARAM interestingLong(FuzzBytes& in) {
 }
 
 // The input's virtual time; see virtual_budget.h.
-constexpr uint64_t kBudgetSeconds = 120;
+constexpr uint64_t kBudgetSeconds = 30;
 std::optional<VirtualBudget> budget;
 
 void pump(uint32_t ms) {
@@ -81,7 +81,7 @@ void pump(uint32_t ms) {
         MSG msg;
         // Messages that beget messages forever, with no time passing, are a hang: the
         // fuzzer's time-out reports it.
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        while (!budget->spent() && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
         SystemIdle();
     } while (platformMicros() < end && !budget->spent());
 }

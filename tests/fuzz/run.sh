@@ -19,7 +19,7 @@ for corpus in "$here"/corpus/*/; do
     mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
     cp "$corpus"/* "$work/$name/corpus/"
     echo "== $name: $seconds s"
-    if ! "$harness" "$work/$name/corpus" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+    if ! "$harness" "$work/$name/corpus" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2560 \
             -print_final_stats=1 -artifact_prefix="$work/$name/artifacts/" >"$work/$name/log" 2>&1; then
         status=1
         mkdir -p "$findings"

@@ -71,17 +71,17 @@ void Link::write(const std::vector<uint8_t>& frame) {
 void Link::sendError(int seq, const char* text) { send(seq, kError, encodeText(text)); }
 
 bool Link::countRetry() {
-    TransferState& ts = transferState();
-    ++ts.retryCount;
-    SetDlgItemInt(ts.transferDialog, xmodem::kRetriesItem, static_cast<UINT>(ts.retryCount), FALSE);
-    return ts.retryCount < xmodem::kRetryLimit && !ts.transferLost && !ts.cancelRequested;
+    TransferState& s = transferState();
+    ++s.retryCount;
+    SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, static_cast<UINT>(s.retryCount), FALSE);
+    return s.retryCount < xmodem::kRetryLimit && !s.transferLost && !s.cancelRequested;
 }
 
 void Link::progressed() {
-    TransferState& ts = transferState();
-    if (ts.retryCount == 0) return;
-    ts.retryCount = 0;
-    SetDlgItemInt(ts.transferDialog, xmodem::kRetriesItem, 0, FALSE);
+    TransferState& s = transferState();
+    if (s.retryCount == 0) return;
+    s.retryCount = 0;
+    SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, 0, FALSE);
 }
 
 void Link::showPackets(uint32_t count) {

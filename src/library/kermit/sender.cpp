@@ -106,8 +106,7 @@ private:
 };
 
 Outcome Sender::stopped() {
-    const TransferState& ts = transferState();
-    if (ts.cancelRequested) return cancel();
+    if (transferState().cancelRequested) return cancel();
     return Outcome::Failed;
 }
 

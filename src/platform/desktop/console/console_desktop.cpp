@@ -65,6 +65,7 @@ private:
     DialogView* viewOf(HWND dialog);
     void trackDialog(HWND dialog);
     std::string shownName(const std::string& path) const;
+    std::string shownOnce(const std::string& path) const;
     void show(DialogView& view, bool closing);
     void closeFinished();
     void readInput();
@@ -226,8 +227,20 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
 }
 
 // The path as the user named it ("" for as it is): a name given for a folder ("DIR/")
-// stands for the folder, and for it in every path inside it.
+// stands for the folder, and for it in every path inside it. A shown name can itself be
+// shown as another (a receive's temporary file stands for its target, and the target for
+// "-" on standard output), so the names are followed, a few steps at most.
 std::string ConsoleDesktop::Impl::shownName(const std::string& path) const {
+    std::string shown;
+    for (int step = 0; step < 4; ++step) {
+        const std::string next = shownOnce(shown.empty() ? path : shown);
+        if (next.empty() || next == shown) break;
+        shown = next;
+    }
+    return shown;
+}
+
+std::string ConsoleDesktop::Impl::shownOnce(const std::string& path) const {
     if (const auto name = fileNames_.find(path); name != fileNames_.end()) return name->second;
     for (const auto& [given, shown] : fileNames_) {
         if (given.empty() || given.back() != '/') continue;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "end_signals.h"
 #include "exit_status.h"
 #include "late_start_peer.h"
 #include "modem_answer.h"
@@ -131,6 +132,7 @@ int runDemo(const DemoOptions& options) {
     auto modem = std::make_shared<sim::HayesModem>(modemSettings);
     modem->setRemote(std::make_shared<LateStartPeer>(receiver, kReceiverStartMicros));
 
+    const EndSignals signals(false);  // Ctrl-C presses Cancel of the dial or the transfer
     Session session(options.console, options.showMonitor);
     if (!session.startLibrary(true)) return kExitSetup;
     MapCommToSimulation(1);
@@ -143,9 +145,13 @@ int runDemo(const DemoOptions& options) {
     step(1, "Lines set up: COM1 at " + std::to_string(options.baud) +
                 " 8N1 to a simulated Hayes modem; at the far end a simulated XMODEM receiver");
 
+    const EndSignals::Dialogs shown(session.desktop());  // a signal cancels the dial too
+    if (EndSignals::caught() != 0) return EndSignals::report();
     step(2, std::string("Dial: ") + kDialText + " (the modem answers after 1.5 s)");
     const int16_t dialed = SERIALDIAL(*handle, kDialText);
     step(3, "Answer: " + lastModemAnswer() + "; " + resultLine(dialed, dialMeaning(dialed)));
+    if (dialed == 1 && EndSignals::caught() != 0) SERIALMODEMHANGUP(*handle);
+    if (EndSignals::caught() != 0) return EndSignals::report();
     if (dialed != 1) return exitForResult(dialed);
 
     const size_t blocks = (data.size() + kBlock - 1) / kBlock;
@@ -153,10 +159,15 @@ int runDemo(const DemoOptions& options) {
                 " blocks with XMODEM; the receiver asks for CRC and refuses block 2 once");
     session.desktop().showFileAs(file.path(), "demo.bin");
     const DWORD started = GetTickCount();
-    const int16_t result = SERIALXMODEMTRANSMIT(*handle, file.path().c_str());
+    int16_t result;
+    {
+        const EndSignals::Transfer underWay;
+        result = SERIALXMODEMTRANSMIT(*handle, file.path().c_str());
+    }
     const DWORD elapsed = GetTickCount() - started;
 
     SERIALMODEMHANGUP(*handle);
+    if (EndSignals::caught() != 0) return EndSignals::report();
     step(5, "Hang-up: DTR dropped for 200 ms, the modem leaves the call");
     const bool same = sameWithFill(data, receiver->received());
     step(6, std::string("Comparison: the received file ") +
@@ -190,7 +201,9 @@ Command addDemoCommand(CLI::App& app) {
     addConsoleOptions(*command, options->console);
     command->footer(
         "Exit status: 0 when the file arrived intact; 1 when it arrived different; "
-        "10 + n when the dial or the transfer ended with -n (10: no connection).");
+        "10 + n when the dial or the transfer ended with -n (10: no connection); 128 + n when "
+        "signal n ended it (SIGTERM, SIGHUP, SIGQUIT: the dial or transfer cancelled, the "
+        "modem hung up). Ctrl-C presses Cancel.");
     return {command, [options] { return runDemo(*options); }};
 }
 

@@ -14,13 +14,16 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE};
 std::atomic<int> first{0};
 std::atomic<bool> transferring{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+std::atomic<ConsoleDesktop*> showing{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<ConsoleDesktop*>::is_always_lock_free);
 
 void onEnd(int signal) {
     int none = 0;
     first.compare_exchange_strong(none, signal);
     // The request is a flag the transfer's waits look at; the signal has woken them.
     if (transferring.load()) SERIALCANCELTRANSFER();
+    if (ConsoleDesktop* desktop = showing.load()) desktop->end();
 }
 
 bool taken(int signal, bool withInterrupt) { return signal != SIGINT || withInterrupt; }
@@ -46,6 +49,13 @@ EndSignals::~EndSignals() {
 
 EndSignals::Transfer::Transfer() { transferring = true; }
 EndSignals::Transfer::~Transfer() { transferring = false; }
+
+EndSignals::Dialogs::Dialogs(ConsoleDesktop& desktop) {
+    showing = &desktop;
+    // A signal caught before this was for the run: the dialog to come is ended too.
+    if (caught() != 0) desktop.end();
+}
+EndSignals::Dialogs::~Dialogs() { showing = nullptr; }
 
 int EndSignals::caught() { return first.load(); }
 

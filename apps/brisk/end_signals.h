@@ -6,6 +6,7 @@
 // gives a terminal left raw back to the user.
 #pragma once
 
+#include <brisklane/console_desktop.hpp>
 #include <signal.h>
 
 #include <functional>
@@ -29,6 +30,17 @@ public:
         ~Transfer();
         Transfer(const Transfer&) = delete;
         Transfer& operator=(const Transfer&) = delete;
+    };
+
+    // While one lives, the library may hold a dialog up on `desktop` (the dialing
+    // dialog): a signal has the desktop press its Cancel and answer Yes to the question that
+    // follows, so that the call ends as the user's cancel ends it (a dial hangs up).
+    class Dialogs {
+    public:
+        explicit Dialogs(ConsoleDesktop& desktop);
+        ~Dialogs();
+        Dialogs(const Dialogs&) = delete;
+        Dialogs& operator=(const Dialogs&) = delete;
     };
 
     // The first signal caught, 0 for none.

@@ -123,6 +123,9 @@ struct Terminal {
     bool inputEnded = false;
     std::optional<DWORD> lingerSince;
     bool holding = false;  // a break or a DTR pulse is on
+    // The last byte read from the line since the port opened or a transfer ended, -1 for
+    // none: a receiver's invitation there starts a send at once.
+    int16_t lastArrived = -1;
     bool transferring = false;
     bool cancelOffered = false;
     bool leaving = false;
@@ -208,12 +211,14 @@ void runTransfer(Terminal& t, const TransferAsk& ask) {
     int16_t result;
     {
         const EndSignals::Transfer underWay;
-        result = ask.send ? ask.protocol->send(t.handle, {ask.path}, false, 0)
+        result = ask.send ? ask.protocol->send(t.handle, {ask.path}, false,
+                                               invitationRead(t.lastArrived))
                           : receiveByRule(t.session->desktop(), choice, t.handle, ask.path,
                                           t.options->overwrite, false, say);
     }
     if (t.raw != nullptr) t.raw->translateOutput(false);
     t.transferring = false;
+    t.lastArrived = -1;  // what the transfer read is its own
     tell(t, resultLine(result, transferMeaning(ask.send ? Direction::Transmit : Direction::Receive,
                                                result)));
 }
@@ -319,6 +324,7 @@ bool takeArrivals(Terminal& t) {
         if (count == 0) break;
         any = true;
         const std::string_view bytes(buffer, count);
+        t.lastArrived = static_cast<uint8_t>(bytes.back());
         t.counts.received += count;
         t.log.arrived(bytes, platformMicros());
         watchForZmodem(t, bytes);
@@ -585,6 +591,7 @@ bool reconnect(Terminal& t) {
         }
         if (const std::optional<int16_t> handle = t.session->reopen(t.line)) {
             t.handle = *handle;
+            t.lastArrived = -1;
             passEveryByte(t.handle);
             if (known) {
                 line.Id = static_cast<BYTE>(t.handle);

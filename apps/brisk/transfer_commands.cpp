@@ -142,6 +142,7 @@ int runReceive(const TransferOptions& options) {
     int status = kExitOk;
     const std::optional<int16_t> handle = openCommandPort(session, options.port, status);
     if (!handle) return status;
+    if (output) session.desktop().showFileAs(target, kStdio);  // as the user named it
     if (EndSignals::caught() != 0) return EndSignals::report();
     int16_t result;
     {

@@ -131,6 +131,14 @@ int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vecto
     return choice.entry().send(handle, files, choice.paced, choice.flags());
 }
 
+uint16_t invitationRead(int16_t lastByte) {
+    constexpr int16_t kCrcInvitation = 'C';
+    constexpr int16_t kNak = 0x15;
+    if (lastByte == kCrcInvitation) return SERIAL_TRANSFER_INVITED_CRC;
+    if (lastByte == kNak) return SERIAL_TRANSFER_INVITED_CHECKSUM;
+    return 0;
+}
+
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags) {
     return choice.entry().receive(handle, path, choice.paced, flags | choice.flags());

@@ -25,7 +25,9 @@ struct TransferProtocol {
     int largestBlock;         // data bytes of its largest block
     // The library's result for sending `files` (one unless batch) or receiving into `path`
     // (a file; the batch's folder, where a file that exists is refused, or with ZMODEM
-    // skipped, unless `flags` has SERIAL_TRANSFER_REPLACE), with SERIAL_TRANSFER_ `flags`.
+    // skipped, unless `flags` has SERIAL_TRANSFER_REPLACE), with SERIAL_TRANSFER_ `flags`;
+    // a send's may tell of an invitation read before it (invitationRead). The exported
+    // paced XMODEM call takes no flags.
     int16_t (*send)(int16_t handle, const std::vector<std::string>& files, bool paced, uint16_t flags);
     int16_t (*receive)(int16_t handle, const std::string& path, bool paced, uint16_t flags);
 };
@@ -65,6 +67,9 @@ std::string farStartHint(const ProtocolChoice& choice, int16_t result);
 int largestBlockFrame(const ProtocolChoice& choice);
 
 int16_t sendFiles(const ProtocolChoice& choice, int16_t handle, const std::vector<std::string>& files);
+// The send flag for `lastByte`, the last byte a caller read from the line (-1 for none),
+// when it is a receiver's invitation (C, or NAK); 0 otherwise.
+uint16_t invitationRead(int16_t lastByte);
 // With the extended transfer's SERIAL_TRANSFER_ `flags`.
 int16_t receiveInto(const ProtocolChoice& choice, int16_t handle, const std::string& path,
                     uint16_t flags = 0);

@@ -21,7 +21,7 @@
 //
 // Ctrl-C (SIGINT) presses the Cancel button (control 2) of the newest dialog on the screen;
 // while a question is up it answers Yes; with neither, it ends the program as Ctrl-C
-// always does. Input that answers no question goes to the program's input handler.
+// always does. end() does the same for a program that is told to end by other means. Input that answers no question goes to the program's input handler.
 //
 // While questions can be asked, the terminal that is typed on neither echoes nor waits for
 // Enter, and what was typed and not read is dropped when the desktop ends, so that no key
@@ -86,6 +86,10 @@ public:
 
     // The user's Ctrl-C, as the signal handler records it; acted on at the next idle.
     void interrupt();
+    // The program is ending (a signal handler may call this): from the next idle on, the
+    // Cancel button of the dialog on top is pressed, once for each dialog that comes to the
+    // top, and every question is answered Yes without a key, the default answer or not.
+    void end();
 
     // Monitor lines, as they would be written, go to `handler` instead (nullptr: back to
     // where the options send them).

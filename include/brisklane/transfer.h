@@ -23,6 +23,12 @@
  *                SERIAL_TRANSFER_MAP_NAMES: a YMODEM or ZMODEM receive writes a name's
  *                control bytes as '_' instead of refusing the name
  *                SERIAL_TRANSFER_RESUME and SERIAL_TRANSFER_ESCAPE_ALL (ZMODEM, below)
+ *                SERIAL_TRANSFER_INVITED_CRC, SERIAL_TRANSFER_INVITED_CHECKSUM: an
+ *                XMODEM or YMODEM send whose caller read the line itself (a terminal)
+ *                and found the receiver's invitation, C or NAK, the last byte before the
+ *                call: it counts as an invitation still waiting, so the first block goes
+ *                at once, unless bytes newer than it are waiting; ZMODEM and Kermit
+ *                sends, which start on the receiver's own packet, pass over them
  *
  * Everything else is as for the exported calls (serial.h): the transfer runs inside the
  * call, shows the progress dialog (template "XMODEM"; its caption names the protocol) whose
@@ -99,8 +105,8 @@
  *   -7 BAD_OPTIONS       the options make no transfer: an unknown protocol, check, wait or
  *                        block size, YMODEM or ZMODEM with the checksum, the 12-bit sum
  *                        with other than Kermit, ZMODEM with
- *                        the paced wait, a ZMODEM flag with another protocol, or a send
- *                        of XMODEM with other than one file
+ *                        the paced wait, a ZMODEM flag with another protocol, both
+ *                        invitation flags, or a send of XMODEM with other than one file
  *   -8 NAME_REFUSED      (YMODEM, ZMODEM, Kermit receive) a file name that would leave the folder, or
  *                        holds a control byte
  *   -9 NO_END            (prompt send) the receiver never acknowledged the end of the file
@@ -138,6 +144,8 @@ extern "C" {
 #define SERIAL_CHECK_KERMIT_SUM12 3
 #define SERIAL_TRANSFER_RESUME 0x0008     /* ZMODEM: continue a file held shorter */
 #define SERIAL_TRANSFER_ESCAPE_ALL 0x0010 /* ZMODEM: escape every control byte */
+#define SERIAL_TRANSFER_INVITED_CRC 0x0020      /* a send: C read last before the call */
+#define SERIAL_TRANSFER_INVITED_CHECKSUM 0x0040 /* a send: NAK read last before it */
 
 /* The protocol's control bytes, as the engines send them and a desktop's view of the
  * monitor reads them. */

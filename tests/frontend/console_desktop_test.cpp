@@ -449,12 +449,12 @@ TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
 
 class DialCountdown : public ConsoleDesktopTest {
 protected:
-    int16_t openModem(std::optional<std::string> result, uint32_t delayMs) {
+    int16_t openModem(std::optional<std::string> result, uint32_t delayMs, bool monitor = false) {
         sim::HayesModemSettings settings;
         settings.dialResult = std::move(result);
         settings.dialDelayMs = delayMs;
         sim::attachPeer(1, std::make_shared<sim::HayesModem>(settings));
-        EXPECT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
+        EXPECT_EQ(SERIALSTARTUPHWND(monitor ? 1 : 0, 0, 0), 1);
         const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");
         EXPECT_GE(handle, 0);
         return handle;
@@ -509,6 +509,43 @@ TEST_F(DialCountdown, CtrlCDuringTheQuestionAnswersYes) {
     EXPECT_TRUE(contains(output(), "interrupt the system? [y/n]\n")) << output();
     SERIALSHUTDOWN();
 }
+
+// The program told to end (an end signal): the dial stops by its Cancel, the question
+// answered Yes whatever the default answer and without a key, the modem hung up; also when
+// the end comes while the dial is still probing, or while the user's question is up.
+struct EndCase {
+    const char* name;
+    UINT endAtMs;
+    bool withKeys;     // a terminal to ask on, no key typed
+    bool userFirst;    // Ctrl-C first, so that the question is up when the end comes
+};
+
+class DialEnd : public DialCountdown, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(DialEnd, StopsItAsCancelDoesAnsweringYes) {
+    const EndCase& c = GetParam();
+    ConsoleOptions options;
+    options.defaultAnswer = IDNO;
+    current = c.withKeys ? &startWithKeys(options) : &start(options);
+    const int16_t handle = openModem("CONNECT 9600", 30000, true);  // the stop is logged
+    std::vector<std::pair<UINT, Alarms::Action>> schedule = {{c.endAtMs, [] { current->end(); }}};
+    if (c.userFirst) schedule.insert(schedule.begin(), {c.endAtMs - 1000, [] { current->interrupt(); }});
+    Alarms alarms(schedule);
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(SERIALDIAL(handle, "ATDT1"), 0);
+    EXPECT_LT(GetTickCount() - started, c.endAtMs + 3000) << output();
+    EXPECT_TRUE(contains(output(), "Do you want to interrupt the system? [y/n]")) << output();
+    EXPECT_TRUE(contains(output(), "Stopped by user!")) << output();
+    SERIALSHUTDOWN();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialEnd,
+    ::testing::Values(EndCase{"NoTerminal", 5000, false, false},
+                      EndCase{"WhileProbing", 50, false, false},
+                      EndCase{"TerminalNoKey", 5000, true, false},
+                      EndCase{"DuringTheUsersQuestion", 6000, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brisk::test

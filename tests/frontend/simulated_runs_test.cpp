@@ -216,6 +216,9 @@ TEST(Pipes, StandardInputIsSentAndAFileIsReceivedOntoStandardOutput) {
     EXPECT_EQ(received.out.size(), 1024u) << "the file and its fill, nothing else";
     EXPECT_EQ(received.out.substr(0, data.size()), data);
     EXPECT_NE(received.err.find("result 1: file received"), std::string::npos) << received.err;
+    // The progress names the file as the user did, not by the file it goes through.
+    EXPECT_NE(received.err.find("XMODEM Receive -"), std::string::npos) << received.err;
+    EXPECT_EQ(received.err.find("brisk-stdio-"), std::string::npos) << received.err;
     const ChildRun batch = brisk({"receive", "sim:sender,file=" + file, "-", "--protocol", "ymodem",
                                   "--virtual-clock"});
     EXPECT_EQ(batch.end.status, 2);

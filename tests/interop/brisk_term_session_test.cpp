@@ -3,7 +3,6 @@
 // signals giving the terminal back.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <termios.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
+#include "support/user_terminal.h"
 
 namespace brisk::test {
 namespace {
@@ -28,37 +28,20 @@ std::string pattern(size_t size) {
     return data;
 }
 
-// The user's terminal as a shell leaves it: line editing, echo, signals.
-void cook(int fd) {
-    termios cooked{};
-    tcgetattr(fd, &cooked);
-    cooked.c_lflag |= ICANON | ECHO | ISIG;
-    tcsetattr(fd, TCSANOW, &cooked);
-}
-
-bool cooked(int fd) {
-    termios now{};
-    tcgetattr(fd, &now);
-    return (now.c_lflag & ICANON) != 0 && (now.c_lflag & ECHO) != 0;
-}
-
 // brisk term on `device`, the user's terminal its controlling terminal and all three
 // streams, ready for keys.
-struct UserAtTerm {
+struct UserAtTerm : UserTerminal {
     UserAtTerm(const std::string& device, std::vector<std::string> extra = {},
-               const std::string& folder = {}) {
-        cook(user.slave());
-        ChildOptions onTerminal;
-        onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-        onTerminal.newSession = true;
-        onTerminal.workingDirectory = folder;
-        std::vector<std::string> argv = {briskProgram(), "term", device, "-b", "115200"};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        brisk = std::make_unique<ChildProcess>(argv, onTerminal);
+               const std::string& folder = {})
+        : UserTerminal(termArguments(device, std::move(extra)), folder) {
         ready = user.read(10s, "terminal ready").find("terminal ready") != std::string::npos;
     }
-    PseudoTerminal user;
-    std::unique_ptr<ChildProcess> brisk;
+    static std::vector<std::string> termArguments(const std::string& device,
+                                                  std::vector<std::string> extra) {
+        std::vector<std::string> args = {"term", device, "-b", "115200"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
     bool ready = false;
 };
 
@@ -100,6 +83,9 @@ TEST_P(TransferInSession, TheFileCrossesAndTheSessionGoesOn) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", c.name.c_str(), data.size(), seconds,
                 data.size() / seconds);
+    // The receiver's invitation, shown before the hand-over, starts a send at once: no wait
+    // of the 10 s after which a receiver invites again.
+    EXPECT_LT(seconds, 8.0) << at.user.heard();
     EXPECT_NE(at.user.heard().find(c.send ? "result 1: file sent" : "result 1: file received"),
               std::string::npos)
         << at.user.heard();
@@ -132,12 +118,12 @@ TEST_P(EndSignal, GivesTheTerminalBackAndEndsWith128PlusItsNumber) {
     PseudoTerminal line;
     UserAtTerm at(line.path());
     ASSERT_TRUE(at.ready) << at.user.heard();
-    EXPECT_FALSE(cooked(at.user.slave())) << "the session's terminal is raw";
+    EXPECT_FALSE(at.cooked()) << "the session's terminal is raw";
     at.brisk->signal(GetParam());
     const ChildEnd end = at.brisk->wait(5s);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 128 + GetParam());
-    EXPECT_TRUE(cooked(at.user.slave())) << "the terminal is given back as it was";
+    EXPECT_TRUE(at.cooked()) << "the terminal is given back as it was";
     const std::string name = std::string("ended by SIG") + sigabbrev_np(GetParam());
     EXPECT_NE(at.user.read(2s, name).find(name), std::string::npos) << at.user.heard();
 }

@@ -130,6 +130,76 @@ TEST_F(XmodemTest, PromptWaitAnswersTheMomentTheByteArrives) {
     }
 }
 
+// A caller that reads the line itself (a terminal) has taken the receiver's only invitation
+// for a long while: the flag it gives starts the send at once in the mode the invitation
+// chose; without it, or with bytes newer than the invitation waiting, the send waits for the
+// receiver to invite again.
+struct ReadInvitation {
+    const char* name;
+    bool crc;                      // the receiver invites with C, else NAK
+    uint16_t flags;
+    std::vector<uint8_t> after;    // what the receiver said after its invitation
+    bool atOnce;
+};
+
+void PrintTo(const ReadInvitation& c, std::ostream* out) { *out << c.name; }
+
+// The receiver, and a voice on its side of the line that can add bytes of its own.
+class WithAVoice final : public sim::Peer {
+public:
+    explicit WithAVoice(std::shared_ptr<sim::Peer> receiver) : receiver_(std::move(receiver)) {}
+    void say(const std::vector<uint8_t>& bytes) { link_->send(bytes.data(), bytes.size()); }
+
+    void attached(sim::PeerLink& link) override {
+        link_ = &link;
+        receiver_->attached(link);
+    }
+    void detached() override { receiver_->detached(); }
+    void byteReceived(uint8_t byte, uint64_t micros) override { receiver_->byteReceived(byte, micros); }
+    std::optional<uint64_t> nextWake() const override { return receiver_->nextWake(); }
+    void tick(uint64_t micros) override { receiver_->tick(micros); }
+
+private:
+    std::shared_ptr<sim::Peer> receiver_;
+    sim::PeerLink* link_ = nullptr;
+};
+
+class InvitationReadBefore : public XmodemTest, public ::testing::WithParamInterface<ReadInvitation> {};
+
+TEST_P(InvitationReadBefore, StartsTheSendAtOnceWhenNothingNewerWaits) {
+    const ReadInvitation& c = GetParam();
+    writeFile(path("out.bin"), sampleData(1000, 4));
+    auto peer = std::make_shared<XmodemReceiverPeer>(
+        XmodemReceiverOptions{.crc = c.crc, .inviteIntervalMs = 30000});
+    auto line = std::make_shared<WithAVoice>(peer);
+    const int16_t handle = startWith(line, false, kFastLine);
+    advanceVirtualTime(100);
+    char read[16];
+    ASSERT_EQ(ReadComm(handle, read, sizeof read), 1);
+    ASSERT_EQ(read[0], c.crc ? 'C' : 0x15);
+    if (!c.after.empty()) {
+        line->say(c.after);
+        advanceVirtualTime(100);
+    }
+    SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_XMODEM);
+    options.flags = c.flags;
+    const DWORD started = GetTickCount();
+    ASSERT_EQ(send(handle, {path("out.bin")}, options), 1);
+    EXPECT_EQ(GetTickCount() - started < 5000, c.atOnce) << GetTickCount() - started;
+    EXPECT_EQ(peer->received(), inLibraryBlocks(sampleData(1000, 4)));
+    EXPECT_EQ(peer->frames().front().checkMatches, true);
+    EXPECT_EQ(outsideBlocks(sim::sentBytes(1), c.crc).size(), 1u) << "the EOT alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvitationReadBefore,
+    ::testing::Values(
+        ReadInvitation{"Crc", true, SERIAL_TRANSFER_INVITED_CRC, {}, true},
+        ReadInvitation{"Checksum", false, SERIAL_TRANSFER_INVITED_CHECKSUM, {}, true},
+        ReadInvitation{"NotTold", true, 0, {}, false},
+        ReadInvitation{"NewerBytesWaiting", true, SERIAL_TRANSFER_INVITED_CRC, {'o', 'k'}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Misbehaviour {
     const char* name;
     bool transmit;
@@ -338,7 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"UnknownCheck", with(transferOptions(0), &SerialTransferOptions::check, 7)},
         Refused{"OddBlockSize", with(transferOptions(0), &SerialTransferOptions::blockSize, 512)},
         Refused{"UnknownWait", with(transferOptions(0), &SerialTransferOptions::answerWait, 2)},
-        Refused{"YmodemWithTheChecksum", transferOptions(SERIAL_PROTOCOL_YMODEM, SERIAL_CHECK_CHECKSUM)}),
+        Refused{"YmodemWithTheChecksum", transferOptions(SERIAL_PROTOCOL_YMODEM, SERIAL_CHECK_CHECKSUM)},
+        Refused{"BothInvitations", [] {
+                    SerialTransferOptions o = transferOptions(0);
+                    o.flags = SERIAL_TRANSFER_INVITED_CRC | SERIAL_TRANSFER_INVITED_CHECKSUM;
+                    return o;
+                }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XmodemTest, XmodemSendsExactlyOneFile) {

@@ -87,6 +87,11 @@ std::optional<EngineOptions> engineOptions(const SerialTransferOptions* given) {
     options.resume = (chosen.flags & SERIAL_TRANSFER_RESUME) != 0;
     options.escapeAll = (chosen.flags & SERIAL_TRANSFER_ESCAPE_ALL) != 0;
     if (options.protocol != Protocol::Zmodem && (options.resume || options.escapeAll)) return std::nullopt;
+    const bool crcInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CRC) != 0;
+    const bool checksumInvited = (chosen.flags & SERIAL_TRANSFER_INVITED_CHECKSUM) != 0;
+    if (crcInvited && checksumInvited) return std::nullopt;
+    if (crcInvited) options.invitation = CRC_INVITATION;
+    if (checksumInvited) options.invitation = NAK;
     return options;
 }
 

@@ -29,6 +29,9 @@ struct EngineOptions {
     // Kermit's block check that this side proposes: 1 (a character of sum), 2 (the 12-bit
     // sum) or 3 (the CRC).
     int kermitCheck = 3;
+    // The receiver's invitation (C or NAK) that the caller read as the last byte before a
+    // send, -1 for none: it stands as one still waiting would.
+    int16_t invitation = -1;
 
     bool prompt() const { return wait == AnswerWait::Prompt; }
     // STX blocks of 1024 bytes are taken beside SOH blocks; the prompt receive takes them in

@@ -277,9 +277,11 @@ int16_t Sender::run(const std::vector<HFILE>& files, const std::vector<std::stri
     TransferState& ts = transferState();
     ts.retryCount = 0;
     // The prompt wait starts afresh: what arrived before the transfer (a banner, an echo)
-    // is no answer, though an invitation that came last still stands.
+    // is no answer, though an invitation that came last still stands, as does one the
+    // caller read last when nothing newer is waiting.
     const int16_t waiting = options_.prompt() ? dropWaiting(handle_) : -1;
-    const int16_t invitation = isInvitation(waiting) ? waiting : awaitInvitation();
+    const int16_t last = waiting != -1 ? waiting : options_.invitation;
+    const int16_t invitation = isInvitation(last) ? last : awaitInvitation();
     ts.retryCount = 0;
     if (!isInvitation(invitation)) {
         if (reply_ != CAN) ts.retryCount = kRetryLimit;  // no start: no block is sent

@@ -1,6 +1,7 @@
 #include <brisklane/console_desktop.hpp>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -45,6 +46,7 @@ public:
     void lineAdded(const std::string& line);
     void idle();
     void interrupt() { interruptKey_.press(); }
+    void end() { ending_.store(true); }
     void setInputHandler(std::function<void(std::string_view)> handler) {
         inputHandler_ = std::move(handler);
         // A program that takes the keys sleeps until one comes.
@@ -63,10 +65,12 @@ private:
     DialogView* viewOf(HWND dialog);
     void trackDialog(HWND dialog);
     std::string shownName(const std::string& path) const;
+    std::string shownOnce(const std::string& path) const;
     void show(DialogView& view, bool closing);
     void closeFinished();
     void readInput();
     void actOnInterrupts();
+    void actOnEnd();
     bool pressCancel();
     std::string stamped(const std::string& text, uint64_t micros) const;
     void writeMonitor(const std::string& text, uint64_t micros);
@@ -90,6 +94,10 @@ private:
     std::optional<bool> typedAnswer_;  // y or n typed while a question was open
     bool inIdle_ = false;
     std::optional<uint64_t> changedAt_;  // a dialog changed then and is not shown yet
+    // Set by end(), which a signal handler may call.
+    std::atomic<bool> ending_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    HWND cancelledForEnd_ = 0;  // the newest dialog whose Cancel the end pressed
 };
 
 namespace {
@@ -147,6 +155,10 @@ std::optional<int16_t> ConsoleDesktop::Impl::boxShown(const MessageBoxRecord& bo
         printLine(text);
         return IDOK;
     }
+    if (ending_.load()) {
+        printLine(text + " [y/n] y (the program is ending)");
+        return answerFor(box.style, true);
+    }
     if (!interactive_ || input_.ended()) {
         const bool yes = options_.defaultAnswer != IDNO;
         printLine(text + " [y/n] " + (yes ? "y" : "n") + " (no terminal to ask)");
@@ -171,6 +183,7 @@ void ConsoleDesktop::Impl::boxElsewhere(const MessageBoxRecord& box,
 std::optional<int16_t> ConsoleDesktop::Impl::boxPoll(const MessageBoxRecord& box) {
     readInput();
     actOnInterrupts();
+    if (ending_.load()) typedAnswer_ = true;
     if (!typedAnswer_ && input_.ended()) typedAnswer_ = options_.defaultAnswer != IDNO;
     if (!typedAnswer_) return std::nullopt;
     const bool yes = *typedAnswer_;
@@ -214,8 +227,20 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
 }
 
 // The path as the user named it ("" for as it is): a name given for a folder ("DIR/")
-// stands for the folder, and for it in every path inside it.
+// stands for the folder, and for it in every path inside it. A shown name can itself be
+// shown as another (a receive's temporary file stands for its target, and the target for
+// "-" on standard output), so the names are followed, a few steps at most.
 std::string ConsoleDesktop::Impl::shownName(const std::string& path) const {
+    std::string shown;
+    for (int step = 0; step < 4; ++step) {
+        const std::string next = shownOnce(shown.empty() ? path : shown);
+        if (next.empty() || next == shown) break;
+        shown = next;
+    }
+    return shown;
+}
+
+std::string ConsoleDesktop::Impl::shownOnce(const std::string& path) const {
     if (const auto name = fileNames_.find(path); name != fileNames_.end()) return name->second;
     for (const auto& [given, shown] : fileNames_) {
         if (given.empty() || given.back() != '/') continue;
@@ -348,6 +373,22 @@ bool ConsoleDesktop::Impl::pressCancel() {
     return false;
 }
 
+// While the program ends, each dialog that comes to the top has its Cancel pressed once;
+// the questions that follow are answered Yes as they come. A dialog still being set up
+// (not yet shown, or holding the mouse) would lose the click: it is pressed once shown.
+void ConsoleDesktop::Impl::actOnEnd() {
+    if (!ending_.load() || questionsOpen_ > 0) return;
+    for (auto view = views_.rbegin(); view != views_.rend(); ++view) {
+        if (view->closed()) continue;
+        if (view->dialog() == cancelledForEnd_) return;
+        const std::optional<WindowInfo> info = windowInfo(view->dialog());
+        if (!info || !info->visible || !info->enabled || GetCapture() != 0) return;
+        cancelledForEnd_ = view->dialog();
+        pressCancel();
+        return;
+    }
+}
+
 void ConsoleDesktop::Impl::actOnInterrupts() {
     for (int presses = interruptKey_.takePresses(); presses > 0; --presses) {
         if (questionsOpen_ > 0) {
@@ -365,6 +406,7 @@ void ConsoleDesktop::Impl::idle() {
     inIdle_ = true;
     readInput();
     actOnInterrupts();
+    actOnEnd();
     if (runs_.pending() && platform::nowMicros() - runLastAt_ >= kRunQuietMicros) flushRun();
     closeFinished();
     for (DialogView& view : views_) show(view, false);
@@ -378,6 +420,7 @@ void ConsoleDesktop::setInputHandler(std::function<void(std::string_view)> handl
     impl_->setInputHandler(std::move(handler));
 }
 void ConsoleDesktop::interrupt() { impl_->interrupt(); }
+void ConsoleDesktop::end() { impl_->end(); }
 void ConsoleDesktop::flush() { impl_->flushRun(); }
 void ConsoleDesktop::setMonitorHandler(std::function<void(const std::string&)> handler) {
     impl_->setMonitorHandler(std::move(handler));

@@ -25,7 +25,13 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Under AddressSanitizer a program's shadow memory alone is some 80 MB, so the bound there
+// is larger; the floods it guards against grew to gigabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostKiB = 256 * 1024;
+#else
 constexpr long kMostKiB = 64 * 1024;
+#endif
 
 // The peak resident size of a running process, in KiB; 0 once it is gone.
 long peakKiB(pid_t pid) {

@@ -63,10 +63,17 @@ struct Clock {
 };
 
 // Constant-initialized, so that it is there before any other file's static objects and
-// costs no guard at each use.
-constinit Clock theClock;
+// costs no guard at each use; and never destroyed, so that a source that another file's
+// static object owns (a desktop, a port) can still leave it at exit, whatever the order in
+// which the files' objects are destroyed.
+union UndestroyedClock {
+    Clock clock;
+    constexpr UndestroyedClock() : clock() {}
+    ~UndestroyedClock() {}
+};
+constinit UndestroyedClock theClock;
 
-Clock& clock() { return theClock; }
+Clock& clock() { return theClock.clock; }
 
 bool registered(const std::vector<ReadySource*>& list, const ReadySource* source) {
     return std::find(list.begin(), list.end(), source) != list.end();

@@ -9,11 +9,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
@@ -25,12 +27,18 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Under AddressSanitizer a program's shadow memory alone is some 80 MB, so the bound there
-// is larger; the floods it guards against grew to gigabytes.
+// Under AddressSanitizer a program's shadow memory alone is some 80 MB and freed memory is
+// held back (256 MB by default), so there the child's hold-back is kept small and the bound
+// allows for the shadow; the floods it guards against grew to gigabytes.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMostKiB = 256 * 1024;
+std::vector<std::string> sanitizerSettings() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS=" + std::string(given != nullptr ? given : "") + ":quarantine_size_mb=16"};
+}
 #else
 constexpr long kMostKiB = 64 * 1024;
+std::vector<std::string> sanitizerSettings() { return {}; }
 #endif
 
 // The peak resident size of a running process, in KiB; 0 once it is gone.
@@ -80,6 +88,7 @@ TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
     ChildOptions onTerminal;
     onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
     onTerminal.newSession = true;
+    onTerminal.environment = sanitizerSettings();
     const auto started = Clock::now();
     ChildProcess brisk({briskProgram(), "term", route}, onTerminal);
     if (c.status != 3) {

@@ -13,6 +13,7 @@
 #include <brisklane/transfer.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "kermit/kermit_peer.h"
@@ -38,6 +39,21 @@ size_t entriesBeside(const XmodemRig& rig) {
             ++count;
     }
     return count;
+}
+
+// Whether a damaged or cut packet is still a sound B packet, by the independent framing,
+// under any of the three checks the receiver may have agreed on: a one-character check
+// passes one change in 64, and the receiver reads a packet's end from its length.
+bool stillSound(const std::vector<uint8_t>& bytes) {
+    for (int check = 1; check <= 3; ++check) {
+        brisk::test::KermitWire wire;
+        std::vector<uint8_t> data;
+        for (const uint8_t byte : bytes) {
+            const std::optional<brisk::test::KermitHeard> heard = wire.feed(byte, check, data);
+            if (heard && heard->sound && heard->type == 'B') return true;
+        }
+    }
+    return false;
 }
 
 std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
@@ -70,7 +86,7 @@ std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
                 sound = sound && keep == piece.bytes.size();
                 piece.bytes.resize(keep);
             }
-            if (sound && type == 'B') said.breaks.push_back(piece.bytes);
+            if (type == 'B' && (sound || stillSound(piece.bytes))) said.breaks.push_back(piece.bytes);
         }
         pieces.push_back(std::move(piece));
     }

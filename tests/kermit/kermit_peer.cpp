@@ -152,6 +152,7 @@ std::optional<KermitHeard> KermitWire::feed(uint8_t byte, int check, std::vector
     if (body_.size() < total) return std::nullopt;
     inPacket_ = false;
     KermitHeard heard;
+    if (body_.size() < 3) return heard;  // too short for its number and type: not sound
     heard.longForm = len == 0;
     heard.lenField = len == 0 ? un(body_[3]) * 95 + un(body_[4]) : len;
     heard.seq = un(body_[1]);

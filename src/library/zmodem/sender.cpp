@@ -272,6 +272,9 @@ int16_t Sender::sendFile(const std::string& path) {
 }
 
 int16_t Sender::finish() {
+    // ZRINITs still waiting answer ZEOFs of streams started again; the ZFIN's own answer
+    // comes behind them, and a receiver that waited past them would have gone.
+    line_.discardWaiting();
     const auto end = [this] { return sendHex(Header::at(ZFIN, 0)); };
     if (!end()) return kFailed;
     for (int others = 0; others < kTries; ++others) {
@@ -286,6 +289,9 @@ int16_t Sender::finish() {
             flush();
             return kDone;
         }
+        // A late ZRINIT answers an earlier ZEOF: the ZFIN is still on its way, and a time-out
+        // sends it again.
+        if (read.header.type == ZRINIT) continue;
         if (!end()) return kFailed;
     }
     return kDone;

@@ -223,8 +223,11 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         if (reply_ == ACK) {
             ++blockNumber;
             blockStart += static_cast<LONG>(got);
-            ts.retryCount = 0;
-            SetDlgItemInt(ts.transferDialog, kRetriesItem, 0, FALSE);
+            // The count shown changes only after a retry.
+            if (ts.retryCount != 0) {
+                ts.retryCount = 0;
+                SetDlgItemInt(ts.transferDialog, kRetriesItem, 0, FALSE);
+            }
             continue;
         }
         endOfFile = false;  // the block in hand was not taken

@@ -2,6 +2,7 @@
 
 #include <brisklane/platform.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct Ring {
     std::array<const void*, kSlots> addresses{};
     std::array<LPARAM, kSlots> tokens{};
     uint32_t nextSerial = 1;
+    size_t slotsUsed = 0;  // slots written since the reset: serials 1.., at most every slot
 };
 
 Ring& ring() {
@@ -26,7 +28,17 @@ Ring& ring() {
 
 }  // namespace
 
-void resetFarPointers() { ring() = Ring{}; }
+// Only the slots written since the last reset are cleared, so that a system that handed out
+// no far pointer leaves the ring's pages untouched (a process maps them only when used).
+void resetFarPointers() {
+    Ring& r = ring();
+    const size_t first = r.slotsUsed == kSlots ? 0 : 1;
+    const size_t end = r.slotsUsed == kSlots ? kSlots : r.slotsUsed + 1;
+    std::fill(r.addresses.begin() + first, r.addresses.begin() + end, nullptr);
+    std::fill(r.tokens.begin() + first, r.tokens.begin() + end, 0);
+    r.nextSerial = 1;
+    r.slotsUsed = 0;
+}
 
 }  // namespace brisk::platform::windowing
 
@@ -42,6 +54,7 @@ LPARAM FarPointer(const void* address) {
     const size_t slot = static_cast<size_t>(token) % kSlots;
     r.addresses[slot] = address;
     r.tokens[slot] = token;
+    if (r.slotsUsed < kSlots) ++r.slotsUsed;
     return token;
 }
 

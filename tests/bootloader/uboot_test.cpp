@@ -98,6 +98,15 @@ struct Console {
         }
         return heard;
     }
+    // Waits for the prompt and types the load command (loadx, loady, loadb) until U-Boot
+    // says it is ready for the file.
+    ::testing::AssertionResult readyToLoad(const std::string& load) {
+        if (!prompt()) return ::testing::AssertionFailure() << "no prompt\n" << user.heard();
+        const std::string banner = type(load + " " + kAddress + "\r", "## Ready for binary");
+        if (banner.find("## Ready for binary") == std::string::npos)
+            return ::testing::AssertionFailure() << "no banner\n" << user.heard();
+        return ::testing::AssertionSuccess();
+    }
     // U-Boot's crc32 of `size` bytes at the load address.
     std::string memoryCrc(size_t size) {
         char command[64];
@@ -119,6 +128,20 @@ std::string hex(uint32_t value) {
     return text;
 }
 
+// A file to load and U-Boot running, its console not yet opened.
+struct Board {
+    ScratchDir dir;
+    const std::string data = pattern(100000);
+    const std::string file = dir.write("image.bin", data);
+    Uboot uboot;
+    std::string crc() const { return hex(crc32(data)); }
+};
+
+void printRate(const char* what, size_t size, Clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", what, size, seconds, size / seconds);
+}
+
 struct LoadCase {
     std::string name;
     std::string load;  // loadx, loady or loadb (Kermit)
@@ -131,27 +154,20 @@ class LoadFromTheSession : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFromTheSession, TheFileLandsInMemoryWithItsCrc) {
     const LoadCase& c = GetParam();
-    ScratchDir dir;
-    const std::string data = pattern(100000);
-    const std::string file = dir.write("image.bin", data);
-    Uboot uboot;
-    ASSERT_FALSE(uboot.path().empty()) << "qemu gave no console";
-    Console console(uboot.path());
-    ASSERT_TRUE(console.prompt()) << console.user.heard();
-    const std::string banner = console.type(c.load + " " + kAddress + "\r", "## Ready for binary");
-    ASSERT_NE(banner.find("## Ready for binary"), std::string::npos) << console.user.heard();
+    Board board;
+    ASSERT_FALSE(board.uboot.path().empty()) << "qemu gave no console";
+    Console console(board.uboot.path());
+    ASSERT_TRUE(console.readyToLoad(c.load));
     const auto start = Clock::now();
     console.user.write(std::string("\x1DS") + c.key);
-    console.user.write(file + "\r");
+    console.user.write(board.file + "\r");
     const std::string after = console.type("", "## Total Size", 120s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", c.name.c_str(), data.size(), seconds,
-                data.size() / seconds);
+    printRate(c.name.c_str(), board.data.size(), start);
     EXPECT_NE(console.user.heard().find("result 1: file sent"), std::string::npos)
         << console.user.heard();
     EXPECT_NE(after.find("## Total Size"), std::string::npos)
         << "what U-Boot printed after the transfer is shown\n" << console.user.heard();
-    EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
+    EXPECT_EQ(console.memoryCrc(board.data.size()), board.crc()) << console.user.heard();
     console.user.write("\x1Dq");
     EXPECT_EQ(console.brisk->wait(5s).status, 0);
 }
@@ -176,30 +192,23 @@ class BriskSend : public ::testing::TestWithParam<SendCase> {};
 // The session leaves after the load command's banner and brisk send takes over the console.
 TEST_P(BriskSend, StartedAfterTheBanner) {
     const SendCase& c = GetParam();
-    ScratchDir dir;
-    const std::string data = pattern(100000);
-    const std::string file = dir.write("image.bin", data);
-    Uboot uboot;
-    ASSERT_FALSE(uboot.path().empty()) << "qemu gave no console";
+    Board board;
+    ASSERT_FALSE(board.uboot.path().empty()) << "qemu gave no console";
     {
-        Console console(uboot.path());
-        ASSERT_TRUE(console.prompt()) << console.user.heard();
-        const std::string banner = console.type(c.load + " " + kAddress + "\r", "## Ready for binary");
-        ASSERT_NE(banner.find("## Ready for binary"), std::string::npos) << console.user.heard();
+        Console console(board.uboot.path());
+        ASSERT_TRUE(console.readyToLoad(c.load));
         console.user.write("\x1Dq");
         ASSERT_EQ(console.brisk->wait(5s).status, 0);
     }
     const auto start = Clock::now();
-    const ChildRun send = runChild({briskProgram(), "send", uboot.path(), file, "-b", "115200",
-                                    "--protocol", c.protocol},
+    const ChildRun send = runChild({briskProgram(), "send", board.uboot.path(), board.file, "-b",
+                                    "115200", "--protocol", c.protocol},
                                    {}, 120s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("brisk send: %zu bytes in %.2f s, %.0f B/s\n", data.size(), seconds,
-                data.size() / seconds);
+    printRate("brisk send", board.data.size(), start);
     EXPECT_EQ(send.end.status, 0) << send.out << send.err;
-    Console console(uboot.path());
+    Console console(board.uboot.path());
     ASSERT_TRUE(console.prompt()) << console.user.heard();
-    EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
+    EXPECT_EQ(console.memoryCrc(board.data.size()), board.crc()) << console.user.heard();
     console.user.write("\x1Dq");
 }
 

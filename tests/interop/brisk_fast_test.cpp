@@ -3,7 +3,6 @@
 // sb / rb (names and exact sizes), and one paced run of the exported calls.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/file_times.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -108,16 +108,6 @@ const std::vector<std::pair<std::string, std::string>> kBatch = {
 // second apart, in the past.
 constexpr time_t kStamp = 1600000000;
 
-void stamp(const std::string& path, time_t when) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-time_t modifiedAt(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
-}
-
 TEST(Ymodem, SendToRb) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.file("peer"));
@@ -128,13 +118,13 @@ TEST(Ymodem, SendToRb) {
     time_t when = kStamp;
     for (const auto& [name, data] : kBatch) {
         args.push_back(dir.write(name, data));
-        stamp(args.back(), when++);
+        setModified(args.back(), when++);
     }
     expectDone(brisk(args), rb);
     when = kStamp;
     for (const auto& [name, data] : kBatch) {
         EXPECT_EQ(dir.read("peer/" + name), data) << name;
-        EXPECT_EQ(modifiedAt(dir.file("peer/" + name)), when++) << name;
+        EXPECT_EQ(modifiedTime(dir.file("peer/" + name)), when++) << name;
     }
 }
 
@@ -144,7 +134,7 @@ TEST(Ymodem, ReceiveFromSb) {
     std::string command = "sb";
     time_t when = kStamp;
     for (const auto& [name, data] : kBatch) {
-        stamp(dir.write(name, data), when++);
+        setModified(dir.write(name, data), when++);
         chmod(dir.file(name).c_str(), 0751);
         command += " " + name;
     }
@@ -154,7 +144,7 @@ TEST(Ymodem, ReceiveFromSb) {
     when = kStamp;
     for (const auto& [name, data] : kBatch) {
         EXPECT_EQ(dir.read("in/" + name), data) << name;
-        EXPECT_EQ(modifiedAt(dir.file("in/" + name)), when++) << name;
+        EXPECT_EQ(modifiedTime(dir.file("in/" + name)), when++) << name;
         EXPECT_EQ(std::filesystem::status(dir.file("in/" + name)).permissions(), std::filesystem::perms(0751)) << name;
     }
 }

@@ -4,11 +4,9 @@
 // with a small buffer, resume, several files with their times, skip, cancel both ways.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 
+#include "support/file_times.h"
 #include "support/zmodem_peer.h"
 #include "xmodem_fixture.h"
 
@@ -22,16 +20,6 @@ SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RE
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_ZMODEM, check);
     options.flags = flags;
     return options;
-}
-
-int64_t modifiedTime(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-void setModified(const std::string& path, int64_t seconds) {
-    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 struct Way {

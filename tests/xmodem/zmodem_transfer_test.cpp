@@ -14,7 +14,6 @@ namespace brisk::test {
 namespace {
 
 constexpr uint8_t kZfile = 4, kZdata = 10, kZrpos = 9, kZsinit = 2;
-const LineSettings kFastLine{.baud = 115200};
 
 SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RECEIVER_CHOICE) {
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_ZMODEM, check);

@@ -15,6 +15,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 
@@ -34,12 +35,6 @@ uint32_t crc32(const std::string& data) {
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
-}
-
-std::string pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return data;
 }
 
 // qemu with U-Boot, its serial console on a pseudo-terminal whose path qemu prints.

@@ -11,6 +11,7 @@
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/file_times.h"
+#include "support/pattern.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -18,12 +19,6 @@ namespace brisk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string pattern(size_t size, unsigned seed = 1) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251 + seed * 7) & 0xFF);
-    return data;
-}
 
 // The library's blocks: 1024 bytes while more than 896 remain, then 128; SUB and zeros.
 std::string inLibraryBlocks(const std::string& data) {
@@ -34,11 +29,7 @@ std::string inLibraryBlocks(const std::string& data) {
     return out;
 }
 
-ChildRun brisk(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, 60s);
-}
+ChildRun brisk(const std::vector<std::string>& args) { return runBrisk(args, 60s); }
 
 const std::string kPython =
     "/usr/bin/python3 '" +
@@ -62,7 +53,7 @@ class OneK : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OneK, SendToRx) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
     ASSERT_TRUE(rx.started());
     expectDone(brisk({"send", "--protocol", "xmodem-1k", rx.line(), dir.write("in.bin", data)}), rx);
@@ -71,7 +62,7 @@ TEST_P(OneK, SendToRx) {
 
 TEST_P(OneK, ReceiveFromSx) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     dir.write("in.bin", data);
     SocatPeer sx(dir.file("line"), "sx -k in.bin", dir.file(""));
     ASSERT_TRUE(sx.started());
@@ -81,7 +72,7 @@ TEST_P(OneK, ReceiveFromSx) {
 
 TEST_P(OneK, SendToPython) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " recv peer.bin crc", dir.file(""));
     ASSERT_TRUE(python.started());
     expectDone(brisk({"send", "--protocol", "xmodem-1k", python.line(), dir.write("in.bin", data)}), python);
@@ -90,7 +81,7 @@ TEST_P(OneK, SendToPython) {
 
 TEST_P(OneK, ReceiveFromPython) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     dir.write("peer.bin", data);
     SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " send peer.bin crc 1k", dir.file(""));
     ASSERT_TRUE(python.started());
@@ -102,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OneK, ::testing::Values(1025, 100000),
                          [](const auto& info) { return std::to_string(info.param); });
 
 const std::vector<std::pair<std::string, std::string>> kBatch = {
-    {"one.bin", pattern(1, 1)}, {"tail.bin", pattern(1025, 2)}, {"big.bin", pattern(100000, 3)}};
+    {"one.bin", pattern(1, 7)}, {"tail.bin", pattern(1025, 14)}, {"big.bin", pattern(100000, 21)}};
 
 // Block 0's modification time, as both sides read it: each file of the batch stamped a
 // second apart, in the past.
@@ -152,7 +143,7 @@ TEST(Ymodem, ReceiveFromSb) {
 // --paced runs the exported call: the classic timing, one answer poll per 50 ms.
 TEST(Paced, SendToRxIsTheExportedCall) {
     ScratchDir dir;
-    const std::string data = pattern(1000);
+    const std::string data = pattern(1000, 7);
     SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
     ASSERT_TRUE(rx.started());
     const auto started = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -17,18 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pattern(size_t size, unsigned seed) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 131 + i / 251 + seed) & 0xFF);
-    return data;
-}
-
-ChildRun brisk(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, 120s);
-}
+ChildRun brisk(const std::vector<std::string>& args) { return runBrisk(args, 120s); }
 
 // C-Kermit as the far end, in binary mode (-i), without an init file (-Y). The socat
 // options after the command give it a terminal of its own, as it wants for its line.

@@ -6,6 +6,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
@@ -15,12 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return data;
-}
-
 std::string padded(const std::string& data, const std::string& fill) {
     std::string out = data;
     if (out.size() % 128 != 0) out += fill.substr(0, 128 - out.size() % 128);
@@ -28,9 +23,7 @@ std::string padded(const std::string& data, const std::string& fill) {
 }
 
 ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 150s) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, limit);
+    return runBrisk(args, limit);
 }
 
 struct Case {

@@ -29,9 +29,7 @@ std::string pattern(size_t size, unsigned seed) {
 }
 
 ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 90s) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, limit);
+    return runBrisk(args, limit);
 }
 
 struct Case {

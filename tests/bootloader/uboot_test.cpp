@@ -4,7 +4,6 @@
 // checks the file in U-Boot's memory with its crc32 command; and a brisk send started after
 // the banner. qemu is started and ended by its process id; these tests run one at a time.
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "support/pattern.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
+#include "support/user_terminal.h"
 
 namespace brisk::test {
 namespace {
@@ -65,14 +65,8 @@ private:
 };
 
 // The user at brisk term on U-Boot's console.
-struct Console {
-    explicit Console(const std::string& device) {
-        ChildOptions onTerminal;
-        onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-        onTerminal.newSession = true;
-        brisk = std::make_unique<ChildProcess>(
-            std::vector<std::string>{briskProgram(), "term", device, "-b", "115200"}, onTerminal);
-    }
+struct Console : UserTerminal {
+    explicit Console(const std::string& device) : UserTerminal({"term", device, "-b", "115200"}) {}
     // Presses Enter until U-Boot's prompt shows (its autoboot gives up without a kernel).
     bool prompt() {
         const auto until = Clock::now() + 60s;
@@ -112,9 +106,6 @@ struct Console {
         if (!std::regex_search(heard, found, std::regex("==> ([0-9a-f]{8})"))) return heard;
         return found[1];
     }
-
-    PseudoTerminal user;
-    std::unique_ptr<ChildProcess> brisk;
 };
 
 std::string hex(uint32_t value) {

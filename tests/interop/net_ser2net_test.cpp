@@ -26,6 +26,7 @@
 #include "support/socat_peer.h"
 #include "tty_fixture.h"
 #include "tty_speed_probe.h"
+#include "xmodem_through_ser2net.h"
 
 namespace brisk::test {
 namespace {
@@ -191,30 +192,8 @@ TEST_F(Ser2netTest, AServerKilledMidTransferIsALostLineWithinTwoSeconds) {
 
 TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
     // ser2net serves a socat pseudo-terminal with rx, then one with sx, behind it.
-    const std::string data(3000, 'q');
-    const std::string file = scratch_.write("in.bin", data + "tail");
-    for (const bool sending : {true, false}) {
-        ScratchDir peerDir;
-        if (!sending) peerDir.write("peer.bin", data);
-        SocatPeer peer(peerDir.file("line"), sending ? "sleep 0.5 && rx -c out.bin" : "sx -q peer.bin",
-                       peerDir.file(""));
-        ASSERT_TRUE(peer.started());
-        Ser2netServer server(peer.line(), peerDir.file(""));
-        ASSERT_TRUE(server.started());
-        const std::string saved = scratch_.file("received.bin");
-        const ChildRun run =
-            runChild(sending ? std::vector<std::string>{briskProgram(), "send", server.route(), file}
-                             : std::vector<std::string>{briskProgram(), "receive", server.route(), saved},
-                     {}, 60s);
-        EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-        const ChildEnd end = peer.finish(20s);
-        EXPECT_TRUE(end.exited && end.status == 0) << (sending ? "rx" : "sx") << " did not finish";
-        if (sending) {
-            EXPECT_EQ(peerDir.read("out.bin").substr(0, data.size() + 4), data + "tail");
-        } else {
-            EXPECT_EQ(scratch_.read("received.bin").substr(0, data.size()), data);
-        }
-    }
+    expectXmodemBothWaysThroughSer2net(std::string(3000, 'q') + "tail",
+                                       Ser2netServer::Accepter::Rfc2217);
 }
 
 using NetworkRouteTest = TtyTest;

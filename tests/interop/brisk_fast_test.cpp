@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/file_times.h"
 #include "support/pattern.h"
+#include "support/peer_transfer.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -34,12 +35,6 @@ ChildRun brisk(const std::vector<std::string>& args) { return runBrisk(args, 60s
 const std::string kPython =
     "/usr/bin/python3 '" +
     (std::filesystem::path(__FILE__).parent_path() / "xmodem_python_peer.py").string() + "'";
-
-void expectDone(const ChildRun& run, SocatPeer& peer) {
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-    const ChildEnd end = peer.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "the peer did not end well";
-}
 
 // lrzsz and python3-xmodem fill the last block with SUB.
 void expectSenderFill(const std::string& got, const std::string& data) {

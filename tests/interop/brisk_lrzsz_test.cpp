@@ -7,6 +7,7 @@
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/pattern.h"
+#include "support/peer_transfer.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
@@ -53,10 +54,8 @@ TEST_P(SendToRx, FileArrivesWithTheLastBlocksFill) {
     SocatPeer rx(dir.file("line"), GetParam().crc ? "rx -c out.bin" : "rx out.bin", dir.file(""));
     EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", rx.line(), file});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    expectDone(run, rx, "rx");
     EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
-    const ChildEnd socat = rx.finish(20s);
-    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
     EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
 }
 
@@ -113,9 +112,7 @@ TEST(ConsoleBanner, SendAfterABannerOfOneKilobyte) {
     SocatPeer rx(dir.file("line"), "cat banner.txt; exec rx -c out.bin", dir.file(""));
     EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", rx.line(), file});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-    const ChildEnd socat = rx.finish(20s);
-    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
+    expectDone(run, rx, "rx");
     EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/peer_transfer.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -30,9 +31,7 @@ void expectXmodemBothWaysThroughSer2net(const std::string& data, Ser2netServer::
             runBrisk(sending ? std::vector<std::string>{"send", server.route(), file}
                              : std::vector<std::string>{"receive", server.route(), saved},
                      60s);
-        EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-        const ChildEnd end = peer.finish(20s);
-        EXPECT_TRUE(end.exited && end.status == 0) << (sending ? "rx" : "sx") << " did not finish";
+        expectDone(run, peer, sending ? "rx" : "sx");
         const std::string arrived = sending ? peerDir.read("out.bin") : dir.read("received.bin");
         EXPECT_EQ(arrived.substr(0, data.size()), data) << (sending ? "sent" : "received");
     }

@@ -289,11 +289,9 @@ TEST(Ser2netTerm, KeysAndArrivalsCrossTheServer) {
 // The raw route to socat listening on a free port, echoing what it gets.
 TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
     const int port = freeLoopbackPort();
-    ChildOptions quiet;
-    quiet.discardOutput = true;
     ChildProcess echo({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1",
                        "EXEC:cat"},
-                      quiet);
+                      quietIn());
     ASSERT_TRUE(loopbackPortListens(port, 5000));
     ASSERT_TRUE(mapCom1("tcp://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = OpenComm("COM1", 4096, 4096);

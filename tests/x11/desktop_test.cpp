@@ -179,10 +179,7 @@ TEST_F(X11DesktopTest, AProgramThatNeverStartsThePlatformGetsTheDesktopOfBriskDe
 
 // On the X11 desktop: the error count dialog, until it is closed with OK.
 int errorCountProgram() {
-    PlatformConfig config;
-    std::string error;
-    if (!useX11Desktop(config, error)) return 2;
-    platformStart(config);
+    if (!startOnX11()) return 2;
     if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
     return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
 }

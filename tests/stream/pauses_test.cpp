@@ -1,5 +1,6 @@
 // The pauses: how long they last and when they take messages.
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -85,8 +86,8 @@ TEST_P(PauseCases, LastsItsTimeAndTakesWhatItShould) {
     lib().busy = c.busy ? 1 : 0;
     probe_->clearBusy = c.clearBusy;
     for (int i = 0; i < c.posts; ++i) post();
-    TimedActions actions;
-    if (c.posts == 0) actions.then(c.postAt, [this] { post(); });
+    std::optional<TimedActions> actions;  // only where a probe is posted during the pause
+    if (c.posts == 0) actions.emplace().then(c.postAt, [this] { post(); });
     const uint32_t start = GetTickCount();
     runPause(c.pause, c.ms);
     EXPECT_GE(elapsed(start), c.atLeast);

@@ -10,7 +10,6 @@
 #include <brisklane/serial.h>
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
 #include "tty_fixture.h"
+#include "telnet_script_server.h"
 #include "tty_speed_probe.h"
 #include "xmodem_through_ser2net.h"
 
@@ -198,32 +198,17 @@ TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
 
 using NetworkRouteTest = TtyTest;
 
-// The scripted server of rfc2217_script_server.py, started in `mode`; its port, or -1.
-int startScriptServer(ChildProcess& server) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (server.out().find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        if (!server.pump(20)) break;
-    }
-    return server.out().empty() ? -1 : std::stoi(server.out());
-}
-
-std::vector<std::string> scriptServer(const char* mode) {
-    static const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "rfc2217_script_server.py").string();
-    return {"/usr/bin/python3", script, mode};
-}
-
 TEST_F(NetworkRouteTest, AServerThatRefusesComPortOptionFailsTheOpen) {
-    ChildProcess server(scriptServer("refuse"));
-    const int port = startScriptServer(server);
+    const TelnetScriptServer server("rfc2217_script_server.py", "refuse");
+    const int port = server.port();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_DEFAULT);
 }
 
 TEST_F(NetworkRouteTest, RefusedRatesLineErrorsAndModemLinesFromTheServer) {
-    ChildProcess server(scriptServer("serve"));
-    const int port = startScriptServer(server);
+    const TelnetScriptServer server("rfc2217_script_server.py", "serve");
+    const int port = server.port();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = openCom1("9600,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; });

@@ -4,13 +4,11 @@
 // when sz starts, and ZMODEM through ser2net over RFC 2217.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <string>
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/file_times.h"
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
@@ -34,16 +32,6 @@ ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit 
     std::vector<std::string> argv = {briskProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
     return runChild(argv, {}, limit);
-}
-
-int64_t modifiedTime(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-void setModified(const std::string& path, int64_t seconds) {
-    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
 struct Case {

@@ -23,23 +23,11 @@ using namespace brisk::fuzz;
 
 namespace {
 
-constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
 constexpr char kTypes[] = "SFADZBEXY";
 
 struct Said {
     std::vector<std::vector<uint8_t>> breaks;  // the bytes of every sound B packet
 };
-
-// The entries beside the rig's folder, other than the rig's own file and folder.
-size_t entriesBeside(const XmodemRig& rig) {
-    const std::filesystem::path folder(rig.folderPath());
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
-        if (entry.path() != folder && entry.path() != std::filesystem::path(rig.filePath()))
-            ++count;
-    }
-    return count;
-}
 
 // Whether a damaged or cut packet is still a sound B packet, by the independent framing,
 // under any of the three checks the receiver may have agreed on: a one-character check
@@ -59,11 +47,7 @@ bool stillSound(const std::vector<uint8_t>& bytes) {
 std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece;
-        const uint8_t head = in.byte();
-        const uint8_t gap = head & 0x7F;
-        piece.afterAnswer = (head & 0x80) != 0;
-        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+        ScriptPeer::Piece piece = readHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0x80) {
             piece.bytes = in.bytes(kind + 1u);
@@ -100,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in(data, size);
     Said said;
     auto peer = std::make_shared<ScriptPeer>(readKermitScript(in, said));
-    const size_t besideBefore = entriesBeside(rig);
+    const size_t besideBefore = rig.entriesBeside();
     SerialTransferOptions options;
     SERIALTRANSFERDEFAULTS(&options);
     options.protocol = SERIAL_PROTOCOL_KERMIT;
@@ -124,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 broken("a file name with a control byte");
         }
     }
-    if (entriesBeside(rig) != besideBefore) broken("a file made beside the folder");
+    if (rig.entriesBeside() != besideBefore) broken("a file made beside the folder");
     return 0;
 }

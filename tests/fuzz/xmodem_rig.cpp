@@ -22,14 +22,19 @@ namespace wire = sim::xmodem_wire;
 // a header or an answer (10 s), and longer.
 constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
 
+ScriptPeer::Piece readHead(FuzzBytes& in) {
+    ScriptPeer::Piece piece;
+    const uint8_t head = in.byte();
+    const uint8_t gap = head & 0x7F;
+    piece.afterAnswer = (head & 0x80) != 0;
+    piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+    return piece;
+}
+
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece;
-        const uint8_t head = in.byte();
-        const uint8_t gap = head & 0x7F;
-        piece.afterAnswer = (head & 0x80) != 0;
-        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+        ScriptPeer::Piece piece = readHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0xC0) {
             piece.bytes = in.bytes(kind + 1u);
@@ -144,6 +149,15 @@ int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
     advanceVirtualTime(20);  // the last bytes reach the peer
     sim::unwire(1);
     return result;
+}
+
+size_t XmodemRig::entriesBeside() const {
+    const std::filesystem::path folder(folder_);
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
+        if (entry.path() != folder && entry.path() != std::filesystem::path(path_)) ++count;
+    }
+    return count;
 }
 
 void XmodemRig::writeFile(const std::vector<uint8_t>& data) const {

@@ -31,6 +31,9 @@ namespace brisk::fuzz {
 //         its first n % length bytes go; bit 2: then a position and a mask: that byte is
 //         XORed with the mask.
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in);
+// A piece with no bytes yet, its gap read from a head byte as above (for the other
+// harnesses' scripts, which share the head and differ in what follows).
+ScriptPeer::Piece readHead(FuzzBytes& in);
 
 // The data bytes (128, or `size`) a block built from a seed carries.
 std::vector<uint8_t> seededData(uint8_t seed, size_t size = 128);
@@ -57,6 +60,8 @@ public:
     const std::string& filePath() const { return path_; }
     // A folder beside the file, emptied before every run, for a batch to go into.
     const std::string& folderPath() const { return folder_; }
+    // The entries beside the folder, other than the rig's own file and folder.
+    size_t entriesBeside() const;
     void writeFile(const std::vector<uint8_t>& data) const;
     std::vector<uint8_t> readFile() const;
 

@@ -64,13 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = in.byte();
     auto peer = std::make_shared<ScriptPeer>(readZmodemScript(in));
     const size_t besideBefore = rig.entriesBeside();
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_ZMODEM;
-    // bit 0: CRC-16 only; bit 1: escape all; bit 2: resume; bit 3: replace; bit 4: map names.
-    if ((flags & 1) != 0) options.check = SERIAL_CHECK_CRC;
-    if ((flags & 2) != 0) options.flags |= SERIAL_TRANSFER_ESCAPE_ALL;
-    if ((flags & 4) != 0) options.flags |= SERIAL_TRANSFER_RESUME;
+    // bit 3: replace; bit 4: map names.
+    SerialTransferOptions options = zmodemOptions(flags);
     if ((flags & 8) != 0) options.flags |= SERIAL_TRANSFER_REPLACE;
     if ((flags & 16) != 0) options.flags |= SERIAL_TRANSFER_MAP_NAMES;
     const uint64_t start = brisk::platformMicros();

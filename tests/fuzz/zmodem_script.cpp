@@ -40,6 +40,16 @@ std::vector<uint8_t> frame(FuzzBytes& in, uint8_t kind) {
 
 }  // namespace
 
+SerialTransferOptions zmodemOptions(uint8_t flags) {
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = SERIAL_PROTOCOL_ZMODEM;
+    if ((flags & 1) != 0) options.check = SERIAL_CHECK_CRC;
+    if ((flags & 2) != 0) options.flags |= SERIAL_TRANSFER_ESCAPE_ALL;
+    if ((flags & 4) != 0) options.flags |= SERIAL_TRANSFER_RESUME;
+    return options;
+}
+
 std::vector<ScriptPeer::Piece> readZmodemScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {

@@ -13,6 +13,8 @@
 // bytes go.
 #pragma once
 
+#include <brisklane/transfer.h>
+
 #include <vector>
 
 #include "fuzz_bytes.h"
@@ -21,5 +23,9 @@
 namespace brisk::fuzz {
 
 std::vector<ScriptPeer::Piece> readZmodemScript(FuzzBytes& in);
+
+// ZMODEM's transfer options from a flags byte: bit 0 CRC-16 only, bit 1 escape all, bit 2
+// resume; the other bits are each harness's own.
+SerialTransferOptions zmodemOptions(uint8_t flags);
 
 }  // namespace brisk::fuzz

@@ -154,13 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(length);
     for (size_t i = 0; i < length; ++i) file[i] = static_cast<uint8_t>(seed[i % 128] + i / 128);
     rig.writeFile(file);
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_ZMODEM;
-    // bit 0: CRC-16 only; bit 1: escape all; bit 2: resume asked; bit 3: 128-byte subpackets.
-    if ((flags & 1) != 0) options.check = SERIAL_CHECK_CRC;
-    if ((flags & 2) != 0) options.flags |= SERIAL_TRANSFER_ESCAPE_ALL;
-    if ((flags & 4) != 0) options.flags |= SERIAL_TRANSFER_RESUME;
+    // bit 3: 128-byte subpackets.
+    SerialTransferOptions options = zmodemOptions(flags);
     if ((flags & 8) != 0) options.blockSize = 128;
 
     auto peer = std::make_shared<ScriptPeer>(readZmodemScript(in));

@@ -14,11 +14,12 @@ int hexDigit(uint8_t c) {
     return -1;
 }
 
-// The check that follows `covered` at `at`, unescaped: whether it matches.
-bool checkMatches(const std::vector<uint8_t>& covered, const std::vector<uint8_t>& check, bool wide) {
-    if (wide) return fourBytes(crc32(covered)) == check;
+// The check of `covered` as it goes on the line before escaping: CRC-32 low byte first,
+// CRC-16 high byte first.
+std::vector<uint8_t> checkOf(const std::vector<uint8_t>& covered, bool wide) {
+    if (wide) return fourBytes(crc32(covered));
     const uint16_t crc = crc16(covered);
-    return check == std::vector<uint8_t>{static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
 }
 
 // Reads escaped bytes from `at` on: a data byte (0-255), 0x100 | end code for a frame end,
@@ -99,13 +100,7 @@ std::vector<uint8_t> binaryHeader(uint8_t type, uint32_t value, bool wide, bool 
     const std::vector<uint8_t> v = fourBytes(value);
     body.insert(body.end(), v.begin(), v.end());
     std::vector<uint8_t> out = {kPad, kZdle, static_cast<uint8_t>(wide ? 'C' : 'A')};
-    std::vector<uint8_t> check;
-    if (wide) {
-        check = fourBytes(crc32(body));
-    } else {
-        const uint16_t crc = crc16(body);
-        check = {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    const std::vector<uint8_t> check = checkOf(body, wide);
     for (const uint8_t b : body) put(out, b, escapeAll);
     for (const uint8_t b : check) put(out, b, escapeAll);
     return out;
@@ -119,13 +114,7 @@ std::vector<uint8_t> subpacket(const std::vector<uint8_t>& data, uint8_t end, bo
     out.push_back(end);
     std::vector<uint8_t> covered = data;
     covered.push_back(end);
-    std::vector<uint8_t> check;
-    if (wide) {
-        check = fourBytes(crc32(covered));
-    } else {
-        const uint16_t crc = crc16(covered);
-        check = {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    std::vector<uint8_t> check = checkOf(covered, wide);
     if (damaged) check[0] ^= 0x55;
     for (const uint8_t b : check) put(out, b, escapeAll);
     return out;
@@ -157,8 +146,7 @@ std::optional<HeaderAt> headerAt(const std::vector<uint8_t>& stream, size_t offs
         return std::nullopt;
     }
     const std::vector<uint8_t> covered(body.begin(), body.begin() + 5);
-    if (!checkMatches(covered, std::vector<uint8_t>(body.begin() + 5, body.end()), format == 'C'))
-        return std::nullopt;
+    if (checkOf(covered, format == 'C') != std::vector<uint8_t>(body.begin() + 5, body.end())) return std::nullopt;
     const uint32_t value = body[1] | body[2] << 8 | body[3] << 16 | static_cast<uint32_t>(body[4]) << 24;
     return HeaderAt{body[0], value, format, at};
 }
@@ -183,7 +171,7 @@ std::optional<SubpacketAt> subpacketAt(const std::vector<uint8_t>& stream, size_
     }
     std::vector<uint8_t> covered = read.data;
     covered.push_back(read.end);
-    if (!checkMatches(covered, check, wide)) return std::nullopt;
+    if (checkOf(covered, wide) != check) return std::nullopt;
     read.next = at;
     return read;
 }

@@ -60,9 +60,10 @@ private:
     unsigned sentClean_ = 0;  // subpackets sent since the last ZRPOS, at this length
     uint32_t receiverBuffer_ = 0;  // 0: the receiver takes a stream without stops
     uint8_t data_[kLongestSubpacket];
-    // Whether a ZRPOS or ZSKIP answers an offer that was already answered: the offer went
-    // more than once (a ZRINIT crossed it, or an answer was late), and the receiver
-    // answers each. Counts it.
+    // Whether a header read while streaming is a ZRPOS or ZSKIP that answers an offer that
+    // was answered already: the offer went more than once (a ZRINIT crossed it, or an
+    // answer was late), and the receiver answers each. Counts it; any other header ends
+    // the answers still owed.
     bool repeatsAnswer(const Header& header);
 
     int offers_ = 0;    // offers of this file made
@@ -135,7 +136,8 @@ int16_t Sender::sendInit() {
 bool Sender::repeatsAnswer(const Header& header) {
     if (answers_ >= offers_) return false;
     const bool repeated = header.type == ZRPOS ? header.position() == answeredAt_ : header.type == ZSKIP;
-    if (repeated) ++answers_;
+    // The receiver read every offer before it said anything else about the data.
+    answers_ = repeated ? answers_ + 1 : offers_;
     return repeated;
 }
 
@@ -167,7 +169,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
     lastRepositioned_ = position;
     if (const int16_t failed = moveTo(file, position)) return failed;
     const auto fromAnswer = [&](const Header& header) -> int16_t {
-        if (header.type == ZRPOS && repeatsAnswer(header)) return 0;
+        if (repeatsAnswer(header)) return 0;
         if (header.type == ZRPOS) {
             // Errors count in a row: a ZRPOS further on than the last shows progress.
             if (header.position() > lastRepositioned_) transferState().retryCount = 0;
@@ -282,6 +284,7 @@ int16_t Sender::sendFile(const std::string& path) {
         if (header.type == ZSKIP && staleSkips_ > 0) {
             --staleSkips_;  // the receiver's answer to an earlier file's repeated offer
         } else if (header.type == ZRPOS) {
+            staleSkips_ = 0;
             answers_ = 1;
             answeredAt_ = header.position();
             result = stream(file, header.position());

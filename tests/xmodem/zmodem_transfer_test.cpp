@@ -317,13 +317,13 @@ struct Crossing {
     const char* name;
     bool brisksSends;
     ZmodemPeerOptions options;
-    size_t mostOffers;  // ZFILE headers the receiver may see
+    size_t mostOffers;  // brisk sending: the ZFILE headers the receiver may see
 };
 void PrintTo(const Crossing& c, std::ostream* out) { *out << c.name; }
 const Crossing kCrossings[] = {
     {"ReceiverStartsLate", true, {.startsAfterMs = 2000}, 1},
     {"ReceiverStartsLateAndAnswersSlowly", true, {.startsAfterMs = 2000, .answerOfferAfterMs = 800}, 2},
-    {"SenderStartsLate", false, {.startsAfterMs = 2000}, 2},
+    {"SenderStartsLate", false, {.startsAfterMs = 2000}, 0},
 };
 
 class ZmodemCrossings : public XmodemTest, public ::testing::WithParamInterface<Crossing> {};

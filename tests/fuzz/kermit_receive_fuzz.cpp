@@ -47,7 +47,7 @@ bool stillSound(const std::vector<uint8_t>& bytes) {
 std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece = readHead(in);
+        ScriptPeer::Piece piece = readPieceHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0x80) {
             piece.bytes = in.bytes(kind + 1u);
@@ -85,12 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Said said;
     auto peer = std::make_shared<ScriptPeer>(readKermitScript(in, said));
     const size_t besideBefore = rig.entriesBeside();
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_KERMIT;
-    const int16_t result = rig.run(peer, [&](int16_t handle) {
-        return SERIALTRANSFERRECEIVE(handle, rig.folderPath().c_str(), &options);
-    });
+    const int16_t result = rig.receive(peer, SERIAL_PROTOCOL_KERMIT);
     if (std::getenv("BRISK_FUZZ_DUMP") != nullptr) {
         std::fprintf(stderr, "result %d\n", result);
         dump("the peer said", peer->said());

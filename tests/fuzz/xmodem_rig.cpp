@@ -4,6 +4,7 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace wire = sim::xmodem_wire;
 // a header or an answer (10 s), and longer.
 constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
 
-ScriptPeer::Piece readHead(FuzzBytes& in) {
+ScriptPeer::Piece readPieceHead(FuzzBytes& in) {
     ScriptPeer::Piece piece;
     const uint8_t head = in.byte();
     const uint8_t gap = head & 0x7F;
@@ -34,7 +35,7 @@ ScriptPeer::Piece readHead(FuzzBytes& in) {
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece = readHead(in);
+        ScriptPeer::Piece piece = readPieceHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0xC0) {
             piece.bytes = in.bytes(kind + 1u);
@@ -158,6 +159,16 @@ size_t XmodemRig::entriesBeside() const {
         if (entry.path() != folder && entry.path() != std::filesystem::path(path_)) ++count;
     }
     return count;
+}
+
+int16_t XmodemRig::receive(const std::shared_ptr<ScriptPeer>& peer, int16_t protocol, uint16_t flags) {
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = protocol;
+    options.flags = flags;
+    const bool batch = protocol != SERIAL_PROTOCOL_XMODEM && protocol != SERIAL_PROTOCOL_XMODEM_1K;
+    const std::string& target = batch ? folder_ : path_;
+    return run(peer, [&](int16_t handle) { return SERIALTRANSFERRECEIVE(handle, target.c_str(), &options); });
 }
 
 void XmodemRig::writeFile(const std::vector<uint8_t>& data) const {

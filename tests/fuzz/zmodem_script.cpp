@@ -53,7 +53,7 @@ SerialTransferOptions zmodemOptions(uint8_t flags) {
 std::vector<ScriptPeer::Piece> readZmodemScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece = readHead(in);
+        ScriptPeer::Piece piece = readPieceHead(in);
         const uint8_t kind = in.byte();
         piece.bytes = kind < 0x80 ? in.bytes(kind + 1u) : frame(in, kind);
         pieces.push_back(std::move(piece));

@@ -178,13 +178,7 @@ void ZmodemPeer::parse(uint8_t byte) {
     if (body_.size() < checkLength_) return;
     std::vector<uint8_t> covered = data_;
     covered.push_back(dataEnd_);
-    bool ok;
-    if (dataCrc32_) {
-        ok = fourBytes(crc32(covered)) == body_;
-    } else {
-        const uint16_t crc = crc16(covered);
-        ok = body_ == std::vector<uint8_t>{static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    const bool ok = checkOf(covered, dataCrc32_) == body_;
     in_ = (dataEnd_ == kEndG || dataEnd_ == kEndQ) ? In::Data : In::Idle;
     subpacketDone(ok);
     data_.clear();
@@ -193,13 +187,8 @@ void ZmodemPeer::parse(uint8_t byte) {
 void ZmodemPeer::headerDone(const std::vector<uint8_t>& body, char format) {
     in_ = In::Idle;
     const std::vector<uint8_t> covered(body.begin(), body.begin() + 5);
-    bool ok;
-    if (format == 'C') {
-        ok = fourBytes(crc32(covered)) == std::vector<uint8_t>(body.begin() + 5, body.begin() + 9);
-    } else {
-        const uint16_t crc = crc16(covered);
-        ok = body[5] == static_cast<uint8_t>(crc >> 8) && body[6] == static_cast<uint8_t>(crc);
-    }
+    const std::vector<uint8_t> check = checkOf(covered, format == 'C');
+    const bool ok = std::equal(check.begin(), check.end(), body.begin() + 5);
     if (!ok) {
         ++badChecks_;
         return;

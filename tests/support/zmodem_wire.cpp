@@ -14,14 +14,6 @@ int hexDigit(uint8_t c) {
     return -1;
 }
 
-// The check of `covered` as it goes on the line before escaping: CRC-32 low byte first,
-// CRC-16 high byte first.
-std::vector<uint8_t> checkOf(const std::vector<uint8_t>& covered, bool wide) {
-    if (wide) return fourBytes(crc32(covered));
-    const uint16_t crc = crc16(covered);
-    return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-}
-
 // Reads escaped bytes from `at` on: a data byte (0-255), 0x100 | end code for a frame end,
 // -1 when the stream ends or the escape means nothing.
 int unescaped(const std::vector<uint8_t>& stream, size_t& at) {
@@ -64,6 +56,12 @@ uint32_t crc32(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> fourBytes(uint32_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
             static_cast<uint8_t>(value >> 24)};
+}
+
+std::vector<uint8_t> checkOf(const std::vector<uint8_t>& covered, bool wide) {
+    if (wide) return fourBytes(crc32(covered));
+    const uint16_t crc = crc16(covered);
+    return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
 }
 
 bool flowControl(uint8_t b) { return (b & 0x7F) == 0x11 || (b & 0x7F) == 0x13; }

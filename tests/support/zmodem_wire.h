@@ -26,6 +26,9 @@ uint16_t crc16(const std::vector<uint8_t>& bytes);
 uint32_t crc32(const std::vector<uint8_t>& bytes);
 // A value as ZP0 (low) to ZP3 (high).
 std::vector<uint8_t> fourBytes(uint32_t value);
+// The check of `covered` as it goes on the line before escaping: CRC-32 low byte first,
+// CRC-16 high byte first.
+std::vector<uint8_t> checkOf(const std::vector<uint8_t>& covered, bool wide);
 bool flowControl(uint8_t byte);
 
 // One byte as it goes on the line inside binary headers and subpackets: ZDLE, DLE, XON

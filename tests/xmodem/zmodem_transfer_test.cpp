@@ -14,12 +14,20 @@ namespace brisk::test {
 namespace {
 
 constexpr uint8_t kZfile = 4, kZskip = 5, kZdata = 10, kZrpos = 9, kZsinit = 2;
-const LineSettings kFastLine{.baud = 115200};
 
 SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RECEIVER_CHOICE) {
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_ZMODEM, check);
     options.flags = flags;
     return options;
+}
+
+// The positions of the headers of `type` the peer heard, in order.
+std::vector<uint32_t> positionsOf(const ZmodemPeer& peer, uint8_t type) {
+    std::vector<uint32_t> positions;
+    for (const ZmodemHeaderSeen& h : peer.headers()) {
+        if (h.type == type) positions.push_back(h.position);
+    }
+    return positions;
 }
 
 struct Way {
@@ -145,13 +153,7 @@ TEST_F(XmodemTest, ZmodemSendResumesFromTheReceiversPositionAfterDamage) {
     EXPECT_EQ(peer->repositions(), 1);
     // After the ZRPOS the stream starts again at the position it names: the start of the
     // damaged 1024-byte subpacket.
-    std::vector<uint32_t> starts;
-    for (const ZmodemHeaderSeen& h : peer->headers()) {
-        if (h.type == kZdata) {
-            starts.push_back(h.position);
-        }
-    }
-    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 6144}));
+    EXPECT_EQ(positionsOf(*peer, kZdata), (std::vector<uint32_t>{0, 6144}));
 }
 
 // A line whose noise spoils every long subpacket: each ZRPOS shortens the subpackets until
@@ -176,13 +178,7 @@ TEST_F(XmodemTest, ZmodemReceiveAnswersADamagedSubpacketWithItsPosition) {
     ASSERT_EQ(take(handle, folder(), zmodem()), 1);
     EXPECT_EQ(readFile(path("d.bin")), data);
     // The engine's ZRPOS named the start of the damaged subpacket (1024-byte pieces).
-    std::vector<uint32_t> repositions;
-    for (const ZmodemHeaderSeen& h : peer->headers()) {
-        if (h.type == kZrpos) {
-            repositions.push_back(h.position);
-        }
-    }
-    EXPECT_EQ(repositions, (std::vector<uint32_t>{0, 8192}));
+    EXPECT_EQ(positionsOf(*peer, kZrpos), (std::vector<uint32_t>{0, 8192}));
 }
 
 // A receiver with a 2048-byte buffer: the sender stops for its ZACK before the buffer
@@ -328,12 +324,6 @@ const Crossing kCrossings[] = {
 
 class ZmodemCrossings : public XmodemTest, public ::testing::WithParamInterface<Crossing> {};
 
-size_t headersOf(const ZmodemPeer& peer, uint8_t type) {
-    size_t count = 0;
-    for (const ZmodemHeaderSeen& h : peer.headers()) count += h.type == type ? 1 : 0;
-    return count;
-}
-
 TEST_P(ZmodemCrossings, TheDataStartsOnce) {
     const std::vector<uint8_t> data = sampleData(30000, 44);
     if (GetParam().brisksSends) {
@@ -344,8 +334,8 @@ TEST_P(ZmodemCrossings, TheDataStartsOnce) {
         ASSERT_EQ(send(handle, {path("x.bin")}, zmodem()), 1);
         ASSERT_EQ(receiver->files().size(), 1u);
         EXPECT_EQ(receiver->files()[0].data, data);
-        EXPECT_LE(headersOf(*receiver, kZfile), GetParam().mostOffers);
-        EXPECT_EQ(headersOf(*receiver, kZdata), 1u);
+        EXPECT_LE(positionsOf(*receiver, kZfile).size(), GetParam().mostOffers);
+        EXPECT_EQ(positionsOf(*receiver, kZdata).size(), 1u);
         EXPECT_EQ(receiver->repositions(), 0);
         return;
     }
@@ -354,7 +344,7 @@ TEST_P(ZmodemCrossings, TheDataStartsOnce) {
     sim::setLineRecording(false);
     ASSERT_EQ(take(handle, folder(), zmodem()), 1);
     EXPECT_EQ(readFile(path("x.bin")), data);
-    EXPECT_EQ(headersOf(*sender, kZrpos), 1u);
+    EXPECT_EQ(positionsOf(*sender, kZrpos).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, ZmodemCrossings, ::testing::ValuesIn(kCrossings),
@@ -372,7 +362,7 @@ TEST_F(XmodemTest, ZmodemSkipsARepeatedOfferOnce) {
     EXPECT_EQ(take(handle, path("in"), zmodem()), -3);  // a.bin was refused
     EXPECT_EQ(readFile(path("in/a.bin")), (std::vector<uint8_t>{9}));
     EXPECT_EQ(readFile(path("in/b.bin")), b);
-    EXPECT_EQ(headersOf(*sender, kZskip), 1u);
+    EXPECT_EQ(positionsOf(*sender, kZskip).size(), 1u);
 }
 
 // A name that would leave the folder is refused (-8); bad option mixes make no transfer.

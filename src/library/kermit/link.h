@@ -55,8 +55,10 @@ public:
     // count has reached the limit, the device is lost or a cancel was asked for.
     bool countRetry();
     void progressed();
-    // Packets of the file so far, shown in the dialog.
-    void showPackets(uint32_t count);
+    // The file's bytes so far, shown in the dialog as the 1024-byte blocks they take (as a
+    // ZMODEM transfer shows its position): a packet's length follows the line, so a count of
+    // packets would tell nothing of the file.
+    void showBytes(uint64_t bytes);
 
     // A field's bytes as prefixed for the data field, and back (false: a broken prefix).
     std::vector<uint8_t> encodeText(const std::string& text) const;

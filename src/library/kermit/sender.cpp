@@ -77,6 +77,7 @@ private:
 struct InFlight {
     int seq;
     std::vector<uint8_t> frame;
+    int bytes;  // of the file
     bool acked = false;
 };
 
@@ -175,7 +176,8 @@ Outcome Sender::sendData(HFILE file) {
     };
     FileSource source(file);
     std::deque<InFlight> window;
-    uint32_t packets = 0;
+    uint64_t acknowledged = 0;  // bytes of the file
+    link_.showBytes(0);
     std::vector<uint8_t> field;
     for (;;) {
         while (static_cast<int>(window.size()) < agreed.window) {
@@ -198,7 +200,7 @@ Outcome Sender::sendData(HFILE file) {
                 if (n == 0) break;
             }
             if (taken == 0) break;
-            window.push_back({seq_, link_.frame(seq_, kData, field)});
+            window.push_back({seq_, link_.frame(seq_, kData, field), taken});
             link_.write(window.back().frame);
             seq_ = nextSeq(seq_);
         }
@@ -226,10 +228,12 @@ Outcome Sender::sendData(HFILE file) {
                 continue;
             }
             const size_t before = window.size();
-            while (!window.empty() && window.front().acked) window.pop_front();
+            while (!window.empty() && window.front().acked) {
+                acknowledged += static_cast<uint64_t>(window.front().bytes);
+                window.pop_front();
+            }
             if (window.size() != before) {
-                packets += static_cast<uint32_t>(before - window.size());
-                link_.showPackets(packets);
+                link_.showBytes(acknowledged);
                 link_.progressed();
                 takenInARow += static_cast<int>(before - window.size());
                 if (takenInARow >= kRegrowAfter) {

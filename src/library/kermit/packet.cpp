@@ -1,5 +1,7 @@
 #include "library/kermit/packet.h"
 
+#include <array>
+
 namespace brisk::kermit {
 
 namespace {
@@ -12,6 +14,17 @@ int sum(const uint8_t* bytes, int count) {
     return total;
 }
 
+// The CRC's step for each byte value, so that a byte costs one look-up and not eight shifts.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        uint16_t crc = static_cast<uint16_t>(value);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0x8408 : crc >> 1;
+        table[value] = crc;
+    }
+    return table;
+}();
+
 }  // namespace
 
 uint8_t foldedSum(const uint8_t* bytes, int count) {
@@ -21,10 +34,7 @@ uint8_t foldedSum(const uint8_t* bytes, int count) {
 
 uint16_t crc16Kermit(const uint8_t* bytes, int count) {
     uint16_t crc = 0;
-    for (int i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0x8408 : crc >> 1;
-    }
+    for (int i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
     return crc;
 }
 

@@ -173,6 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SendFault{"LostAckWindow6", 6, {.loseFirstAck = {4, 5}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The ACK of a packet is lost while the window is full: the ACK of the next one tells it,
+// and the packet goes again then, not after the receiver's 5 s time-out (a clean
+// transfer of the file takes about 1.5 s of line time).
+TEST_F(KermitTest, ALostAckIsMadeUpForWhenALaterOneComes) {
+    const std::vector<uint8_t> data = sampleData(12000, 5);
+    writeFile(path("in.bin"), data);
+    auto peer = std::make_shared<KermitReceiverPeer>(KermitParams{.longMax = 1000, .window = 6},
+                                                     KermitReceiverSwitches{.loseFirstAck = {4}});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(send(handle, {path("in.bin")}, kermitOptions()), 1);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    ASSERT_EQ(peer->files().size(), 1u);
+    EXPECT_EQ(peer->files()[0].data, data);
+}
+
 TEST_F(KermitTest, AReceiversErrorPacketEndsTheSend) {
     writeFile(path("in.bin"), sampleData(5000, 1));
     auto peer = std::make_shared<KermitReceiverPeer>(

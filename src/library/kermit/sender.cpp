@@ -79,6 +79,7 @@ struct InFlight {
     std::vector<uint8_t> frame;
     int bytes;  // of the file
     bool acked = false;
+    bool resent = false;
 };
 
 class Sender {
@@ -165,6 +166,9 @@ Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data,
 // place (the window moves on past the oldest acknowledged ones), a NAK or a time-out sends
 // the packet again (a time-out the oldest one). With a window of 1 a NAK for the packet
 // after the one in flight acknowledges it. An ACK carrying X or Z asks to stop the file.
+// ACKs come in order, so while the window is blocked an ACK for a later packet than the
+// oldest tells that the oldest one's ACK was lost: the oldest goes again at once (once, if
+// it has not gone again already) instead of after the far end's time-out.
 Outcome Sender::sendData(HFILE file) {
     const Agreement& agreed = link_.agreement();
     const int capacity = dataCapacity(agreed.sendLimit, agreed.longPackets, link_.checkType());
@@ -219,10 +223,17 @@ Outcome Sender::sendData(HFILE file) {
                 if (!packet.data.empty() && (packet.data[0] == 'X' || packet.data[0] == 'Z')) {
                     return Outcome::Skipped;
                 }
+                InFlight& oldest = window.front();
+                const bool blocked = static_cast<int>(window.size()) >= agreed.window || source.ended();
+                if (blocked && !oldest.acked && !oldest.resent) {
+                    link_.write(oldest.frame);
+                    oldest.resent = true;
+                }
             } else if (nextAcks) {
                 window.front().acked = true;
             } else if (packet.type == kNak && slot != window.end()) {
                 link_.write(slot->frame);
+                slot->resent = true;
                 resent();
                 if (!link_.countRetry()) return stopped();
                 continue;
@@ -246,6 +257,7 @@ Outcome Sender::sendData(HFILE file) {
         if (!link_.countRetry()) return stopped();
         if (read == Read::TimedOut) {
             link_.write(window.front().frame);
+            window.front().resent = true;
             resent();
         }
     }

@@ -29,7 +29,7 @@ struct SendCase {
     size_t size;
     int16_t check = SERIAL_CHECK_CRC;
     int expectedCheck = 3;
-    int16_t blockSize = 0;  // the longest packet the library sends: 0 for 4096
+    int16_t blockSize = 0;  // the longest packet the library sends: 0 for 8192
 };
 
 void PrintTo(const SendCase& c, std::ostream* out) { *out << c.label; }
@@ -65,7 +65,7 @@ TEST_P(KermitSend, KeepsToTheReceiversLimits) {
         }
         if (heard.type == 'D') longest = std::max(longest, heard.dataLength);
     }
-    const int cap = c.blockSize > 0 ? c.blockSize : 4096;
+    const int cap = c.blockSize > 0 ? c.blockSize : 8192;
     const int limit =
         c.receiver.longMax > 94 ? std::min(c.receiver.longMax, cap) - 5 : c.receiver.maxl - 2;
     if (c.size > 20000) {
@@ -79,7 +79,7 @@ const auto kSendCases = ::testing::Values(
     SendCase{"ChecksDisagree", {.maxl = 94, .check = 2}, 3000, SERIAL_CHECK_CRC, 1},
     SendCase{"LongJustOverShort", {.maxl = 94, .longMax = 96, .check = 3}, 30000},
     SendCase{"Long500Window5", {.longMax = 500, .window = 5}, 30000},
-    SendCase{"Long4096ByDefault", {.longMax = 9024, .window = 31}, 100000},
+    SendCase{"Long8192ByDefault", {.longMax = 9024, .window = 31}, 100000},
     SendCase{
         "Long9024Window31", {.longMax = 9024, .window = 31}, 200000, SERIAL_CHECK_CRC, 3, 9024},
     SendCase{"EmptyFile", {.longMax = 1000, .window = 4}, 0},

@@ -25,7 +25,7 @@ constexpr uint8_t kError = 'E';
 
 // The longest packet this side sends, and takes if the receive queue has room for a few,
 // unless the options say otherwise.
-constexpr int kDefaultPacketLimit = 4096;
+constexpr int kDefaultPacketLimit = 8192;
 
 constexpr int nextSeq(int seq) { return (seq + 1) % kSequences; }
 // How far `seq` lies ahead of `from`, modulo 64.

@@ -262,6 +262,19 @@ TEST_F(KermitTest, TheOfferKeepsTheWindowWithinTheReceiveQueue) {
     EXPECT_EQ(readFile(path("a.bin")), sampleData(40000, 2));
 }
 
+// The ACK to the Send-Init is damaged on its way: the sender sends its S again, with the
+// single-character check as before, and gets the same ACK again, not a NAK for packet 1
+// (which C-Kermit answers with its S until it gives up).
+TEST_F(KermitTest, ASendInitSentAgainIsAnsweredWithItsAckAgain) {
+    auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"a.bin", sampleData(3000, 4), {}}},
+                                                   KermitParams{.longMax = 500, .window = 4});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    sim::injectLineFault(1, sim::Way::Outgoing, {.kind = sim::Noise::Corrupt, .first = 5});
+    ASSERT_EQ(take(handle, folder(), kermitOptions()), 1);
+    EXPECT_EQ(readFile(path("a.bin")), sampleData(3000, 4));
+    EXPECT_EQ(peer->agreedCheck(), 3);
+}
+
 TEST_F(KermitTest, AReceivedFileTakesTheTimeOfItsAttributes) {
     const std::string attributes = std::string("1") + static_cast<char>(32 + 3) + "100" + "#" +
                                    static_cast<char>(32 + 17) + "20200102 03:04:05" + "\"" +

@@ -12,8 +12,7 @@
 
 namespace brisk::kermit {
 
-// Packet types.
-constexpr uint8_t kSendInit = 'S';
+// Packet types (the Send-Init's beside the framing, in packet.h).
 constexpr uint8_t kFileHeader = 'F';
 constexpr uint8_t kAttributes = 'A';
 constexpr uint8_t kData = 'D';

@@ -107,7 +107,7 @@ PassResult runSourcesDueAt(uint64_t now) {
                 // A source that stays due without progress (a timer waiting for the pump)
                 // must not hold the clock: it is run once per pass at most.
                 const std::optional<uint64_t> after =
-                    i < c.sources.size() && c.sources[i] == source ? source->nextDue() : due;
+                    i < c.sources.size() && c.sources[i] == source ? source->nextDueAfterRun() : due;
                 ran = ran || !after || *after != *due;
                 due = after;
             }

@@ -33,6 +33,9 @@ public:
     virtual std::optional<uint64_t> nextDue() const = 0;
     // Do everything due at or before `now`.
     virtual void runDue(uint64_t now) = 0;
+    // nextDue asked right after runDue, with nothing between: a source that worked its next
+    // time out at the end of its run answers from that.
+    virtual std::optional<uint64_t> nextDueAfterRun() const { return nextDue(); }
 };
 
 class ReadySource {

@@ -157,15 +157,19 @@ Line::Event Line::nextEvent() const {
     return best;
 }
 
-std::optional<uint64_t> Line::nextDue() const {
-    const uint64_t ns = nextEvent().ns;
-    if (ns == kNever) return std::nullopt;
-    return dueMicros(ns);
+std::optional<uint64_t> Line::nextDue() const { return dueAt(nextEvent()); }
+
+std::optional<uint64_t> Line::nextDueAfterRun() const { return dueAt(afterRun_); }
+
+std::optional<uint64_t> Line::dueAt(const Event& event) {
+    if (event.ns == kNever) return std::nullopt;
+    return dueMicros(event.ns);
 }
 
 void Line::runDue(uint64_t now) {
     const uint64_t limitNs = now * 1000;
-    for (Event next = nextEvent(); next.ns <= limitNs; next = nextEvent()) {
+    Event next = nextEvent();
+    for (; next.ns <= limitNs; next = nextEvent()) {
         positionNs_ = next.ns;
         const EventTime eventTime(next.ns);
         Way& way = ways_[next.index];
@@ -191,6 +195,9 @@ void Line::runDue(uint64_t now) {
                 break;
         }
     }
+    // The event that ended the loop was worked out after the last one handled: it is the
+    // line's next, for the clock's question right after the run.
+    afterRun_ = next;
     updateRegistration();
 }
 

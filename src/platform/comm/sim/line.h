@@ -34,6 +34,7 @@ public:
 
     std::optional<uint64_t> nextDue() const override;
     void runDue(uint64_t now) override;
+    std::optional<uint64_t> nextDueAfterRun() const override;
 
 private:
     // Frame times of one sender: back-to-back frames at one rate count from one origin,
@@ -73,6 +74,7 @@ private:
     uint64_t startNs(const Way& way) const;
     uint64_t arrivalNs(const Way& way) const;
     Event nextEvent() const;
+    static std::optional<uint64_t> dueAt(const Event& event);
     void consider(Event& best, uint64_t ns, Kind kind, int index) const;
     void forgetNextEvents();
     void start(Way& way, uint64_t ns);
@@ -89,6 +91,7 @@ private:
     // when it is handled.
     uint64_t positionNs_;  // events are handled in time order from here on
     bool registered_ = true;
+    Event afterRun_;  // the next event as the last run left it
 };
 
 }  // namespace brisk::sim

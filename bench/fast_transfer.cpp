@@ -310,10 +310,13 @@ void simulatedLine() {
 
 }  // namespace
 
-int main() {
-    pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
-    pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
-    kermitPseudoTerminal(BRISK_PROGRAM);
-    simulatedLine();
+// With an argument, only the rows it names: lrzsz (1 MB), large (10 MB), kermit, simulated.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    const auto runs = [&](const char* part) { return only.empty() || only == part; };
+    if (runs("lrzsz")) pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
+    if (runs("large")) pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
+    if (runs("kermit")) kermitPseudoTerminal(BRISK_PROGRAM);
+    if (runs("simulated")) simulatedLine();
     return 0;
 }

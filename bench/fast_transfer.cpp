@@ -226,9 +226,12 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
             std::filesystem::create_directories(in);
         };
         // The lrzsz program at the far end tells its CPU time through bash's `times` (to the
-        // millisecond; the shell's own counts in ticks of 10 ms, more than sz takes for 1 MB).
+        // millisecond; dash's counts in ticks of 10 ms, more than sz takes for 1 MB), from a
+        // script, since socat takes the quotes out of its command.
         const auto reportingCpu = [&](const char* command) {
-            return "bash -c '" + std::string(command) + "; s=$?; times > " + cpuFile.string() + "; exit $s'";
+            const std::filesystem::path script = scratch.folder / "peer.sh";
+            std::ofstream(script) << command << "; s=$?; times > '" << cpuFile.string() << "'; exit $s\n";
+            return "bash '" + script.string() + "'";
         };
         const std::string image = "'" + folder + "/image.bin'";
         const std::string into = batch ? "'" + in.string() + "'" : "'" + in.string() + "/" + side.receivedAs + "'";

@@ -186,20 +186,29 @@ double peerCpu(const std::filesystem::path& file) {
     return total;
 }
 
-// brisk send to brisk receive over a socat pair of pseudo-terminals: the wall time.
-Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol) {
+// brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
+// first: the wall time from the start of the send to the end of both.
+template <typename Check>
+Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol, Check check) {
     const std::filesystem::path in = scratch.folder / "in";
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
     const std::string a = (scratch.folder / "a").string(), b = (scratch.folder / "b").string();
-    const std::string original = readFile(scratch.folder / "image.bin");
-    return timed(scratch, "true", scratch.folder,
-                 "socat PTY,link='" + a + "',raw,echo=0 PTY,link='" + b + "',raw,echo=0 & s=$!; " +
-                     "while [ ! -e '" + b + "' ]; do sleep 0.05; done; " + brisk + " receive --protocol " +
-                     protocol + " '" + b + "' '" + in.string() + "' >/dev/null 2>&1 & r=$!; " + brisk +
-                     " send --protocol " + protocol + " '" + a + "' '" + (scratch.folder / "image.bin").string() +
-                     "' >/dev/null 2>&1; x=$?; wait $r; y=$?; kill $s; [ $x = 0 ] && [ $y = 0 ]",
-                 [&] { return readFile(in / "image.bin") == original; });
+    brisk::test::ChildOptions quiet;
+    quiet.discardOutput = true;
+    brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, quiet);
+    while (!std::filesystem::exists(b) && pair.pump(10)) {
+    }
+    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", protocol, b, in.string()}, quiet);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((brisk + " send --protocol " + protocol + " '" + a + "' '" +
+                                    (scratch.folder / "image.bin").string() + "' >/dev/null 2>&1")
+                                       .c_str());
+    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
+    Run run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = status == 0 && end.exited && end.status == 0 && check();
+    return run;
 }
 
 void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
@@ -274,7 +283,7 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         what = std::string("receive ") + side.protocol;
         printRow(what.c_str(), briskTake, lrzsz, lrzsz.peerCpu, target);
         if (zmodem) {
-            const Run both = median(runs, [&] { return briskToBrisk(scratch, brisk, side.protocol); });
+            const Run both = median(runs, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
             printRow("brisk to brisk zmodem", both, lrzsz, 0, {kZmodemTarget.wall, 0});
         }
     }
@@ -325,23 +334,7 @@ void kermitPseudoTerminal(const std::string& brisk) {
                            receivedWhole);
     printRow("receive kermit", take, kermit, kermitReceiverCpu, kPlainTarget);
 
-    // brisk to brisk: a pair of pseudo-terminals, the receiver started first.
-    fresh();
-    const std::string a = folder + "/a", b = folder + "/b";
-    brisk::test::ChildOptions quiet;
-    quiet.discardOutput = true;
-    brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
-                                   quiet);
-    while (!std::filesystem::exists(b) && pair.pump(10)) {
-    }
-    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", "kermit", b, in.string()},
-                                        quiet);
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((brisk + " send --protocol kermit '" + a + "' " + image + " >/dev/null 2>&1").c_str());
-    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
-    Run both;
-    both.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    both.ok = status == 0 && end.exited && end.status == 0 && receivedWhole();
+    const Run both = briskToBrisk(scratch, brisk, "kermit", receivedWhole);
     printRow("brisk to brisk kermit", both, kermit, 0, {kPlainTarget.wall, 0});
     std::printf("(C-Kermit: kermit -s -> kermit -r; its CPU that of the side brisk plays)\n");
 }

@@ -1,14 +1,15 @@
 /* Short commands, whole processes: brisk --help and brisk send of a 1-byte file to a
  * simulated receiver, next to sx --help and rx --help measured in the same run, each started
  * 21 times (the first not counted). For each: the median processor time (user + system) and
- * the largest peak resident memory (ru_maxrss); then the shared libraries a brisk on the
- * console maps (/proc/PID/maps of a running `brisk term`).
+ * the largest peak resident memory (ru_maxrss); then, of a running `brisk term` on a
+ * pseudo-terminal, the shared libraries it maps (/proc/PID/maps) and its peak resident
+ * memory so far (VmHWM of /proc/PID/status).
  *
  *   bench_startup
  *
  * A child's peak includes what its parent had mapped when it started it; this launcher is a
  * small C program and prints that floor (the peak of `true`). Targets: brisk --help at most
- * 1.5 times the CPU of sx --help; brisk send at most 4 MB.
+ * 1.5 times the CPU of sx --help; brisk send and brisk term at most 4 MB.
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -75,12 +76,32 @@ static void print(const char* what, Figure f) {
            f.status == 0 ? "" : "  (exit status not 0)");
 }
 
-/* The shared libraries a running brisk term maps, counted by path. */
-static int librariesOfTerm(void) {
+typedef struct {
+    int libraries; /* counted by path */
+    double peakMb;
+} TermFigure;
+
+/* The peak resident memory of a running process, from its status. */
+static double peakOf(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE* status = fopen(path, "r");
+    char line[256];
+    long kb = -1;
+    while (status != NULL && fgets(line, sizeof line, status) != NULL) {
+        if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    }
+    if (status != NULL) fclose(status);
+    return kb / 1024.0;
+}
+
+/* What a brisk term on a pseudo-terminal maps and has touched once it is waiting. */
+static TermFigure measureTerm(void) {
+    TermFigure figure = {-1, -1};
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, NULL, NULL, NULL) != 0) return -1;
+    if (openpty(&master, &slave, NULL, NULL, NULL) != 0) return figure;
     int input[2];
-    if (pipe(input) != 0) return -1;
+    if (pipe(input) != 0) return figure;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -88,7 +109,7 @@ static int librariesOfTerm(void) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {BRISK_PROGRAM, "term", ttyname(slave), NULL};
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, NULL, argv, environ) != 0) return -1;
+    if (posix_spawn(&child, argv[0], &actions, NULL, argv, environ) != 0) return figure;
     posix_spawn_file_actions_destroy(&actions);
     const struct timespec settle = {0, 300 * 1000 * 1000};
     nanosleep(&settle, NULL);
@@ -106,13 +127,15 @@ static int librariesOfTerm(void) {
         if (!known && count < 64) snprintf(seen[count++], sizeof seen[0], "%s", name);
     }
     if (maps != NULL) fclose(maps);
+    figure.libraries = count;
+    figure.peakMb = peakOf(child);
     kill(child, SIGTERM);
     waitpid(child, NULL, 0);
     close(input[0]);
     close(input[1]);
     close(master);
     close(slave);
-    return count;
+    return figure;
 }
 
 int main(void) {
@@ -137,7 +160,9 @@ int main(void) {
     print("brisk send sim:receiver (1 byte)", send);
     printf("brisk --help: %.2f times sx --help's CPU, target <= 1.5\n", help.cpuMs / sx.cpuMs);
     printf("brisk send: %.2f MB peak, target <= 4\n", send.peakMb);
-    printf("shared libraries of brisk term on the console: %d\n", librariesOfTerm());
+    const TermFigure term = measureTerm();
+    printf("brisk term on a pty: %.2f MB peak, target <= 4\n", term.peakMb);
+    printf("shared libraries of brisk term on the console: %d\n", term.libraries);
     unlink(oneByte);
     return 0;
 }

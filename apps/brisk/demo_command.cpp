@@ -181,30 +181,32 @@ int runDemo(const DemoOptions& options) {
     return same ? kExitOk : kExitMismatch;
 }
 
-}  // namespace
-
-Command addDemoCommand(CLI::App& app) {
+CommandRun defineDemo(CLI::App& command) {
     auto options = std::make_shared<DemoOptions>();
-    CLI::App* command = app.add_subcommand(
-        "demo",
-        "no hardware needed: dial a simulated modem and send a generated file with "
-        "XMODEM (CRC) to a simulated receiver behind it; the library in monitor mode, its "
-        "lines shown with -m or written with --monitor-log");
-    command->add_option("-b,--baud", options->baud, "line rate in bits per second")
+    command.add_option("-b,--baud", options->baud, "line rate in bits per second")
         ->check(CLI::Range(300, 115200))
         ->capture_default_str();
-    command->add_option("--size", options->size, "bytes in the generated file")
+    command.add_option("--size", options->size, "bytes in the generated file")
         ->check(CLI::Range(0, 1 << 20))
         ->capture_default_str();
-    command->add_flag("-m,--monitor", options->showMonitor,
-                      "the traffic monitor's lines on standard error");
-    addConsoleOptions(*command, options->console);
-    command->footer(
+    command.add_flag("-m,--monitor", options->showMonitor,
+                     "the traffic monitor's lines on standard error");
+    addConsoleOptions(command, options->console);
+    command.footer(
         "Exit status: 0 when the file arrived intact; 1 when it arrived different; "
         "10 + n when the dial or the transfer ended with -n (10: no connection); 128 + n when "
         "signal n ended it (SIGTERM, SIGHUP, SIGQUIT: the dial or transfer cancelled, the "
         "modem hung up). Ctrl-C presses Cancel.");
-    return {command, [options] { return runDemo(*options); }};
+    return [options] { return runDemo(*options); };
 }
+
+}  // namespace
+
+const CommandDefinition kDemoCommand = {
+    "demo",
+    "no hardware needed: dial a simulated modem and send a generated file with "
+    "XMODEM (CRC) to a simulated receiver behind it; the library in monitor mode, its "
+    "lines shown with -m or written with --monitor-log",
+    defineDemo};
 
 }  // namespace brisk::app

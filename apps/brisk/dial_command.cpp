@@ -53,16 +53,12 @@ int runDial(const DialOptions& options) {
     return exitForResult(result);
 }
 
-}  // namespace
-
-Command addDialCommand(CLI::App& app) {
+CommandRun defineDial(CLI::App& command) {
     auto options = std::make_shared<DialOptions>();
-    CLI::App* command = app.add_subcommand(
-        "dial", "dial with a Hayes modem: probe it with AT, send DIALTEXT, wait up to 90 s");
-    addPortArguments(*command, options->port);
+    addPortArguments(command, options->port);
     command
-        ->add_option("DIALTEXT", options->dialText,
-                     "the whole dial command, for example ATDT5551234 (at most 31 characters)")
+        .add_option("DIALTEXT", options->dialText,
+                    "the whole dial command, for example ATDT5551234 (at most 31 characters)")
         ->required()
         ->check(CLI::Validator(
             [](std::string& text) {
@@ -70,13 +66,19 @@ Command addDialCommand(CLI::App& app) {
                                          : "a dial command has at most 31 characters";
             },
             "TEXT"));
-    command->footer(
+    command.footer(
         "Prints the result and the modem's last answer. Exit status: 0 connected; 10 no "
         "connection (no modem, another answer, time-out or stopped); 11 no dial possible; "
         "2 bad command line, 3 port not opened, 4 set-up failed, 5 the line was lost; 128 + n "
         "ended by signal n (SIGTERM, SIGHUP, SIGQUIT: the modem hung up). Ctrl-C asks whether "
         "to stop.");
-    return {command, [options] { return runDial(*options); }};
+    return [options] { return runDial(*options); };
 }
+
+}  // namespace
+
+const CommandDefinition kDialCommand = {
+    "dial", "dial with a Hayes modem: probe it with AT, send DIALTEXT, wait up to 90 s",
+    defineDial};
 
 }  // namespace brisk::app

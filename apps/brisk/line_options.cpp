@@ -2,6 +2,7 @@
 
 #include <brisklane/comm.h>
 
+#include <CLI/CLI.hpp>
 #include <cctype>
 #include <map>
 

@@ -2,11 +2,14 @@
 // users know, and their translation into the arguments of SERIALOPENPORT.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace brisk::app {
 

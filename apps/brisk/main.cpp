@@ -18,16 +18,34 @@ int main(int argc, char** argv) {
         "lines, with XMODEM, Hayes dialing and a traffic monitor");
     app.require_subcommand(1);
     app.set_version_flag("--version", "brisk " BRISK_VERSION);
-    const std::vector<Command> commands = {addDemoCommand(app), addSendCommand(app),
-                                           addReceiveCommand(app), addDialCommand(app),
-                                           addTermCommand(app)};
-    const auto known = [&commands](const std::string& word) {
-        return std::any_of(commands.begin(), commands.end(),
-                           [&word](const Command& c) { return c.parser->get_name() == word; });
+    const CommandDefinition* const definitions[] = {&kDemoCommand, &kSendCommand, &kReceiveCommand,
+                                                    &kDialCommand, &kTermCommand};
+    const auto named = [argc, argv](const char* name) {
+        return std::any_of(argv + 1, argv + argc,
+                           [name](const char* word) { return std::strcmp(word, name) == 0; });
+    };
+    // A command's parser without its options still has its name and description for the
+    // top-level help; only a word equal to its name can choose it.
+    struct Command {
+        CLI::App* parser;
+        CommandRun run;
+    };
+    std::vector<Command> commands;
+    for (const CommandDefinition* definition : definitions) {
+        CLI::App* parser = app.add_subcommand(definition->name, definition->description);
+        commands.push_back(
+            {parser, named(definition->name) ? definition->define(*parser) : CommandRun()});
+    }
+    const auto known = [&definitions](const char* word) {
+        return std::any_of(
+            std::begin(definitions), std::end(definitions),
+            [word](const CommandDefinition* d) { return std::strcmp(d->name, word) == 0; });
     };
     if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
         std::string names;
-        for (const Command& command : commands) names += " " + command.parser->get_name();
+        for (const CommandDefinition* definition : definitions) {
+            names += std::string(" ") + definition->name;
+        }
         std::fprintf(stderr, "brisk: no command %s; the commands are:%s (brisk COMMAND --help)\n",
                      argv[1], names.c_str());
         return kExitUsage;

@@ -2,6 +2,8 @@
 
 #include <brisklane/comm.h>
 
+#include <CLI/CLI.hpp>
+
 #include "exit_status.h"
 
 namespace brisk::app {

@@ -2,7 +2,6 @@
 // options, and the start of a run up to the open port.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +9,10 @@
 #include "device_argument.h"
 #include "line_options.h"
 #include "session.h"
+
+namespace CLI {
+class App;
+}
 
 namespace brisk::app {
 

@@ -2,13 +2,13 @@
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
-#include <brisklane/console_desktop.hpp>
 #include <brisklane/serial.h>
-#include <brisklane/x11_desktop.hpp>
-
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <brisklane/console_desktop.hpp>
+#include <brisklane/x11_desktop.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <brisklane/console_desktop.hpp>
-
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +10,10 @@
 
 #include "device_argument.h"
 #include "line_options.h"
+
+namespace CLI {
+class App;
+}
 
 namespace brisk::app {
 

@@ -690,17 +690,11 @@ int runTerm(const TermOptions& options) {
     return kExitOk;
 }
 
-}  // namespace
-
-Command addTermCommand(CLI::App& app) {
+CommandRun defineTerm(CLI::App& command) {
     auto options = std::make_shared<TermOptions>();
-    CLI::App* command = app.add_subcommand(
-        "term",
-        "an interactive terminal: keys go to the port, arrivals to the screen; Ctrl-] then a "
-        "command key works the session (? lists them, q leaves)");
-    addPortArguments(*command, options->port);
-    command->add_flag("--echo", options->echo, "show what is sent (local echo)");
-    command->add_flag("--hex", options->hex, "show arrivals as hex bytes");
+    addPortArguments(command, options->port);
+    command.add_flag("--echo", options->echo, "show what is sent (local echo)");
+    command.add_flag("--hex", options->hex, "show arrivals as hex bytes");
     const auto checkMaps = CLI::Validator(
         [](std::string& text) {
             std::string error;
@@ -708,39 +702,39 @@ Command addTermCommand(CLI::App& app) {
         },
         "MAPS");
     command
-        ->add_option("--imap", options->imap,
-                     "maps of what arrives, before it is shown: crlf crcrlf igncr lfcr lfcrlf "
-                     "ignlf delbs bsdel, comma-separated")
+        .add_option("--imap", options->imap,
+                    "maps of what arrives, before it is shown: crlf crcrlf igncr lfcr lfcrlf "
+                    "ignlf delbs bsdel, comma-separated")
         ->check(checkMaps);
-    command->add_option("--omap", options->omap, "maps of what is typed, before it is sent")
+    command.add_option("--omap", options->omap, "maps of what is typed, before it is sent")
         ->check(checkMaps);
     command
-        ->add_option("--escape", options->escape,
-                     "the escape key: a letter or sign x for Ctrl-x, or none (default: Ctrl-] "
-                     "when the keys come from a terminal, none otherwise)")
+        .add_option("--escape", options->escape,
+                    "the escape key: a letter or sign x for Ctrl-x, or none (default: Ctrl-] "
+                    "when the keys come from a terminal, none otherwise)")
         ->check(CLI::Validator(
             [](std::string& text) {
                 return text == "none" || escapeKey(text) ? std::string()
                                                          : "an escape key is one character, or none";
             },
             "KEY"));
-    command->add_option("--log", options->log,
-                        "write every byte of both ways to FILE, with direction and time");
+    command.add_option("--log", options->log,
+                       "write every byte of both ways to FILE, with direction and time");
     command
-        ->add_option("--send-protocol", options->sendProtocol,
-                     "the protocol of the session's transfers (S and R), not asked then")
+        .add_option("--send-protocol", options->sendProtocol,
+                    "the protocol of the session's transfers (S and R), not asked then")
         ->check(CLI::IsMember(protocolNames()));
-    command->add_flag("--reconnect", options->reconnect,
-                      "when the line is lost, wait for the device to come back and open it "
-                      "again with the same settings, instead of ending with status 5");
-    command->add_flag("--zmodem-auto", options->zmodemAuto,
-                      "when the far end starts a ZMODEM send (sz), receive it into the current "
-                      "folder at once; without it the session offers the receive");
-    command->add_flag("--force", options->overwrite.force,
-                      "a receive in the session may replace a file that exists");
-    command->add_flag("--keep-partial", options->overwrite.keepPartial,
-                      "keep what a failed receive in the session got, as FILE.part");
-    command->footer(
+    command.add_flag("--reconnect", options->reconnect,
+                     "when the line is lost, wait for the device to come back and open it "
+                     "again with the same settings, instead of ending with status 5");
+    command.add_flag("--zmodem-auto", options->zmodemAuto,
+                     "when the far end starts a ZMODEM send (sz), receive it into the current "
+                     "folder at once; without it the session offers the receive");
+    command.add_flag("--force", options->overwrite.force,
+                     "a receive in the session may replace a file that exists");
+    command.add_flag("--keep-partial", options->overwrite.keepPartial,
+                     "keep what a failed receive in the session got, as FILE.part");
+    command.footer(
         "-t time-stamps the lines shown (and monitor lines). -m shows the monitor's lines "
         "marked, on lines of their own; with --monitor-log FILE they go there instead. On a "
         "terminal every key is sent as typed (Ctrl-C too) except the escape key. From a pipe "
@@ -750,7 +744,15 @@ Command addTermCommand(CLI::App& app) {
         "after a kill -9, `stty sane` does. Exit status: 0; 5 the line was lost; 6 standard "
         "output could not be written; 2 bad command line, 3 port not opened, 4 set-up "
         "failed.");
-    return {command, [options] { return runTerm(*options); }};
+    return [options] { return runTerm(*options); };
 }
+
+}  // namespace
+
+const CommandDefinition kTermCommand = {
+    "term",
+    "an interactive terminal: keys go to the port, arrivals to the screen; Ctrl-] then a "
+    "command key works the session (? lists them, q leaves)",
+    defineTerm};
 
 }  // namespace brisk::app

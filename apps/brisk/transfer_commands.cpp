@@ -162,47 +162,44 @@ int runReceive(const TransferOptions& options) {
     return exitForResult(result);
 }
 
-Command addTransferCommand(CLI::App& app, Direction direction) {
+CommandRun defineTransfer(CLI::App& command, Direction direction) {
     const bool transmit = direction == Direction::Transmit;
     auto options = std::make_shared<TransferOptions>();
-    CLI::App* command = app.add_subcommand(
-        transmit ? "send" : "receive",
-        transmit ? "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or "
-                   "several files with YMODEM, ZMODEM or Kermit"
-                 : "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, "
-                   "keeping the fill bytes of the last block; or a YMODEM, ZMODEM or Kermit batch into "
-                   "DIR, each file under its sender's name and at its exact size (ZMODEM: and "
-                   "with its time)");
-    addPortArguments(*command, options->port);
-    addProtocolOptions(*command, options->protocol);
+    addPortArguments(command, options->port);
+    addProtocolOptions(command, options->protocol);
     if (transmit) {
-        command->add_option("FILE", options->files,
-                            "the file to send (ymodem, zmodem, kermit: the files); - sends standard input")
+        command
+            .add_option(
+                "FILE", options->files,
+                "the file to send (ymodem, zmodem, kermit: the files); - sends standard input")
             ->required();
-        command->add_option("--name", options->name,
-                            "the name standard input goes under with ymodem or kermit (default stdin)");
+        command.add_option(
+            "--name", options->name,
+            "the name standard input goes under with ymodem or kermit (default stdin)");
     } else {
-        command->add_option("FILE", options->files,
-                            "the file to write, - for standard output (ymodem, zmodem, kermit: the folder, DIR)")
+        command
+            .add_option("FILE", options->files,
+                        "the file to write, - for standard output (ymodem, zmodem, kermit: the "
+                        "folder, DIR)")
             ->required()
             ->expected(1);
     }
     if (!transmit) {
-        command->add_flag("--force", options->overwrite.force,
-                          "replace FILE when it exists (it is kept until the new one is whole); "
-                          "ymodem, kermit: replace files of DIR that the batch brings");
-        command->add_flag("--keep-partial", options->overwrite.keepPartial,
-                          "keep what a failed or cancelled receive got, as FILE.part "
-                          "(ymodem, kermit: each file of the batch as DIR/NAME.part)");
-        command->add_flag("--preserve-mode", options->overwrite.preserveMode,
-                          "ymodem: give each file the permissions its sender sent (never "
-                          "setuid, setgid or sticky); without it a new file gets the "
-                          "default of your umask");
-        command->add_flag("--map-names", options->mapNames,
-                          "ymodem, kermit: write the control bytes of a sender's file name as '_' "
-                          "instead of refusing the name (status 18)");
+        command.add_flag("--force", options->overwrite.force,
+                         "replace FILE when it exists (it is kept until the new one is whole); "
+                         "ymodem, kermit: replace files of DIR that the batch brings");
+        command.add_flag("--keep-partial", options->overwrite.keepPartial,
+                         "keep what a failed or cancelled receive got, as FILE.part "
+                         "(ymodem, kermit: each file of the batch as DIR/NAME.part)");
+        command.add_flag("--preserve-mode", options->overwrite.preserveMode,
+                         "ymodem: give each file the permissions its sender sent (never "
+                         "setuid, setgid or sticky); without it a new file gets the "
+                         "default of your umask");
+        command.add_flag("--map-names", options->mapNames,
+                         "ymodem, kermit: write the control bytes of a sender's file name as '_' "
+                         "instead of refusing the name (status 18)");
     }
-    command->footer(std::string(transmit ? "" :
+    command.footer(std::string(transmit ? "" :
         "FILE is written under a temporary name beside it and renamed when the transfer "
         "succeeded; an existing FILE is refused (status 2) unless --force. A YMODEM or Kermit batch "
         "goes into a temporary folder inside DIR and its files are moved into DIR when the "
@@ -219,14 +216,14 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
         "got stays in DIR for the next --resume. Without --protocol, a receive that finds the "
         "far end starting a ZMODEM send says so. A ZMODEM receive opens the line with a "
         "receive queue of 32767 bytes unless --queue says otherwise. ") +
-        "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
+                "Exit status: 0 when the transfer ended with 1; 10 + n when it ended with -n "
         "(10: block out of sequence, 13: file error, 14: cancelled, 15: the peer cancelled, "
         "16: time-out or too many errors, 18: a file name refused, 19: the receiver never "
         "acknowledged the end of the file, 20: a file short of its declared size); 2 bad "
         "command line, 3 port not opened, 4 set-up failed, 5 the line was lost. Ctrl-C "
         "cancels the transfer.");
-    if (transmit) return {command, [options] { return runSend(*options); }};
-    return {command, [options] {
+    if (transmit) return [options] { return runSend(*options); };
+    return [options] {
         // ZMODEM streams: a receive queue of 4096 bytes overflows while the file is written
         // or the line delivers a burst, so that it takes the largest unless told. A Kermit
         // sender's window of packets must fit in it too: the largest gets the widest.
@@ -235,12 +232,24 @@ Command addTransferCommand(CLI::App& app, Direction direction) {
             options->port.line.queues = {kStreamingQueue, kDefaultQueue};
         }
         return runReceive(*options);
-    }};
+    };
 }
+
+CommandRun defineSend(CLI::App& command) { return defineTransfer(command, Direction::Transmit); }
+CommandRun defineReceive(CLI::App& command) { return defineTransfer(command, Direction::Receive); }
 
 }  // namespace
 
-Command addSendCommand(CLI::App& app) { return addTransferCommand(app, Direction::Transmit); }
-Command addReceiveCommand(CLI::App& app) { return addTransferCommand(app, Direction::Receive); }
+const CommandDefinition kSendCommand = {
+    "send",
+    "send FILE with XMODEM (the receiver chooses checksum or CRC), XMODEM-1K, or several files "
+    "with YMODEM, ZMODEM or Kermit",
+    defineSend};
+const CommandDefinition kReceiveCommand = {
+    "receive",
+    "receive FILE with XMODEM (CRC asked for first, then checksum) or XMODEM-1K, keeping the "
+    "fill bytes of the last block; or a YMODEM, ZMODEM or Kermit batch into DIR, each file "
+    "under its sender's name and at its exact size (ZMODEM: and with its time)",
+    defineReceive};
 
 }  // namespace brisk::app

@@ -3,6 +3,8 @@
 #include <brisklane/serial.h>
 #include <brisklane/transfer.h>
 
+#include <CLI/CLI.hpp>
+
 namespace brisk::app {
 
 namespace {

@@ -10,10 +10,13 @@
 // --escape-all are its own.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace brisk::app {
 

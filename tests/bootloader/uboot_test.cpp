@@ -4,7 +4,6 @@
 // checks the file in U-Boot's memory with its crc32 command; and a brisk send started after
 // the banner. qemu is started and ended by its process id; these tests run one at a time.
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,8 +14,10 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
+#include "support/user_terminal.h"
 
 namespace brisk::test {
 namespace {
@@ -34,12 +35,6 @@ uint32_t crc32(const std::string& data) {
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
-}
-
-std::string pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return data;
 }
 
 // qemu with U-Boot, its serial console on a pseudo-terminal whose path qemu prints.
@@ -70,14 +65,8 @@ private:
 };
 
 // The user at brisk term on U-Boot's console.
-struct Console {
-    explicit Console(const std::string& device) {
-        ChildOptions onTerminal;
-        onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-        onTerminal.newSession = true;
-        brisk = std::make_unique<ChildProcess>(
-            std::vector<std::string>{briskProgram(), "term", device, "-b", "115200"}, onTerminal);
-    }
+struct Console : UserTerminal {
+    explicit Console(const std::string& device) : UserTerminal({"term", device, "-b", "115200"}) {}
     // Presses Enter until U-Boot's prompt shows (its autoboot gives up without a kernel).
     bool prompt() {
         const auto until = Clock::now() + 60s;
@@ -98,6 +87,15 @@ struct Console {
         }
         return heard;
     }
+    // Waits for the prompt and types the load command (loadx, loady, loadb) until U-Boot
+    // says it is ready for the file.
+    ::testing::AssertionResult readyToLoad(const std::string& load) {
+        if (!prompt()) return ::testing::AssertionFailure() << "no prompt\n" << user.heard();
+        const std::string banner = type(load + " " + kAddress + "\r", "## Ready for binary");
+        if (banner.find("## Ready for binary") == std::string::npos)
+            return ::testing::AssertionFailure() << "no banner\n" << user.heard();
+        return ::testing::AssertionSuccess();
+    }
     // U-Boot's crc32 of `size` bytes at the load address.
     std::string memoryCrc(size_t size) {
         char command[64];
@@ -108,15 +106,26 @@ struct Console {
         if (!std::regex_search(heard, found, std::regex("==> ([0-9a-f]{8})"))) return heard;
         return found[1];
     }
-
-    PseudoTerminal user;
-    std::unique_ptr<ChildProcess> brisk;
 };
 
 std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", value);
     return text;
+}
+
+// A file to load and U-Boot running, its console not yet opened.
+struct Board {
+    ScratchDir dir;
+    const std::string data = pattern(100000);
+    const std::string file = dir.write("image.bin", data);
+    Uboot uboot;
+    std::string crc() const { return hex(crc32(data)); }
+};
+
+void printRate(const char* what, size_t size, Clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", what, size, seconds, size / seconds);
 }
 
 struct LoadCase {
@@ -131,27 +140,20 @@ class LoadFromTheSession : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFromTheSession, TheFileLandsInMemoryWithItsCrc) {
     const LoadCase& c = GetParam();
-    ScratchDir dir;
-    const std::string data = pattern(100000);
-    const std::string file = dir.write("image.bin", data);
-    Uboot uboot;
-    ASSERT_FALSE(uboot.path().empty()) << "qemu gave no console";
-    Console console(uboot.path());
-    ASSERT_TRUE(console.prompt()) << console.user.heard();
-    const std::string banner = console.type(c.load + " " + kAddress + "\r", "## Ready for binary");
-    ASSERT_NE(banner.find("## Ready for binary"), std::string::npos) << console.user.heard();
+    Board board;
+    ASSERT_FALSE(board.uboot.path().empty()) << "qemu gave no console";
+    Console console(board.uboot.path());
+    ASSERT_TRUE(console.readyToLoad(c.load));
     const auto start = Clock::now();
     console.user.write(std::string("\x1DS") + c.key);
-    console.user.write(file + "\r");
+    console.user.write(board.file + "\r");
     const std::string after = console.type("", "## Total Size", 120s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s: %zu bytes in %.2f s, %.0f B/s\n", c.name.c_str(), data.size(), seconds,
-                data.size() / seconds);
+    printRate(c.name.c_str(), board.data.size(), start);
     EXPECT_NE(console.user.heard().find("result 1: file sent"), std::string::npos)
         << console.user.heard();
     EXPECT_NE(after.find("## Total Size"), std::string::npos)
         << "what U-Boot printed after the transfer is shown\n" << console.user.heard();
-    EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
+    EXPECT_EQ(console.memoryCrc(board.data.size()), board.crc()) << console.user.heard();
     console.user.write("\x1Dq");
     EXPECT_EQ(console.brisk->wait(5s).status, 0);
 }
@@ -176,30 +178,23 @@ class BriskSend : public ::testing::TestWithParam<SendCase> {};
 // The session leaves after the load command's banner and brisk send takes over the console.
 TEST_P(BriskSend, StartedAfterTheBanner) {
     const SendCase& c = GetParam();
-    ScratchDir dir;
-    const std::string data = pattern(100000);
-    const std::string file = dir.write("image.bin", data);
-    Uboot uboot;
-    ASSERT_FALSE(uboot.path().empty()) << "qemu gave no console";
+    Board board;
+    ASSERT_FALSE(board.uboot.path().empty()) << "qemu gave no console";
     {
-        Console console(uboot.path());
-        ASSERT_TRUE(console.prompt()) << console.user.heard();
-        const std::string banner = console.type(c.load + " " + kAddress + "\r", "## Ready for binary");
-        ASSERT_NE(banner.find("## Ready for binary"), std::string::npos) << console.user.heard();
+        Console console(board.uboot.path());
+        ASSERT_TRUE(console.readyToLoad(c.load));
         console.user.write("\x1Dq");
         ASSERT_EQ(console.brisk->wait(5s).status, 0);
     }
     const auto start = Clock::now();
-    const ChildRun send = runChild({briskProgram(), "send", uboot.path(), file, "-b", "115200",
-                                    "--protocol", c.protocol},
+    const ChildRun send = runChild({briskProgram(), "send", board.uboot.path(), board.file, "-b",
+                                    "115200", "--protocol", c.protocol},
                                    {}, 120s);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("brisk send: %zu bytes in %.2f s, %.0f B/s\n", data.size(), seconds,
-                data.size() / seconds);
+    printRate("brisk send", board.data.size(), start);
     EXPECT_EQ(send.end.status, 0) << send.out << send.err;
-    Console console(uboot.path());
+    Console console(board.uboot.path());
     ASSERT_TRUE(console.prompt()) << console.user.heard();
-    EXPECT_EQ(console.memoryCrc(data.size()), hex(crc32(data))) << console.user.heard();
+    EXPECT_EQ(console.memoryCrc(board.data.size()), board.crc()) << console.user.heard();
     console.user.write("\x1Dq");
 }
 

@@ -9,9 +9,8 @@
 namespace brisk::test {
 namespace {
 
-ChildRun brisk(std::vector<std::string> args) {
-    args.insert(args.begin(), briskProgram());
-    return runChild(args, {}, std::chrono::seconds(20));
+ChildRun brisk(const std::vector<std::string>& args) {
+    return runBrisk(args, std::chrono::seconds(20));
 }
 
 struct HelpCase {

@@ -25,9 +25,8 @@ namespace {
 const std::string kOld = "the file that was there\n";
 
 ChildRun brisk(std::vector<std::string> args) {
-    args.insert(args.begin(), briskProgram());
     args.push_back("--virtual-clock");
-    return runChild(args, {}, std::chrono::seconds(60));
+    return runBrisk(args, std::chrono::seconds(60));
 }
 
 std::set<std::string> filesIn(const ScratchDir& dir) {

@@ -16,9 +16,8 @@ namespace brisk::test {
 namespace {
 
 ChildRun brisk(std::vector<std::string> args, std::string_view input = {}) {
-    args.insert(args.begin(), briskProgram());
     args.push_back("--virtual-clock");
-    return runChild(args, input, std::chrono::seconds(60));
+    return runBrisk(args, std::chrono::seconds(60), input);
 }
 
 bool contains(const std::string& text, const std::string& part) {

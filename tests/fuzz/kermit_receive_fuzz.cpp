@@ -23,7 +23,6 @@ using namespace brisk::fuzz;
 
 namespace {
 
-constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
 constexpr char kTypes[] = "SFADZBEXY";
 
 struct Said {
@@ -59,11 +58,7 @@ bool stillSound(const std::vector<uint8_t>& bytes) {
 std::vector<ScriptPeer::Piece> readKermitScript(FuzzBytes& in, Said& said) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece;
-        const uint8_t head = in.byte();
-        const uint8_t gap = head & 0x7F;
-        piece.afterAnswer = (head & 0x80) != 0;
-        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+        ScriptPeer::Piece piece = readPieceHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0x80) {
             piece.bytes = in.bytes(kind + 1u);
@@ -101,12 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Said said;
     auto peer = std::make_shared<ScriptPeer>(readKermitScript(in, said));
     const size_t besideBefore = entriesBeside(rig);
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_KERMIT;
-    const int16_t result = rig.run(peer, [&](int16_t handle) {
-        return SERIALTRANSFERRECEIVE(handle, rig.folderPath().c_str(), &options);
-    });
+    const int16_t result = rig.receive(peer, SERIAL_PROTOCOL_KERMIT);
     if (std::getenv("BRISK_FUZZ_DUMP") != nullptr) {
         std::fprintf(stderr, "result %d\n", result);
         dump("the peer said", peer->said());

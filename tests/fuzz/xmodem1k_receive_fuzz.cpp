@@ -14,13 +14,8 @@ using namespace brisk::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmodemRig& rig = XmodemRig::instance();
     FuzzBytes in(data, size);
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_XMODEM_1K;
     auto peer = std::make_shared<ScriptPeer>(readScript(in));
-    const int16_t result = rig.run(peer, [&](int16_t handle) {
-        return SERIALTRANSFERRECEIVE(handle, rig.filePath().c_str(), &options);
-    });
+    const int16_t result = rig.receive(peer, SERIAL_PROTOCOL_XMODEM_1K);
     if (result != 1 && (result > 0 || result < -6 || result == -1 || result == -2)) {
         broken("a result the receiver does not document");
     }

@@ -4,6 +4,7 @@
 #include <brisklane/platform.h>
 #include <brisklane/platform_control.hpp>
 #include <brisklane/serial.h>
+#include <brisklane/transfer.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,14 +23,19 @@ namespace wire = sim::xmodem_wire;
 // a header or an answer (10 s), and longer.
 constexpr uint32_t kLongGapsMs[] = {4'100, 5'100, 10'100, 12'000};
 
+ScriptPeer::Piece readPieceHead(FuzzBytes& in) {
+    ScriptPeer::Piece piece;
+    const uint8_t head = in.byte();
+    const uint8_t gap = head & 0x7F;
+    piece.afterAnswer = (head & 0x80) != 0;
+    piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+    return piece;
+}
+
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in) {
     std::vector<ScriptPeer::Piece> pieces;
     while (!in.empty()) {
-        ScriptPeer::Piece piece;
-        const uint8_t head = in.byte();
-        const uint8_t gap = head & 0x7F;
-        piece.afterAnswer = (head & 0x80) != 0;
-        piece.gapMs = gap < 124 ? gap * 2u : kLongGapsMs[gap - 124];
+        ScriptPeer::Piece piece = readPieceHead(in);
         const uint8_t kind = in.byte();
         if (kind < 0xC0) {
             piece.bytes = in.bytes(kind + 1u);
@@ -144,6 +150,16 @@ int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
     advanceVirtualTime(20);  // the last bytes reach the peer
     sim::unwire(1);
     return result;
+}
+
+int16_t XmodemRig::receive(const std::shared_ptr<ScriptPeer>& peer, int16_t protocol, uint16_t flags) {
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = protocol;
+    options.flags = flags;
+    const bool batch = protocol != SERIAL_PROTOCOL_XMODEM && protocol != SERIAL_PROTOCOL_XMODEM_1K;
+    const std::string& target = batch ? folder_ : path_;
+    return run(peer, [&](int16_t handle) { return SERIALTRANSFERRECEIVE(handle, target.c_str(), &options); });
 }
 
 void XmodemRig::writeFile(const std::vector<uint8_t>& data) const {

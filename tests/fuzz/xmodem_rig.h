@@ -31,6 +31,8 @@ namespace brisk::fuzz {
 //         its first n % length bytes go; bit 2: then a position and a mask: that byte is
 //         XORed with the mask.
 std::vector<ScriptPeer::Piece> readScript(FuzzBytes& in);
+// A piece with its gap read from a head byte, as above; its bytes are left for the caller.
+ScriptPeer::Piece readPieceHead(FuzzBytes& in);
 
 // The data bytes (128, or `size`) a block built from a seed carries.
 std::vector<uint8_t> seededData(uint8_t seed, size_t size = 128);
@@ -54,6 +56,9 @@ public:
     // Runs `transfer` (given the device handle) with `peer` at the far end of COM1, and
     // cancels it once the peer has ended its script. Returns the transfer's result.
     int16_t run(const std::shared_ptr<ScriptPeer>& peer, const std::function<int16_t(int16_t)>& transfer);
+    // Runs a receive by `protocol` (its other options the defaults, but for `flags`) into
+    // the rig's file, or for a batch into its folder.
+    int16_t receive(const std::shared_ptr<ScriptPeer>& peer, int16_t protocol, uint16_t flags = 0);
     const std::string& filePath() const { return path_; }
     // A folder beside the file, emptied before every run, for a batch to go into.
     const std::string& folderPath() const { return folder_; }

@@ -33,15 +33,10 @@ bool hasControl(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmodemRig& rig = XmodemRig::instance();
     FuzzBytes in(data, size);
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_YMODEM;
-    options.flags = static_cast<uint16_t>(in.byte() & (SERIAL_TRANSFER_REPLACE | SERIAL_TRANSFER_PRESERVE_MODE |
-                                                       SERIAL_TRANSFER_MAP_NAMES));
+    const auto flags = static_cast<uint16_t>(
+        in.byte() & (SERIAL_TRANSFER_REPLACE | SERIAL_TRANSFER_PRESERVE_MODE | SERIAL_TRANSFER_MAP_NAMES));
     auto peer = std::make_shared<ScriptPeer>(readScript(in));
-    const int16_t result = rig.run(peer, [&](int16_t handle) {
-        return SERIALTRANSFERRECEIVE(handle, rig.folderPath().c_str(), &options);
-    });
+    const int16_t result = rig.receive(peer, SERIAL_PROTOCOL_YMODEM, flags);
     switch (result) {
     case 1: case 0: case -3: case -4: case -5: case -6: case -8: case -10:
         break;

@@ -3,7 +3,6 @@
 // sb / rb (names and exact sizes), and one paced run of the exported calls.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +10,9 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/file_times.h"
+#include "support/pattern.h"
+#include "support/peer_transfer.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -18,12 +20,6 @@ namespace brisk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string pattern(size_t size, unsigned seed = 1) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251 + seed * 7) & 0xFF);
-    return data;
-}
 
 // The library's blocks: 1024 bytes while more than 896 remain, then 128; SUB and zeros.
 std::string inLibraryBlocks(const std::string& data) {
@@ -34,21 +30,11 @@ std::string inLibraryBlocks(const std::string& data) {
     return out;
 }
 
-ChildRun brisk(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, 60s);
-}
+ChildRun brisk(const std::vector<std::string>& args) { return runBrisk(args, 60s); }
 
 const std::string kPython =
     "/usr/bin/python3 '" +
     (std::filesystem::path(__FILE__).parent_path() / "xmodem_python_peer.py").string() + "'";
-
-void expectDone(const ChildRun& run, SocatPeer& peer) {
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-    const ChildEnd end = peer.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "the peer did not end well";
-}
 
 // lrzsz and python3-xmodem fill the last block with SUB.
 void expectSenderFill(const std::string& got, const std::string& data) {
@@ -62,7 +48,7 @@ class OneK : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(OneK, SendToRx) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
     ASSERT_TRUE(rx.started());
     expectDone(brisk({"send", "--protocol", "xmodem-1k", rx.line(), dir.write("in.bin", data)}), rx);
@@ -71,7 +57,7 @@ TEST_P(OneK, SendToRx) {
 
 TEST_P(OneK, ReceiveFromSx) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     dir.write("in.bin", data);
     SocatPeer sx(dir.file("line"), "sx -k in.bin", dir.file(""));
     ASSERT_TRUE(sx.started());
@@ -81,7 +67,7 @@ TEST_P(OneK, ReceiveFromSx) {
 
 TEST_P(OneK, SendToPython) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " recv peer.bin crc", dir.file(""));
     ASSERT_TRUE(python.started());
     expectDone(brisk({"send", "--protocol", "xmodem-1k", python.line(), dir.write("in.bin", data)}), python);
@@ -90,7 +76,7 @@ TEST_P(OneK, SendToPython) {
 
 TEST_P(OneK, ReceiveFromPython) {
     ScratchDir dir;
-    const std::string data = pattern(GetParam());
+    const std::string data = pattern(GetParam(), 7);
     dir.write("peer.bin", data);
     SocatPeer python(dir.file("line"), "sleep 0.3 && " + kPython + " send peer.bin crc 1k", dir.file(""));
     ASSERT_TRUE(python.started());
@@ -102,21 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OneK, ::testing::Values(1025, 100000),
                          [](const auto& info) { return std::to_string(info.param); });
 
 const std::vector<std::pair<std::string, std::string>> kBatch = {
-    {"one.bin", pattern(1, 1)}, {"tail.bin", pattern(1025, 2)}, {"big.bin", pattern(100000, 3)}};
+    {"one.bin", pattern(1, 7)}, {"tail.bin", pattern(1025, 14)}, {"big.bin", pattern(100000, 21)}};
 
 // Block 0's modification time, as both sides read it: each file of the batch stamped a
 // second apart, in the past.
 constexpr time_t kStamp = 1600000000;
-
-void stamp(const std::string& path, time_t when) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-time_t modifiedAt(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
-}
 
 TEST(Ymodem, SendToRb) {
     ScratchDir dir;
@@ -128,13 +104,13 @@ TEST(Ymodem, SendToRb) {
     time_t when = kStamp;
     for (const auto& [name, data] : kBatch) {
         args.push_back(dir.write(name, data));
-        stamp(args.back(), when++);
+        setModified(args.back(), when++);
     }
     expectDone(brisk(args), rb);
     when = kStamp;
     for (const auto& [name, data] : kBatch) {
         EXPECT_EQ(dir.read("peer/" + name), data) << name;
-        EXPECT_EQ(modifiedAt(dir.file("peer/" + name)), when++) << name;
+        EXPECT_EQ(modifiedTime(dir.file("peer/" + name)), when++) << name;
     }
 }
 
@@ -144,7 +120,7 @@ TEST(Ymodem, ReceiveFromSb) {
     std::string command = "sb";
     time_t when = kStamp;
     for (const auto& [name, data] : kBatch) {
-        stamp(dir.write(name, data), when++);
+        setModified(dir.write(name, data), when++);
         chmod(dir.file(name).c_str(), 0751);
         command += " " + name;
     }
@@ -154,7 +130,7 @@ TEST(Ymodem, ReceiveFromSb) {
     when = kStamp;
     for (const auto& [name, data] : kBatch) {
         EXPECT_EQ(dir.read("in/" + name), data) << name;
-        EXPECT_EQ(modifiedAt(dir.file("in/" + name)), when++) << name;
+        EXPECT_EQ(modifiedTime(dir.file("in/" + name)), when++) << name;
         EXPECT_EQ(std::filesystem::status(dir.file("in/" + name)).permissions(), std::filesystem::perms(0751)) << name;
     }
 }
@@ -162,7 +138,7 @@ TEST(Ymodem, ReceiveFromSb) {
 // --paced runs the exported call: the classic timing, one answer poll per 50 ms.
 TEST(Paced, SendToRxIsTheExportedCall) {
     ScratchDir dir;
-    const std::string data = pattern(1000);
+    const std::string data = pattern(1000, 7);
     SocatPeer rx(dir.file("line"), "rx -c out.bin", dir.file(""));
     ASSERT_TRUE(rx.started());
     const auto started = std::chrono::steady_clock::now();

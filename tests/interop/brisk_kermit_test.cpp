@@ -9,6 +9,8 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
+#include "support/peer_transfer.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
 
@@ -17,18 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pattern(size_t size, unsigned seed) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 131 + i / 251 + seed) & 0xFF);
-    return data;
-}
-
-ChildRun brisk(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, 120s);
-}
+ChildRun brisk(const std::vector<std::string>& args) { return runBrisk(args, 120s); }
 
 // C-Kermit as the far end, in binary mode (-i), without an init file (-Y). The socat
 // options after the command give it a terminal of its own, as it wants for its line.
@@ -60,10 +51,8 @@ TEST_P(SendToKermit, TheFileArrivesWhole) {
                    dir.file("out"));
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", "--protocol", "kermit", peer.line(), file});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    expectDone(run, peer, "kermit");
     EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
-    const ChildEnd end = peer.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "kermit did not finish";
     EXPECT_EQ(dir.read("out/in.bin"), data);
 }
 
@@ -84,10 +73,8 @@ TEST_P(ReceiveFromKermit, TheFileArrivesWithItsTime) {
                    dir.file(""));
     ASSERT_TRUE(peer.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"receive", "--protocol", "kermit", peer.line(), dir.file("out")});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    expectDone(run, peer, "kermit");
     EXPECT_NE(run.out.find("result 1: file received"), std::string::npos) << run.out;
-    const ChildEnd end = peer.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "kermit did not finish";
     EXPECT_EQ(dir.read("out/DATA.BIN"), data);
     struct stat info {};
     ASSERT_EQ(stat(dir.file("out/DATA.BIN").c_str(), &info), 0);

@@ -6,6 +6,8 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
+#include "support/peer_transfer.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 #include "support/socat_peer.h"
@@ -15,12 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return data;
-}
-
 std::string padded(const std::string& data, const std::string& fill) {
     std::string out = data;
     if (out.size() % 128 != 0) out += fill.substr(0, 128 - out.size() % 128);
@@ -28,9 +24,7 @@ std::string padded(const std::string& data, const std::string& fill) {
 }
 
 ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 150s) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, limit);
+    return runBrisk(args, limit);
 }
 
 struct Case {
@@ -60,10 +54,8 @@ TEST_P(SendToRx, FileArrivesWithTheLastBlocksFill) {
     SocatPeer rx(dir.file("line"), GetParam().crc ? "rx -c out.bin" : "rx out.bin", dir.file(""));
     EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", rx.line(), file});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    expectDone(run, rx, "rx");
     EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
-    const ChildEnd socat = rx.finish(20s);
-    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
     EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
 }
 
@@ -120,9 +112,7 @@ TEST(ConsoleBanner, SendAfterABannerOfOneKilobyte) {
     SocatPeer rx(dir.file("line"), "cat banner.txt; exec rx -c out.bin", dir.file(""));
     EXPECT_TRUE(rx.started()) << "socat made no pseudo-terminal";
     const ChildRun run = brisk({"send", rx.line(), file});
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-    const ChildEnd socat = rx.finish(20s);
-    EXPECT_TRUE(socat.exited && socat.status == 0) << "rx did not finish";
+    expectDone(run, rx, "rx");
     EXPECT_EQ(dir.read("out.bin"), padded(data, "\x1A" + std::string(127, '\0')));
 }
 

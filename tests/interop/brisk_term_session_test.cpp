@@ -11,6 +11,7 @@
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/pattern.h"
 #include "support/pseudo_terminal.h"
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
@@ -21,12 +22,6 @@ namespace brisk::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return data;
-}
 
 // brisk term on `device`, the user's terminal its controlling terminal and all three
 // streams, ready for keys.

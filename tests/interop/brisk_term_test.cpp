@@ -1,6 +1,5 @@
 // brisk term between a user's terminal and a line, both pseudo-terminals, in real time.
 #include <gtest/gtest.h>
-#include <termios.h>
 
 #include <memory>
 #include <string>
@@ -8,6 +7,7 @@
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
+#include "support/user_terminal.h"
 #include "tty_speed_probe.h"
 
 namespace brisk::test {
@@ -16,17 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketQLeaves) {
-    PseudoTerminal user;
     PseudoTerminal line;
-    termios cooked{};
-    tcgetattr(user.slave(), &cooked);
-    cooked.c_lflag |= ICANON | ECHO | ISIG;
-    tcsetattr(user.slave(), TCSANOW, &cooked);
-
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-    onTerminal.newSession = true;
-    ChildProcess brisk({briskProgram(), "term", line.path(), "-b", "19200"}, onTerminal);
+    UserTerminal at({"term", line.path(), "-b", "19200"});
+    PseudoTerminal& user = at.user;
     ASSERT_NE(user.read(10s, "terminal ready").find("terminal ready"), std::string::npos)
         << user.heard();
 
@@ -37,12 +29,10 @@ TEST(Term, KeysGoOutRawArrivalsComeInAndCtrlBracketQLeaves) {
         << user.heard();
 
     user.write("\x1Dq");
-    const ChildEnd end = brisk.wait(5s);
+    const ChildEnd end = at.brisk->wait(5s);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0);
-    termios after{};
-    tcgetattr(user.slave(), &after);
-    EXPECT_NE(after.c_lflag & ICANON, 0u) << "the terminal is given back as it was";
+    EXPECT_TRUE(at.cooked()) << "the terminal is given back as it was";
 }
 
 // A map on what is typed, a rate changed by the escape command as the far end's termios

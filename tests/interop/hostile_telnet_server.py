@@ -10,16 +10,13 @@ modes:
   endless-sb        the same negotiation, then one subnegotiation that never ends;
   data              the same negotiation, then data without end.
 """
-import socket
 import sys
 
-IAC, DONT, DO, WONT, WILL, SB, SE, NOP, GA = 255, 254, 253, 252, 251, 250, 240, 241, 249
-COM_PORT = 44
-
-
-def sub(payload):
-    return bytes([IAC, SB, COM_PORT]) + bytes(payload).replace(b"\xff", b"\xff\xff") + bytes([IAC, SE])
-
+sys.dont_write_bytecode = True  # nothing of the import is left in the source tree
+from telnet_server import (
+    COM_PORT, DO, GA, IAC, NOP, SB, SE, WILL,
+    TelnetReader, accept_one, setting_answer,
+)
 
 FLOODS = {
     "options-at-once": b"".join(bytes([IAC, DO, n]) for n in range(256)) * 16,
@@ -32,43 +29,20 @@ FLOODS = {
 
 def negotiate(conn):
     """Serves the client's negotiation and settings until a data byte comes."""
-    state, verb, payload = "data", 0, bytearray()
+    reader = TelnetReader()
     while True:
         chunk = conn.recv(4096)
         if not chunk:
             return False
         out, done = bytearray(), False
-        for b in chunk:
-            if state == "data":
-                if b != IAC:
-                    done = True
-                    break
-                state = "iac"
-            elif state == "iac":
-                if b in (WILL, WONT, DO, DONT):
-                    state, verb = "verb", b
-                elif b == SB:
-                    state, payload = "sb", bytearray()
-                else:
-                    state = "data"
-            elif state == "verb":
-                if verb == WILL and b == COM_PORT:
-                    out += bytes([IAC, DO, COM_PORT])
-                state = "data"
-            elif state == "sb":
-                if b == IAC:
-                    state = "sbiac"
-                else:
-                    payload.append(b)
-            elif state == "sbiac":
-                state = "sb"
-                if b == SE:
-                    state = "data"
-                    command, value = payload[1], payload[2:]
-                    if 1 <= command <= 5:
-                        out += sub([command + 100] + list(value))
-                else:
-                    payload.append(b)
+        for event in reader.events(chunk):
+            if event[0] == "data":
+                done = True
+                break
+            if event[0] == "verb" and event[1:] == (WILL, COM_PORT):
+                out += bytes([IAC, DO, COM_PORT])
+            elif event[0] == "sub":
+                out += setting_answer(event[1][1], event[1][2:])
         conn.sendall(out)
         if done:
             return True
@@ -76,11 +50,7 @@ def negotiate(conn):
 
 def main():
     mode = sys.argv[1]
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(1)
-    print(listener.getsockname()[1], flush=True)
-    conn, _ = listener.accept()
+    conn = accept_one()
     if not mode.endswith("at-once") and not negotiate(conn):
         return
     if mode == "endless-sb":

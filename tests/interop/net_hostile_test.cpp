@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "support/brisk_program.h"
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
+#include "telnet_script_server.h"
 
 namespace brisk::test {
 namespace {
@@ -74,15 +74,9 @@ class HostileServer : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
     const Hostile& c = GetParam();
-    const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "hostile_telnet_server.py").string();
-    ChildProcess server({"/usr/bin/python3", script, c.mode});
-    const auto until = Clock::now() + 5s;
-    while (server.out().find('\n') == std::string::npos && Clock::now() < until) {
-        if (!server.pump(20)) break;
-    }
-    ASSERT_FALSE(server.out().empty()) << "the server did not start";
-    const std::string route = "rfc2217://127.0.0.1:" + std::to_string(std::stoi(server.out()));
+    const TelnetScriptServer server("hostile_telnet_server.py", c.mode);
+    ASSERT_GT(server.port(), 0) << "the server did not start";
+    const std::string route = "rfc2217://127.0.0.1:" + std::to_string(server.port());
 
     PseudoTerminal user;
     ChildOptions onTerminal;

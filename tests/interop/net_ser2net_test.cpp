@@ -10,7 +10,6 @@
 #include <brisklane/serial.h>
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,7 +24,9 @@
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
 #include "tty_fixture.h"
+#include "telnet_script_server.h"
 #include "tty_speed_probe.h"
+#include "xmodem_through_ser2net.h"
 
 namespace brisk::test {
 namespace {
@@ -191,60 +192,23 @@ TEST_F(Ser2netTest, AServerKilledMidTransferIsALostLineWithinTwoSeconds) {
 
 TEST_F(Ser2netTest, BriskSendsAndReceivesThroughTheServerWithLrzsz) {
     // ser2net serves a socat pseudo-terminal with rx, then one with sx, behind it.
-    const std::string data(3000, 'q');
-    const std::string file = scratch_.write("in.bin", data + "tail");
-    for (const bool sending : {true, false}) {
-        ScratchDir peerDir;
-        if (!sending) peerDir.write("peer.bin", data);
-        SocatPeer peer(peerDir.file("line"), sending ? "sleep 0.5 && rx -c out.bin" : "sx -q peer.bin",
-                       peerDir.file(""));
-        ASSERT_TRUE(peer.started());
-        Ser2netServer server(peer.line(), peerDir.file(""));
-        ASSERT_TRUE(server.started());
-        const std::string saved = scratch_.file("received.bin");
-        const ChildRun run =
-            runChild(sending ? std::vector<std::string>{briskProgram(), "send", server.route(), file}
-                             : std::vector<std::string>{briskProgram(), "receive", server.route(), saved},
-                     {}, 60s);
-        EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-        const ChildEnd end = peer.finish(20s);
-        EXPECT_TRUE(end.exited && end.status == 0) << (sending ? "rx" : "sx") << " did not finish";
-        if (sending) {
-            EXPECT_EQ(peerDir.read("out.bin").substr(0, data.size() + 4), data + "tail");
-        } else {
-            EXPECT_EQ(scratch_.read("received.bin").substr(0, data.size()), data);
-        }
-    }
+    expectXmodemBothWaysThroughSer2net(std::string(3000, 'q') + "tail",
+                                       Ser2netServer::Accepter::Rfc2217);
 }
 
 using NetworkRouteTest = TtyTest;
 
-// The scripted server of rfc2217_script_server.py, started in `mode`; its port, or -1.
-int startScriptServer(ChildProcess& server) {
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (server.out().find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        if (!server.pump(20)) break;
-    }
-    return server.out().empty() ? -1 : std::stoi(server.out());
-}
-
-std::vector<std::string> scriptServer(const char* mode) {
-    static const std::string script =
-        (std::filesystem::path(__FILE__).parent_path() / "rfc2217_script_server.py").string();
-    return {"/usr/bin/python3", script, mode};
-}
-
 TEST_F(NetworkRouteTest, AServerThatRefusesComPortOptionFailsTheOpen) {
-    ChildProcess server(scriptServer("refuse"));
-    const int port = startScriptServer(server);
+    const TelnetScriptServer server("rfc2217_script_server.py", "refuse");
+    const int port = server.port();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     EXPECT_EQ(OpenComm("COM1", 1024, 1024), IE_DEFAULT);
 }
 
 TEST_F(NetworkRouteTest, RefusedRatesLineErrorsAndModemLinesFromTheServer) {
-    ChildProcess server(scriptServer("serve"));
-    const int port = startScriptServer(server);
+    const TelnetScriptServer server("rfc2217_script_server.py", "serve");
+    const int port = server.port();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(mapCom1("rfc2217://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = openCom1("9600,n,8,1", [](DCB& d) { d.fOutxCtsFlow = 1; });
@@ -310,11 +274,9 @@ TEST(Ser2netTerm, KeysAndArrivalsCrossTheServer) {
 // The raw route to socat listening on a free port, echoing what it gets.
 TEST_F(NetworkRouteTest, RawBytesTravelAsTheyAreAndSettingsSucceedLocally) {
     const int port = freeLoopbackPort();
-    ChildOptions quiet;
-    quiet.discardOutput = true;
     ChildProcess echo({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1",
                        "EXEC:cat"},
-                      quiet);
+                      quietIn());
     ASSERT_TRUE(loopbackPortListens(port, 5000));
     ASSERT_TRUE(mapCom1("tcp://127.0.0.1:" + std::to_string(port)));
     const int16_t handle = OpenComm("COM1", 4096, 4096);

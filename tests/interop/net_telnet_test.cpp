@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/brisk_program.h"
-#include "support/child_process.h"
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
-#include "support/socat_peer.h"
 #include "tty_fixture.h"
+#include "xmodem_through_ser2net.h"
 
 namespace brisk::test {
 namespace {
@@ -77,31 +75,7 @@ TEST(TelnetRouteTransfer, BriskSendsAndReceivesXmodemThroughAPlainTelnetPort) {
     // Every byte value, 0xFF runs included, so that a doubled or lost IAC shows.
     std::string data;
     for (int i = 0; i < 3000; ++i) data += static_cast<char>(i % 7 == 0 ? 0xFF : i % 256);
-    for (const bool sending : {true, false}) {
-        ScratchDir dir;
-        const std::string file = dir.write("in.bin", data);
-        ScratchDir peerDir;
-        if (!sending) peerDir.write("peer.bin", data);
-        SocatPeer peer(peerDir.file("line"),
-                       sending ? "sleep 0.5 && rx -c out.bin" : "sx -q peer.bin", peerDir.file(""));
-        ASSERT_TRUE(peer.started());
-        Ser2netServer server(peer.line(), peerDir.file(""), Ser2netServer::Accepter::Telnet);
-        ASSERT_TRUE(server.started());
-        const std::string saved = dir.file("received.bin");
-        const ChildRun run = runChild(
-            sending ? std::vector<std::string>{briskProgram(), "send", server.route(), file}
-                    : std::vector<std::string>{briskProgram(), "receive", server.route(), saved},
-            {}, 60s);
-        EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-        const ChildEnd end = peer.finish(20s);
-        EXPECT_TRUE(end.exited && end.status == 0) << (sending ? "rx" : "sx") << " did not finish";
-        // XMODEM pads the last block: the file is the data and then padding.
-        if (sending) {
-            EXPECT_EQ(peerDir.read("out.bin").substr(0, data.size()), data);
-        } else {
-            EXPECT_EQ(dir.read("received.bin").substr(0, data.size()), data);
-        }
-    }
+    expectXmodemBothWaysThroughSer2net(data, Ser2netServer::Accepter::Telnet);
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 // when sz starts, and ZMODEM through ser2net over RFC 2217.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <string>
 
 #include "support/brisk_program.h"
 #include "support/child_process.h"
+#include "support/file_times.h"
+#include "support/peer_transfer.h"
 #include "support/scratch_dir.h"
 #include "support/ser2net_server.h"
 #include "support/socat_peer.h"
@@ -31,19 +30,7 @@ std::string pattern(size_t size, unsigned seed) {
 }
 
 ChildRun brisk(const std::vector<std::string>& args, std::chrono::seconds limit = 90s) {
-    std::vector<std::string> argv = {briskProgram()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return runChild(argv, {}, limit);
-}
-
-int64_t modifiedTime(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-void setModified(const std::string& path, int64_t seconds) {
-    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return runBrisk(args, limit);
 }
 
 struct Case {
@@ -68,10 +55,8 @@ TEST_P(ZmodemToRz, FileArrivesWithItsTime) {
     std::vector<std::string> args = {"send", "--protocol", "zmodem", rz.line(), file};
     if (GetParam().escapeAll) args.push_back("--escape-all");
     const ChildRun run = brisk(args);
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    expectDone(run, rz, "rz");
     EXPECT_NE(run.out.find("result 1: file sent"), std::string::npos) << run.out;
-    const ChildEnd end = rz.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "rz did not finish";
     EXPECT_EQ(dir.read("in/img.bin"), data);
     EXPECT_EQ(modifiedTime(dir.file("in/img.bin")), 1650000000);
 }
@@ -92,9 +77,7 @@ TEST_P(ZmodemFromSz, FileArrivesWithItsTime) {
     std::vector<std::string> args = {"receive", "--protocol", "zmodem", sz.line(), dir.file("in")};
     if (GetParam().escapeAll) args.push_back("--escape-all");
     const ChildRun run = brisk(args);
-    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
-    const ChildEnd end = sz.finish(20s);
-    EXPECT_TRUE(end.exited && end.status == 0) << "sz did not finish";
+    expectDone(run, sz, "sz");
     EXPECT_EQ(dir.read("in/img.bin"), data);
     EXPECT_EQ(modifiedTime(dir.file("in/img.bin")), 1640000000);
 }

@@ -11,8 +11,6 @@
 namespace brisk::test {
 namespace {
 
-const LineSettings kFastLine{.baud = 115200};
-
 SerialTransferOptions kermitOptions(int16_t check = SERIAL_CHECK_CRC, int16_t blockSize = 0) {
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_KERMIT, check);
     options.blockSize = blockSize;

@@ -1,5 +1,8 @@
 // The pauses: how long they last and when they take messages.
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "library/stream/waits.h"
 #include "support/library_fixture.h"
@@ -45,67 +48,68 @@ protected:
     std::unique_ptr<Probe> probe_;
 };
 
-TEST_F(PauseTest, WithBusyClearAPauseReturnsAtOnceTakingNothing) {
-    post();
-    const uint32_t start = GetTickCount();
-    pauseWhileBusy(10);
-    EXPECT_LT(elapsed(start), 2u);
-    EXPECT_EQ(probe_->handled, 0);
-    EXPECT_TRUE(probeStillQueued());
+enum class Pause { WhileBusy, AndPump, Spin };
+
+struct PauseCase {
+    const char* name;
+    Pause pause;
+    uint32_t ms;
+    bool busy;
+    bool clearBusy;    // the probe's handler clears busy
+    int posts;         // probe messages posted before the pause
+    uint32_t postAt;   // or, when posts is 0, one posted this far into the pause
+    uint32_t atLeast;  // the pause lasts at least this long
+    uint32_t below;    // and less than this
+    int handled;       // probe messages taken during the pause
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
+void runPause(Pause pause, uint32_t ms) {
+    switch (pause) {
+        case Pause::WhileBusy:
+            pauseWhileBusy(ms);
+            break;
+        case Pause::AndPump:
+            pauseAndPump(ms);
+            break;
+        case Pause::Spin:
+            spinDelay(ms);
+            break;
+    }
 }
 
-TEST_F(PauseTest, ZeroLengthPausesEndAtOnce) {
-    lib().busy = 1;
-    post();
+class PauseCases : public PauseTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseCases, LastsItsTimeAndTakesWhatItShould) {
+    const PauseCase& c = GetParam();
+    lib().busy = c.busy ? 1 : 0;
+    probe_->clearBusy = c.clearBusy;
+    for (int i = 0; i < c.posts; ++i) post();
+    std::optional<TimedActions> actions;  // only where a probe is posted during the pause
+    if (c.posts == 0) actions.emplace().then(c.postAt, [this] { post(); });
     const uint32_t start = GetTickCount();
-    pauseWhileBusy(0);
-    pauseAndPump(0);
-    EXPECT_LT(elapsed(start), 2u);
-    EXPECT_EQ(probe_->handled, 0);
+    runPause(c.pause, c.ms);
+    EXPECT_GE(elapsed(start), c.atLeast);
+    EXPECT_LT(elapsed(start), c.below);
+    EXPECT_EQ(probe_->handled, c.handled);
+    // What the pause did not take is still waiting.
+    EXPECT_EQ(probeStillQueued(), c.posts > c.handled);
 }
 
-TEST_F(PauseTest, WhileBusyAPauseLastsItsTimeAndDispatches) {
-    lib().busy = 1;
-    post();
-    post();
-    const uint32_t start = GetTickCount();
-    pauseWhileBusy(50);
-    EXPECT_GE(elapsed(start), 50u);
-    EXPECT_LT(elapsed(start), 53u);
-    EXPECT_EQ(probe_->handled, 2);
-}
-
-TEST_F(PauseTest, AHandlerThatClearsBusyEndsThePause) {
-    lib().busy = 1;
-    probe_->clearBusy = true;
-    TimedActions actions;
-    actions.then(20, [this] { post(); });
-    const uint32_t start = GetTickCount();
-    pauseWhileBusy(1000);
-    EXPECT_GE(elapsed(start), 20u);
-    EXPECT_LT(elapsed(start), 25u);
-    EXPECT_EQ(probe_->handled, 1);
-}
-
-TEST_F(PauseTest, PauseAndPumpRunsItsWholeTimeWhateverBusySays) {
-    probe_->clearBusy = true;
-    for (int i = 0; i < 3; ++i) post();
-    const uint32_t start = GetTickCount();
-    pauseAndPump(40);
-    EXPECT_GE(elapsed(start), 40u);
-    EXPECT_LT(elapsed(start), 43u);
-    EXPECT_EQ(probe_->handled, 3);
-}
-
-TEST_F(PauseTest, SpinDelayTakesNoMessage) {
-    lib().busy = 1;
-    post();
-    const uint32_t start = GetTickCount();
-    spinDelay(200);
-    EXPECT_GE(elapsed(start), 200u);
-    EXPECT_LT(elapsed(start), 202u);
-    EXPECT_EQ(probe_->handled, 0);
-}
+// Each row: name, pause, its length, busy, the handler clears busy, posts, post at, lasts at
+// least, lasts below, messages taken.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseCases, ::testing::Values(
+    PauseCase{"WithBusyClearAPauseReturnsAtOnceTakingNothing", Pause::WhileBusy,   10, false, false, 1,   0,   0,   2, 0},
+    PauseCase{"AZeroLengthPauseWhileBusyEndsAtOnce",           Pause::WhileBusy,    0, true,  false, 1,   0,   0,   2, 0},
+    PauseCase{"AZeroLengthPauseAndPumpEndsAtOnce",             Pause::AndPump,      0, true,  false, 1,   0,   0,   2, 0},
+    PauseCase{"WhileBusyAPauseLastsItsTimeAndDispatches",      Pause::WhileBusy,   50, true,  false, 2,   0,  50,  53, 2},
+    PauseCase{"AHandlerThatClearsBusyEndsThePause",            Pause::WhileBusy, 1000, true,  true,  0,  20,  20,  25, 1},
+    PauseCase{"PauseAndPumpRunsItsWholeTimeWhateverBusySays",  Pause::AndPump,     40, false, true,  3,   0,  40,  43, 3},
+    PauseCase{"SpinDelayTakesNoMessage",                       Pause::Spin,       200, true,  false, 1,   0, 200, 202, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Just below 2^32 the limit still counts in full: the clock wraps during the pause.
 class PauseAtTheWrapTest : public PauseTest {

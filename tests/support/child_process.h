@@ -25,6 +25,15 @@ struct ChildOptions {
     bool unprivileged = false;
 };
 
+// The options of a peer that keeps quiet: run in `folder` (empty: the test's own), its
+// output discarded.
+inline ChildOptions quietIn(const std::string& folder = {}) {
+    ChildOptions options;
+    options.workingDirectory = folder;
+    options.discardOutput = true;
+    return options;
+}
+
 struct ChildEnd {
     bool exited = false;  // ended by exit(); `status` holds the exit status
     int status = -1;

@@ -42,13 +42,6 @@ std::string writeConfig(const std::string& folder, const std::string& device, in
     return path;
 }
 
-ChildOptions quiet(const std::string& folder) {
-    ChildOptions options;
-    options.workingDirectory = folder;
-    options.discardOutput = true;
-    return options;
-}
-
 }  // namespace
 
 int freeLoopbackPort() {
@@ -89,7 +82,7 @@ Ser2netServer::Ser2netServer(const std::string& device, const std::string& folde
       port_(port != 0 ? port : freeLoopbackPort()),
       ser2net_({"ser2net", "-n", "-d", "-c",
                 writeConfig(folder, device, port_, accepter, charDelay, bufferSize)},
-               quiet(folder)) {
+               quietIn(folder)) {
     started_ = port_ > 0 && loopbackPortListens(port_, 5000);
 }
 

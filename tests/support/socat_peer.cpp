@@ -4,17 +4,6 @@
 
 namespace brisk::test {
 
-namespace {
-
-ChildOptions quietIn(const std::string& folder) {
-    ChildOptions options;
-    options.workingDirectory = folder;
-    options.discardOutput = true;
-    return options;
-}
-
-}  // namespace
-
 SocatPeer::SocatPeer(const std::string& link, const std::string& command, const std::string& folder)
     : link_(link),
       socat_({"socat", "pty,raw,echo=0,link=" + link, "SYSTEM:" + command}, quietIn(folder)) {

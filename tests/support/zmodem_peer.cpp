@@ -39,6 +39,13 @@ std::vector<uint8_t> fourBytes(uint32_t value) {
             static_cast<uint8_t>(value >> 24)};
 }
 
+// The check of `bytes` as it goes on the wire: CRC-32 low byte first, CRC-16 high byte first.
+std::vector<uint8_t> checkOf(const std::vector<uint8_t>& bytes, bool wide) {
+    if (wide) return fourBytes(crc32(bytes));
+    const uint16_t crc = crc16(bytes);
+    return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+}
+
 bool flowControl(uint8_t b) { return (b & 0x7F) == 0x11 || (b & 0x7F) == 0x13; }
 
 }  // namespace
@@ -80,9 +87,8 @@ void ZmodemPeer::hexHeader(uint8_t type, uint32_t value) {
     std::vector<uint8_t> body = {type};
     const std::vector<uint8_t> v = fourBytes(value);
     body.insert(body.end(), v.begin(), v.end());
-    const uint16_t crc = crc16(body);
-    body.push_back(static_cast<uint8_t>(crc >> 8));
-    body.push_back(static_cast<uint8_t>(crc));
+    const std::vector<uint8_t> check = checkOf(body, false);
+    body.insert(body.end(), check.begin(), check.end());
     char text[32];
     std::string line = "**\x18" "B";
     for (const uint8_t b : body) {
@@ -99,13 +105,7 @@ std::vector<uint8_t> ZmodemPeer::binaryHeader(uint8_t type, uint32_t value) cons
     const std::vector<uint8_t> v = fourBytes(value);
     body.insert(body.end(), v.begin(), v.end());
     std::vector<uint8_t> out = {kPad, kZdle, static_cast<uint8_t>(wide ? 'C' : 'A')};
-    std::vector<uint8_t> check;
-    if (wide) {
-        check = fourBytes(crc32(body));
-    } else {
-        const uint16_t crc = crc16(body);
-        check = {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    const std::vector<uint8_t> check = checkOf(body, wide);
     for (const uint8_t b : body) put(out, b);
     for (const uint8_t b : check) put(out, b);
     return out;
@@ -118,13 +118,7 @@ std::vector<uint8_t> ZmodemPeer::subpacket(const std::vector<uint8_t>& data, uin
     out.push_back(end);
     std::vector<uint8_t> covered = data;
     covered.push_back(end);
-    std::vector<uint8_t> check;
-    if (receiverCrc32_) {
-        check = fourBytes(crc32(covered));
-    } else {
-        const uint16_t crc = crc16(covered);
-        check = {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    std::vector<uint8_t> check = checkOf(covered, receiverCrc32_);
     if (damaged) check[0] ^= 0x55;
     for (const uint8_t b : check) put(out, b);
     return out;
@@ -229,13 +223,7 @@ void ZmodemPeer::parse(uint8_t byte) {
     if (body_.size() < checkLength_) return;
     std::vector<uint8_t> covered = data_;
     covered.push_back(dataEnd_);
-    bool ok;
-    if (dataCrc32_) {
-        ok = fourBytes(crc32(covered)) == body_;
-    } else {
-        const uint16_t crc = crc16(covered);
-        ok = body_ == std::vector<uint8_t>{static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-    }
+    const bool ok = checkOf(covered, dataCrc32_) == body_;
     in_ = (dataEnd_ == kEndG || dataEnd_ == kEndQ) ? In::Data : In::Idle;
     subpacketDone(ok);
     data_.clear();
@@ -244,13 +232,8 @@ void ZmodemPeer::parse(uint8_t byte) {
 void ZmodemPeer::headerDone(const std::vector<uint8_t>& body, char format) {
     in_ = In::Idle;
     const std::vector<uint8_t> covered(body.begin(), body.begin() + 5);
-    bool ok;
-    if (format == 'C') {
-        ok = fourBytes(crc32(covered)) == std::vector<uint8_t>(body.begin() + 5, body.begin() + 9);
-    } else {
-        const uint16_t crc = crc16(covered);
-        ok = body[5] == static_cast<uint8_t>(crc >> 8) && body[6] == static_cast<uint8_t>(crc);
-    }
+    const std::vector<uint8_t> check = checkOf(covered, format == 'C');
+    const bool ok = std::equal(check.begin(), check.end(), body.begin() + 5);
     if (!ok) {
         ++badChecks_;
         return;

@@ -177,15 +177,15 @@ TEST_F(X11DesktopTest, AProgramThatNeverStartsThePlatformGetsTheDesktopOfBriskDe
     EXPECT_EQ(main->height, 450);
 }
 
+// On the X11 desktop: the error count dialog, until it is closed with OK.
+int errorCountProgram() {
+    if (!startOnX11()) return 2;
+    if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
+    return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
+}
+
 TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
-    AppProcess app([] {
-        PlatformConfig config;
-        std::string error;
-        if (!useX11Desktop(config, error)) return 2;
-        platformStart(config);
-        if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
-        return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
-    });
+    AppProcess app(errorCountProgram);
     const std::optional<XWindowInfo> dialog = client_.waitForWindow("Communication Errors");
     ASSERT_TRUE(dialog) << "no error count dialog";
     EXPECT_EQ(dialog->width, 2 * 236);
@@ -203,14 +203,7 @@ TEST_F(X11DesktopTest, ErrorCountDialogShowsTheCountsAndEnterPressesOk) {
 }
 
 TEST_F(X11DesktopTest, ErrorCountButtonsShowTheFocusTheDefaultAndAPressAtOnce) {
-    AppProcess app([] {
-        PlatformConfig config;
-        std::string error;
-        if (!useX11Desktop(config, error)) return 2;
-        platformStart(config);
-        if (SERIALSTARTUPHWND(0, 0, 0) != 1) return 3;
-        return SERIALDISPLAYERRORS() == 1 ? 0 : 4;
-    });
+    AppProcess app(errorCountProgram);
     const std::optional<XWindowInfo> dialog = client_.waitForWindow("Communication Errors");
     ASSERT_TRUE(dialog) << "no error count dialog";
     ASSERT_TRUE(client_.waitForFocus(dialog->id));

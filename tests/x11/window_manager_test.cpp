@@ -40,10 +40,7 @@ std::string hostName() {
 // The library in monitor mode asks a question over its main window, then shows the error
 // counts; the exit status says how it went.
 int questionThenErrorCounts() {
-    PlatformConfig config;
-    std::string error;
-    if (!useX11Desktop(config, error)) return 2;
-    platformStart(config);
+    if (!startOnX11()) return 2;
     if (SERIALSTARTUPHWND(1, 0, 0) != 1) return 3;
     const int16_t answer = MessageBox(FindWindow("Kwtalker", nullptr), kQuestion, "Brisklane",
                                       MB_ICONQUESTION | MB_YESNO);

@@ -35,11 +35,16 @@ void reportScroll(int report, LRESULT& lastTop, int32_t& lastLeft) {
 
 }  // namespace
 
-int monitorProgram(int more, int report) {
+bool startOnX11() {
     PlatformConfig config;
     std::string error;
-    if (!useX11Desktop(config, error)) return 2;
+    if (!useX11Desktop(config, error)) return false;
     platformStart(config);
+    return true;
+}
+
+int monitorProgram(int more, int report) {
+    if (!startOnX11()) return 2;
     MapCommToSimulation(1);
     if (SERIALSTARTUPHWND(1, 0, 0) != 1) return 3;
     const int16_t handle = SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", "");

@@ -27,6 +27,10 @@ Point controlCentre(const XWindowInfo& dialog, int x, int y, int width, int heig
 // The centre of button `index` of `count` in a message box window.
 Point boxButtonCentre(const XWindowInfo& box, int count, int index);
 
+// For the programs the tests start: the platform started on the X11 desktop of DISPLAY;
+// false when there is none.
+bool startOnX11();
+
 // The library in monitor mode on a simulated line, with two lines sent and `more` numbered
 // lines after them, run until it is killed: the program a user watches. With `report` a
 // descriptor, it writes the monitor list's first line in view and its sideways scroll

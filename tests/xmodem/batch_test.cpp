@@ -20,8 +20,6 @@ using sim::XmodemReceiverPeer;
 using sim::XmodemSenderOptions;
 using sim::XmodemSenderPeer;
 
-const LineSettings kFastLine{.baud = 115200};
-
 std::vector<XmodemFile> sampleBatch() {
     return {{"empty.bin", {}}, {"tail.bin", sampleData(1025, 1)}, {"five.bin", sampleData(5000, 2)},
             {"block.bin", sampleData(128, 3)}};

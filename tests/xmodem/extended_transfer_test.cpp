@@ -18,7 +18,6 @@ using sim::XmodemSenderOptions;
 using sim::XmodemSenderPeer;
 
 constexpr uint8_t kCan = 0x18;
-const LineSettings kFastLine{.baud = 115200};
 
 // A boot loader's console: 1 KB of its text on the line before the transfer's first byte.
 std::vector<uint8_t> consoleBanner() {

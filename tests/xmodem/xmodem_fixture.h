@@ -23,6 +23,8 @@ struct LineSettings {
     const char* parity = "N";
     const char* handshake = "";
 };
+// The line of the tests whose transfers are long: 115200 baud, 8N1.
+inline const LineSettings kFastLine{.baud = 115200};
 
 class XmodemTest : public LibraryTest {
 protected:

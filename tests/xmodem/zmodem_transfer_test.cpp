@@ -4,11 +4,9 @@
 // with a small buffer, resume, several files with their times, skip, cancel both ways.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 
+#include "support/file_times.h"
 #include "support/zmodem_peer.h"
 #include "xmodem_fixture.h"
 
@@ -16,7 +14,6 @@ namespace brisk::test {
 namespace {
 
 constexpr uint8_t kZfile = 4, kZdata = 10, kZrpos = 9, kZsinit = 2;
-const LineSettings kFastLine{.baud = 115200};
 
 SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RECEIVER_CHOICE) {
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_ZMODEM, check);
@@ -24,14 +21,13 @@ SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RE
     return options;
 }
 
-int64_t modifiedTime(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-void setModified(const std::string& path, int64_t seconds) {
-    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+// The positions of the headers of `type` the peer heard, in order.
+std::vector<uint32_t> positionsOf(const ZmodemPeer& peer, uint8_t type) {
+    std::vector<uint32_t> positions;
+    for (const ZmodemHeaderSeen& h : peer.headers()) {
+        if (h.type == type) positions.push_back(h.position);
+    }
+    return positions;
 }
 
 struct Way {
@@ -157,13 +153,7 @@ TEST_F(XmodemTest, ZmodemSendResumesFromTheReceiversPositionAfterDamage) {
     EXPECT_EQ(peer->repositions(), 1);
     // After the ZRPOS the stream starts again at the position it names: the start of the
     // damaged 1024-byte subpacket.
-    std::vector<uint32_t> starts;
-    for (const ZmodemHeaderSeen& h : peer->headers()) {
-        if (h.type == kZdata) {
-            starts.push_back(h.position);
-        }
-    }
-    EXPECT_EQ(starts, (std::vector<uint32_t>{0, 6144}));
+    EXPECT_EQ(positionsOf(*peer, kZdata), (std::vector<uint32_t>{0, 6144}));
 }
 
 // A line whose noise spoils every long subpacket: each ZRPOS shortens the subpackets until
@@ -188,13 +178,7 @@ TEST_F(XmodemTest, ZmodemReceiveAnswersADamagedSubpacketWithItsPosition) {
     ASSERT_EQ(take(handle, folder(), zmodem()), 1);
     EXPECT_EQ(readFile(path("d.bin")), data);
     // The engine's ZRPOS named the start of the damaged subpacket (1024-byte pieces).
-    std::vector<uint32_t> repositions;
-    for (const ZmodemHeaderSeen& h : peer->headers()) {
-        if (h.type == kZrpos) {
-            repositions.push_back(h.position);
-        }
-    }
-    EXPECT_EQ(repositions, (std::vector<uint32_t>{0, 8192}));
+    EXPECT_EQ(positionsOf(*peer, kZrpos), (std::vector<uint32_t>{0, 8192}));
 }
 
 // A receiver with a 2048-byte buffer: the sender stops for its ZACK before the buffer

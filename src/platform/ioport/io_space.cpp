@@ -6,11 +6,11 @@
 // answered by the simulated space, and the first such answer leaves a note for the monitor.
 #include <brisklane/platform_control.hpp>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/ioport/real_ports.h"
 #include "platform/clock/scheduler.h"
@@ -21,14 +21,20 @@ namespace {
 
 constexpr BYTE kEmptyBus = 0xFF;
 
+// The 64 K bytes are made at the first store: until then every port reads as the empty bus,
+// and a process that never stores (brisk, most clients) keeps no pages for them.
 struct IoSpace {
     IoSpaceKind kind = IoSpaceKind::Simulated;
-    std::array<BYTE, 0x10000> bytes;
+    std::vector<BYTE> bytes;  // empty, or one byte per port
     std::vector<IoAccess> accesses;
     std::string note;     // for the monitor, until taken
     bool noted = false;   // the note of a simulated answer was made
 
-    IoSpace() { bytes.fill(kEmptyBus); }
+    BYTE get(WORD address) const { return bytes.empty() ? kEmptyBus : bytes[address]; }
+    void set(WORD address, BYTE value) {
+        if (bytes.empty()) bytes.assign(0x10000, kEmptyBus);
+        bytes[address] = value;
+    }
 };
 
 IoSpace& space() {
@@ -63,7 +69,7 @@ void setIoSpace(IoSpaceKind kind) {
 
 void ioSpaceSet(WORD address, BYTE value) {
     platform::ensureStarted();
-    space().bytes[address] = value;
+    space().set(address, value);
 }
 
 bool nameIoPorts(const std::string& ranges, std::string& error) {
@@ -78,7 +84,7 @@ std::string takeIoSpaceNote() {
 
 BYTE ioSpaceGet(WORD address) {
     platform::ensureStarted();
-    return space().bytes[address];
+    return space().get(address);
 }
 
 const std::vector<IoAccess>& ioAccesses() {
@@ -113,7 +119,7 @@ BYTE _inp(WORD address) {
     if (brisk::reachesHardware(address)) {
         return brisk::platform::readRealPort(address).value_or(brisk::kEmptyBus);
     }
-    const BYTE value = space().bytes[address];
+    const BYTE value = space().get(address);
     space().accesses.push_back(brisk::IoAccess{false, address, value});
     return value;
 }
@@ -124,6 +130,6 @@ void _outp(WORD address, BYTE value) {
         brisk::platform::writeRealPort(address, value);
         return;
     }
-    space().bytes[address] = value;
+    space().set(address, value);
     space().accesses.push_back(brisk::IoAccess{true, address, value});
 }

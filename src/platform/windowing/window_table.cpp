@@ -25,6 +25,21 @@ Table& table() {
     return theTable;
 }
 
+// The window a child sits in; none for a top-level window.
+Window* parentOf(const Window& window) {
+    return window.isChild() ? findWindow(window.parent) : nullptr;
+}
+
+// Whether the window exists and it and every window it sits in hold `bit`.
+bool wholeChainHolds(HWND handle, bool (Window::*bit)() const) {
+    Window* window = findWindow(handle);
+    if (window == nullptr) return false;
+    for (; window != nullptr; window = parentOf(*window)) {
+        if (!(window->*bit)()) return false;
+    }
+    return true;
+}
+
 void erase(std::vector<HWND>& list, HWND handle) {
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
 }
@@ -84,35 +99,19 @@ HWND topLevelOf(HWND handle) {
 }
 
 bool isWithin(HWND handle, HWND ancestor) {
-    for (Window* window = findWindow(handle); window != nullptr;
-         window = window->isChild() ? findWindow(window->parent) : nullptr) {
+    for (Window* window = findWindow(handle); window != nullptr; window = parentOf(*window)) {
         if (window->handle == ancestor) return true;
     }
     return false;
 }
 
-bool isShown(HWND handle) {
-    Window* window = findWindow(handle);
-    if (window == nullptr) return false;
-    for (; window != nullptr; window = window->isChild() ? findWindow(window->parent) : nullptr) {
-        if (!window->visibleBit()) return false;
-    }
-    return true;
-}
+bool isShown(HWND handle) { return wholeChainHolds(handle, &Window::visibleBit); }
 
-bool isEnabledChain(HWND handle) {
-    Window* window = findWindow(handle);
-    if (window == nullptr) return false;
-    for (; window != nullptr; window = window->isChild() ? findWindow(window->parent) : nullptr) {
-        if (!window->enabledBit()) return false;
-    }
-    return true;
-}
+bool isEnabledChain(HWND handle) { return wholeChainHolds(handle, &Window::enabledBit); }
 
 POINT clientOrigin(HWND handle) {
     int32_t x = 0, y = 0;
-    for (Window* window = findWindow(handle); window != nullptr;
-         window = window->isChild() ? findWindow(window->parent) : nullptr) {
+    for (Window* window = findWindow(handle); window != nullptr; window = parentOf(*window)) {
         x += window->x;
         y += window->y;
     }

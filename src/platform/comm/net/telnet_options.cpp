@@ -32,47 +32,42 @@ void TelnetOptions::negotiate(const TelnetEvent& event, std::vector<uint8_t>& ou
     const uint8_t option = event.option;
     ++requests_;
     switch (event.kind) {
-        case TelnetEvent::Kind::Do: {
-            State& state = local_[option];
-            if (!wantedLocal(option)) {
-                refuse(localRefusalSent_, kWont, option, out);
-            } else if (state == State::Off) {
-                appendNegotiation(out, kWill, option);
-                state = State::On;
-            } else {
-                state = State::On;
-            }
+        case TelnetEvent::Kind::Do:
+            turnOn(local_[option], wantedLocal(option), localRefusalSent_, kWill, kWont, option,
+                   out);
             refusedLocal_[option] = false;
             break;
-        }
-        case TelnetEvent::Kind::Dont: {
-            State& state = local_[option];
-            if (state == State::On) appendNegotiation(out, kWont, option);
-            if (state == State::Asked) refusedLocal_[option] = true;
-            state = State::Off;
+        case TelnetEvent::Kind::Dont:
+            if (local_[option] == State::Asked) refusedLocal_[option] = true;
+            turnOff(local_[option], kWont, option, out);
             break;
-        }
-        case TelnetEvent::Kind::Will: {
-            State& state = remote_[option];
-            if (!wantedRemote(option)) {
-                refuse(remoteRefusalSent_, kDont, option, out);
-            } else if (state == State::Off) {
-                appendNegotiation(out, kDo, option);
-                state = State::On;
-            } else {
-                state = State::On;
-            }
+        case TelnetEvent::Kind::Will:
+            turnOn(remote_[option], wantedRemote(option), remoteRefusalSent_, kDo, kDont, option,
+                   out);
             break;
-        }
-        case TelnetEvent::Kind::Wont: {
-            State& state = remote_[option];
-            if (state == State::On) appendNegotiation(out, kDont, option);
-            state = State::Off;
+        case TelnetEvent::Kind::Wont:
+            turnOff(remote_[option], kDont, option, out);
             break;
-        }
         default:
             break;
     }
+}
+
+void TelnetOptions::turnOn(State& state, bool wanted, std::array<bool, 256>& refusalSent,
+                           uint8_t agree, uint8_t refusal, uint8_t option,
+                           std::vector<uint8_t>& out) {
+    if (!wanted) {
+        refuse(refusalSent, refusal, option, out);
+        return;
+    }
+    if (state == State::Off) appendNegotiation(out, agree, option);
+    state = State::On;
+}
+
+void TelnetOptions::turnOff(State& state, uint8_t acknowledgement, uint8_t option,
+                            std::vector<uint8_t>& out) {
+    if (state == State::On) appendNegotiation(out, acknowledgement, option);
+    state = State::Off;
 }
 
 void TelnetOptions::refuse(std::array<bool, 256>& refused, uint8_t verb, uint8_t option,

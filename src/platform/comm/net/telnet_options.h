@@ -35,6 +35,13 @@ public:
 private:
     bool wantedLocal(uint8_t option) const;
     static bool wantedRemote(uint8_t option);
+    // A request to turn one side of `option` on (DO for this side, WILL for the server's):
+    // taken when `wanted` and answered with `agree` only when it was off; else refused once.
+    void turnOn(State& state, bool wanted, std::array<bool, 256>& refusalSent, uint8_t agree,
+                uint8_t refusal, uint8_t option, std::vector<uint8_t>& out);
+    // A demand to turn one side off (DONT, WONT): acknowledged only when it was on.
+    static void turnOff(State& state, uint8_t acknowledgement, uint8_t option,
+                        std::vector<uint8_t>& out);
     // A refusal of `option` (WONT or DONT, `verb`), sent the first time only.
     void refuse(std::array<bool, 256>& refused, uint8_t verb, uint8_t option,
                 std::vector<uint8_t>& out);

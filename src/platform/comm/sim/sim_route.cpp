@@ -34,12 +34,17 @@ struct FarEnd {
     std::optional<uint32_t> pullAfterMs;  // the cable is pulled this long after the open
 };
 
-const std::map<std::string, std::set<std::string>> kPeerSettings = {
-    {"echo", {"record", "pull"}},
-    {"modem", {"answer", "delay"}},
-    {"receiver", {"check", "save"}},
-    {"sender", {"file", "batch", "cancel"}},
-};
+// The settings each simulated device takes; made at the first simulated route, not when
+// the library is loaded.
+const std::map<std::string, std::set<std::string>>& peerSettings() {
+    static const std::map<std::string, std::set<std::string>> thePeerSettings = {
+        {"echo", {"record", "pull"}},
+        {"modem", {"answer", "delay"}},
+        {"receiver", {"check", "save"}},
+        {"sender", {"file", "batch", "cancel"}},
+    };
+    return thePeerSettings;
+}
 
 std::string setting(const Settings& settings, const std::string& key,
                     const std::string& fallback) {
@@ -233,8 +238,8 @@ std::optional<Route> readSimulatedRoute(const std::string& rest, std::string& er
     std::istringstream parts(rest);
     std::string name;
     std::getline(parts, name, ',');
-    const auto known = kPeerSettings.find(name);
-    if (known == kPeerSettings.end()) {
+    const auto known = peerSettings().find(name);
+    if (known == peerSettings().end()) {
         error = "no simulated device '" + name + "' (echo, modem, receiver, sender)";
         return std::nullopt;
     }

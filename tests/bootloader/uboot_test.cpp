@@ -92,8 +92,9 @@ struct Console : UserTerminal {
     ::testing::AssertionResult readyToLoad(const std::string& load) {
         if (!prompt()) return ::testing::AssertionFailure() << "no prompt\n" << user.heard();
         const std::string banner = type(load + " " + kAddress + "\r", "## Ready for binary");
-        if (banner.find("## Ready for binary") == std::string::npos)
+        if (banner.find("## Ready for binary") == std::string::npos) {
             return ::testing::AssertionFailure() << "no banner\n" << user.heard();
+        }
         return ::testing::AssertionSuccess();
     }
     // U-Boot's crc32 of `size` bytes at the load address.

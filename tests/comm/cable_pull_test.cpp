@@ -90,8 +90,7 @@ TEST_F(CablePullTest, QueuedBytesAreDroppedSoADrainWaitEndsAtOnce) {
 }
 
 TEST_F(CablePullTest, APeerIsLetGoAndAPortOpenedAfterwardsIsFresh) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = open(1);
     sim::pullCable(1, platformMicros() + 2000);
     EXPECT_NE(peer->link(), nullptr);

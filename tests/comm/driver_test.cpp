@@ -231,8 +231,7 @@ TEST_F(DriverTest, CloseDropsTheQueuesButTheByteOnTheWireStillArrives) {
 }
 
 TEST_F(DriverTest, StatusQueriesPassTimeSoThatAPollingLoopEnds) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = open(1);
     const uint64_t t0 = platformMicros();
     peer->send(bytesOf("!"), t0 + 2000);

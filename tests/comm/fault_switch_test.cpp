@@ -92,8 +92,7 @@ TEST_F(FaultSwitchTest, NoiseCorruptsDropsOrAddsTheChosenBytes) {
 }
 
 TEST_F(FaultSwitchTest, NoiseOnTheWayOutReachesAPeerAsCorruptedBytes) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = open(1);
     sim::LineFault fault;
     fault.first = 1;
@@ -196,8 +195,7 @@ TEST_F(FaultSwitchTest, RandomNoiseOnTheWayInReachesTheReadingPortWithoutErrorBi
 
 std::vector<uint8_t> throughRandomNoise(FaultSwitchTest& test, const std::vector<uint8_t>& data,
                                         sim::RandomNoise noise) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = test.open(1, 4096, 4096, {"115200,n,8,1"});
     sim::injectRandomNoise(1, sim::Way::Outgoing, noise);
     test.writeAll(h, data);

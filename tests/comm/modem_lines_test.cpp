@@ -27,8 +27,7 @@ TEST_F(ModemLinesTest, OpenRaisesDtrAndRtsAndCloseDropsThem) {
 }
 
 TEST_F(ModemLinesTest, AHangUpPulseIsRecordedWithItsTimesAndSeenByThePeer) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(2, peer);
+    auto peer = attachRecorder(2);
     const int16_t h = open(2);
     const uint64_t t0 = platformMicros();
     EXPECT_EQ(EscapeCommFunction(h, CLRDTR), 0);

@@ -17,8 +17,7 @@ TEST_F(PeerLineTest, TheEchoSendsEachByteBackAsItArrives) {
 }
 
 TEST_F(PeerLineTest, APeerSendsAtTheTimesItChoosesAndSeesEveryByteWithItsTime) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = open(1);
     const uint64_t t0 = platformMicros();
     peer->send(bytesOf("late"), t0 + 50'000);
@@ -46,8 +45,7 @@ TEST_F(PeerLineTest, APeerSendsAtTheTimesItChoosesAndSeesEveryByteWithItsTime) {
 }
 
 TEST_F(PeerLineTest, UnwiringDetachesThePeerAndLeavesALineToNowhere) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, peer);
+    auto peer = attachRecorder(1);
     const int16_t h = open(1);
     ASSERT_NE(peer->link(), nullptr);
     sim::unwire(1);

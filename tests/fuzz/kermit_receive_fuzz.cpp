@@ -29,17 +29,6 @@ struct Said {
     std::vector<std::vector<uint8_t>> breaks;  // the bytes of every sound B packet
 };
 
-// The entries beside the rig's folder, other than the rig's own file and folder.
-size_t entriesBeside(const XmodemRig& rig) {
-    const std::filesystem::path folder(rig.folderPath());
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
-        if (entry.path() != folder && entry.path() != std::filesystem::path(rig.filePath()))
-            ++count;
-    }
-    return count;
-}
-
 // Whether a damaged or cut packet is still a sound B packet, by the independent framing,
 // under any of the three checks the receiver may have agreed on: a one-character check
 // passes one change in 64, and the receiver reads a packet's end from its length.
@@ -95,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in(data, size);
     Said said;
     auto peer = std::make_shared<ScriptPeer>(readKermitScript(in, said));
-    const size_t besideBefore = entriesBeside(rig);
+    const size_t besideBefore = rig.entriesBeside();
     const int16_t result = rig.receive(peer, SERIAL_PROTOCOL_KERMIT);
     if (std::getenv("BRISK_FUZZ_DUMP") != nullptr) {
         std::fprintf(stderr, "result %d\n", result);
@@ -114,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 broken("a file name with a control byte");
         }
     }
-    if (entriesBeside(rig) != besideBefore) broken("a file made beside the folder");
+    if (rig.entriesBeside() != besideBefore) broken("a file made beside the folder");
     return 0;
 }

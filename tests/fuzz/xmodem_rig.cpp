@@ -152,6 +152,15 @@ int16_t XmodemRig::run(const std::shared_ptr<ScriptPeer>& peer,
     return result;
 }
 
+size_t XmodemRig::entriesBeside() const {
+    const std::filesystem::path folder(folder_);
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
+        if (entry.path() != folder && entry.path() != std::filesystem::path(path_)) ++count;
+    }
+    return count;
+}
+
 int16_t XmodemRig::receive(const std::shared_ptr<ScriptPeer>& peer, int16_t protocol, uint16_t flags) {
     SerialTransferOptions options;
     SERIALTRANSFERDEFAULTS(&options);

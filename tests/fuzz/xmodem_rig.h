@@ -62,6 +62,8 @@ public:
     const std::string& filePath() const { return path_; }
     // A folder beside the file, emptied before every run, for a batch to go into.
     const std::string& folderPath() const { return folder_; }
+    // The entries beside the folder, other than the rig's own file and folder.
+    size_t entriesBeside() const;
     void writeFile(const std::vector<uint8_t>& data) const;
     std::vector<uint8_t> readFile() const;
 

@@ -26,10 +26,8 @@ TEST(Question, OneKeyAnswersItWithoutEchoAndTheCountdownWaits) {
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_cc[VINTR] = 0x03;
     tcsetattr(user.slave(), TCSANOW, &cooked);
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-    onTerminal.newSession = true;
-    ChildProcess brisk({briskProgram(), "dial", "sim:modem,answer=none", "ATDT1"}, onTerminal);
+    ChildProcess brisk({briskProgram(), "dial", "sim:modem,answer=none", "ATDT1"},
+                       onTerminal(user.slave()));
     ASSERT_NE(user.read(15s, "89 s remaining").find("89 s remaining"), std::string::npos)
         << user.heard();
 

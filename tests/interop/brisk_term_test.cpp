@@ -41,11 +41,10 @@ TEST(Term, OutputMapRateCommandAndTheFarEndClosing) {
     PseudoTerminal user;
     auto line = std::make_unique<PseudoTerminal>();
     const std::string device = line->path();
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = user.slave();
-    onTerminal.newSession = true;
+    ChildOptions options = onTerminal(user.slave());
+    options.stderrFd = -1;  // brisk's messages come to the test
     ChildProcess brisk({briskProgram(), "term", device, "-b", "9600", "--omap", "crlf"},
-                       onTerminal);
+                       options);
     ASSERT_TRUE(brisk.waitForError("terminal ready", 10s)) << brisk.err();
     EXPECT_EQ(ttyOutputSpeed(line->master()), 9600u);
 

@@ -79,12 +79,10 @@ TEST_P(HostileServer, EndsTheTerminalInTimeWithItsReasonAndBoundedMemory) {
     const std::string route = "rfc2217://127.0.0.1:" + std::to_string(server.port());
 
     PseudoTerminal user;
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-    onTerminal.newSession = true;
-    onTerminal.environment = sanitizerSettings();
+    ChildOptions options = onTerminal(user.slave());
+    options.environment = sanitizerSettings();
     const auto started = Clock::now();
-    ChildProcess brisk({briskProgram(), "term", route}, onTerminal);
+    ChildProcess brisk({briskProgram(), "term", route}, options);
     if (c.status != 3) {
         // The servers that negotiate turn hostile at the first key typed.
         ASSERT_NE(user.read(5s, "terminal ready").find("terminal ready"), std::string::npos)

@@ -256,10 +256,8 @@ TEST(Ser2netTerm, KeysAndArrivalsCrossTheServer) {
     PseudoTerminal line;
     Ser2netServer server(line.path(), dir.file(""));
     ASSERT_TRUE(server.started());
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-    onTerminal.newSession = true;
-    ChildProcess brisk({briskProgram(), "term", server.route(), "-b", "19200"}, onTerminal);
+    ChildProcess brisk({briskProgram(), "term", server.route(), "-b", "19200"},
+                       onTerminal(user.slave()));
     ASSERT_NE(user.read(10s, "terminal ready").find("terminal ready"), std::string::npos)
         << user.heard();
     user.write("hi\xFF");

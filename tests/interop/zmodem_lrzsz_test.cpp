@@ -1,7 +1,7 @@
 // brisk send and brisk receive with --protocol zmodem against lrzsz's rz and sz over socat
 // pseudo-terminals, in real time: sizes, escape-all both ways, several files with their
-// times, crash recovery (--resume with rz -r and sz -r), the hint a plain receive gives
-// when sz starts, and ZMODEM through ser2net over RFC 2217.
+// times, a far end started late, crash recovery (--resume with rz -r and sz -r), the hint
+// a plain receive gives when sz starts, and ZMODEM through ser2net over RFC 2217.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,6 +130,47 @@ TEST(ZmodemLrzsz, ALongSendNeverWaitsOnADrainedQueue) {
     EXPECT_LT(took, 4s);
     EXPECT_TRUE(rz.finish(20s).exited);
     EXPECT_EQ(dir.read("in/long.bin"), data);
+}
+
+// How often brisk's trace (category transfer) shows a header of `type` going out.
+size_t headersSent(const std::string& trace, int type) {
+    const std::string line = "ZMODEM sent header " + std::to_string(type) + " ";
+    size_t count = 0;
+    for (size_t at = trace.find(line); at != std::string::npos; at = trace.find(line, at + 1)) ++count;
+    return count;
+}
+
+// rz and sz started after brisk, as at a shell: what brisk said meanwhile waits in their
+// input, so rz answers with two ZRINITs and sz finds a ZRINIT sent long before its
+// ZRQINIT. The offer goes once and the data starts once, with no ZRPOS to start it again.
+TEST(ZmodemLrzsz, AFarEndStartedLateIsAnsweredOnce) {
+    ScratchDir dir;
+    const std::string data = pattern(200000, 6);
+    dir.write("late.bin", data);
+    std::filesystem::create_directory(dir.file("in"));
+    std::filesystem::create_directory(dir.file("out"));
+    ChildOptions traced;
+    traced.environment = {"BRISK_TRACE=" + dir.file("trace.log") + ":transfer"};
+
+    SocatPeer rz(dir.file("line"), "sleep 1.5; cd out && rz -q", dir.file(""));
+    ASSERT_TRUE(rz.started());
+    ChildRun run = runChild({briskProgram(), "send", "--protocol", "zmodem", rz.line(), dir.file("late.bin")}, {},
+                            90s, traced);
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_TRUE(rz.finish(20s).exited);
+    EXPECT_EQ(dir.read("out/late.bin"), data);
+    const std::string sent = dir.read("trace.log");
+    EXPECT_EQ(headersSent(sent, 4), 1u) << "ZFILE";
+    EXPECT_EQ(headersSent(sent, 10), 1u) << "ZDATA";
+
+    std::filesystem::remove(dir.file("trace.log"));
+    SocatPeer sz(dir.file("line2"), "sleep 1.5; sz -q late.bin", dir.file(""));
+    ASSERT_TRUE(sz.started());
+    run = runChild({briskProgram(), "receive", "--protocol", "zmodem", sz.line(), dir.file("in")}, {}, 90s, traced);
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_TRUE(sz.finish(20s).exited);
+    EXPECT_EQ(dir.read("in/late.bin"), data);
+    EXPECT_EQ(headersSent(dir.read("trace.log"), 9), 1u) << "ZRPOS";
 }
 
 // Resumed: the held part kept (rz may go back to a block boundary within it), then the

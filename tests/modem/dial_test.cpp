@@ -385,8 +385,7 @@ TEST_F(DialTest, AnyTableEntryAnswersTheProbe) {
     startAndOpen(true);
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.answer);
-        auto probeAnswer = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(kModemPort, probeAnswer);
+        auto probeAnswer = attachRecorder(kModemPort);
         sim::clearLineRecord(kModemPort);
         desktop().clearBoxes();
         TimedActions actions;

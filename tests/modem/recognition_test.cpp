@@ -130,8 +130,7 @@ TEST_F(ModemResponseTest, GivesTheLastRecognisedTextUntilTheNextStartUp) {
     EXPECT_EQ(SERIALGETMODEMRESPONE(text), 0);
     EXPECT_EQ(text[0], '#');  // nothing written
 
-    auto talker = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, talker);
+    auto talker = attachRecorder(1);
     const int16_t handle = OpenComm("COM1", 256, 256);
     talker->send({'\r', '\n', 'B', 'U', 'S', 'Y', '\r', '\n'});
     ASSERT_EQ(recognizeResponse(handle, 500), 1);

@@ -20,8 +20,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         for (int port : {1, 2}) {
-            peers_[port] = std::make_shared<sim::RecorderPeer>();
-            sim::attachPeer(port, peers_[port]);
+            peers_[port] = attachRecorder(port);
         }
         client_ = std::make_unique<MessageClient>();
         ASSERT_EQ(SERIALSTARTUPHWND(0, client_->window(), MessageClient::kArrival), 1);
@@ -186,8 +185,7 @@ TEST_F(ArrivalTest, LineErrorsPendingAtTheCheckAreDroppedUncounted) {
 using UntoldArrivalTest = LibraryTest;
 
 TEST_F(UntoldArrivalTest, WithNobodyToTellTheBytesStayAndEachTickWaits) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(2, peer);
+    auto peer = attachRecorder(2);
     ASSERT_EQ(SERIALSTARTUPHWND(0, 0, 0), 1);
     const int16_t com2 = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
     SERIALNOTIFICATION(com2, 5);
@@ -205,8 +203,7 @@ TEST_F(UntoldArrivalTest, WithNobodyToTellTheBytesStayAndEachTickWaits) {
 }
 
 TEST_F(UntoldArrivalTest, ADdeRunForgetsTheWindowOfAnEarlierRun) {
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(2, peer);
+    auto peer = attachRecorder(2);
     MessageClient earlier;
     ASSERT_EQ(SERIALSTARTUPHWND(0, earlier.window(), MessageClient::kArrival), 1);
     SERIALSHUTDOWN();

@@ -24,8 +24,7 @@ class DdeLinkTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(2, peer_);
+        peer_ = attachRecorder(2);
     }
     int16_t start(int16_t showMonitor, const char* command = kCommand) {
         return SERIALSTARTUP(showMonitor, kApplication, kTopic, command);
@@ -376,8 +375,7 @@ TEST_F(DdeLinkTest, AShutdownDuringADeliveryKeepsTheNextRunIdleUntilASend) {
 }
 
 TEST_F(DdeLinkTest, SeveralPortsInOneTickEachGetAnExecuteAndNoBlockLeaks) {
-    auto com1Peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, com1Peer);
+    auto com1Peer = attachRecorder(1);
     DdeServer server(kApplication, kTopic);
     ASSERT_EQ(start(0), 1);
     ASSERT_GE(SERIALOPENPORT(1, 0, 0, 9600, 8, 1, "N", ""), 0);
@@ -396,8 +394,7 @@ TEST_F(DdeLinkTest, SeveralPortsInOneTickEachGetAnExecuteAndNoBlockLeaks) {
 }
 
 TEST_F(DdeLinkTest, BlocksNeverAcknowledgedAreFreedWhenTheConversationEnds) {
-    auto com1Peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, com1Peer);
+    auto com1Peer = attachRecorder(1);
     DdeServer server(kApplication, kTopic);
     server.acknowledge = false;
     ASSERT_EQ(start(1), 1);

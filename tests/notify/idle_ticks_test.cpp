@@ -55,8 +55,7 @@ protected:
     // at three times off the tick grid, the first of them with a framing error. `everyTick`
     // takes the heartbeat's condition away, so that every tick is taken.
     Minute idleMinute(bool everyTick) {
-        auto peer = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(2, peer);
+        auto peer = attachRecorder(2);
         MessageClient client;
         EXPECT_EQ(SERIALSTARTUPHWND(0, client.window(), MessageClient::kArrival), 1);
         if (everyTick) SetTimerCondition(lib().mainWindow, kHeartbeatTimer, nullptr);

@@ -18,8 +18,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         sim::setLineRecording(false);
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(2, peer_);
+        peer_ = attachRecorder(2);
         // No zero bytes: a port opened by the library discards received NULs.
         std::mt19937 random(2024);
         std::uniform_int_distribution<int> byte(1, 255);

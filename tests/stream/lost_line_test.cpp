@@ -18,8 +18,7 @@ class LostLineTest : public LibraryTest, public ::testing::WithParamInterface<bo
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(1, peer_);
+        peer_ = attachRecorder(1);
     }
     static bool countersAre(const ErrorCounters& expected) {
         return std::memcmp(&lineErrors().errorCounters, &expected, sizeof expected) == 0;

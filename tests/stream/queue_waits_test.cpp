@@ -16,8 +16,7 @@ class QueueWaitTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(2, peer_);
+        peer_ = attachRecorder(2);
         com2_ = OpenComm("COM2", 1024, 1024);
         ASSERT_GE(com2_, 0);
     }

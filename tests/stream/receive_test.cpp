@@ -16,8 +16,7 @@ class ReceiveTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(2, peer_);
+        peer_ = attachRecorder(2);
         ASSERT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
         com2_ = SERIALOPENPORT(2, 0, 0, 9600, 8, 1, "N", "");
         ASSERT_EQ(com2_, 1);
@@ -125,8 +124,7 @@ TEST_F(ReceiveTest, WithCountingOnEveryReadCollects) {
 
 TEST_F(ReceiveTest, TheLineEndsBeforeAZeroByteTheDeviceKept) {
     // COM3 opened at the device keeps NUL bytes (no fNull).
-    auto peer = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(3, peer);
+    auto peer = attachRecorder(3);
     const int16_t com3 = OpenComm("COM3", 256, 256);
     peer->send({'A', 'B', 0, 'C'});
     advanceVirtualTime(20);

@@ -15,8 +15,7 @@ class SendTest : public LibraryTest {
 protected:
     void SetUp() override {
         LibraryTest::SetUp();
-        peer_ = std::make_shared<sim::RecorderPeer>();
-        sim::attachPeer(1, peer_);
+        peer_ = attachRecorder(1);
     }
     int16_t startAndOpen(int16_t showMonitor, int16_t outQueue) {
         EXPECT_EQ(SERIALSTARTUPHWND(showMonitor, 0, 0), 1);

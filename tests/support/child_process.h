@@ -34,6 +34,15 @@ inline ChildOptions quietIn(const std::string& folder = {}) {
     return options;
 }
 
+// The options of a program run as from a shell on a terminal (`terminal` its slave side):
+// its controlling terminal and all three standard streams, in a session of its own.
+inline ChildOptions onTerminal(int terminal) {
+    ChildOptions options;
+    options.stdinFd = options.stdoutFd = options.stderrFd = terminal;
+    options.newSession = true;
+    return options;
+}
+
 struct ChildEnd {
     bool exited = false;  // ended by exit(); `status` holds the exit status
     int status = -1;

@@ -11,4 +11,10 @@ void PlatformTest::SetUp() {
 
 void PlatformTest::TearDown() { platformStop(); }
 
+std::shared_ptr<sim::RecorderPeer> attachRecorder(int port) {
+    auto peer = std::make_shared<sim::RecorderPeer>();
+    sim::attachPeer(port, peer);
+    return peer;
+}
+
 }  // namespace brisk::test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <brisklane/platform_control.hpp>
+#include <brisklane/sim.hpp>
+
+#include <memory>
 
 namespace brisk::test {
 
@@ -17,5 +20,8 @@ protected:
 
     HeadlessDesktop& desktop() { return *headless(); }
 };
+
+// A recorder peer wired to the far end of `port`.
+std::shared_ptr<sim::RecorderPeer> attachRecorder(int port);
 
 }  // namespace brisk::test

@@ -11,13 +11,11 @@ UserTerminal::UserTerminal(const std::vector<std::string>& args, const std::stri
     tcgetattr(user.slave(), &cooked);
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     tcsetattr(user.slave(), TCSANOW, &cooked);
-    ChildOptions onTerminal;
-    onTerminal.stdinFd = onTerminal.stdoutFd = onTerminal.stderrFd = user.slave();
-    onTerminal.newSession = true;
-    onTerminal.workingDirectory = folder;
+    ChildOptions options = onTerminal(user.slave());
+    options.workingDirectory = folder;
     std::vector<std::string> argv = {briskProgram()};
     argv.insert(argv.end(), args.begin(), args.end());
-    brisk = std::make_unique<ChildProcess>(argv, onTerminal);
+    brisk = std::make_unique<ChildProcess>(argv, options);
 }
 
 bool UserTerminal::cooked() const {

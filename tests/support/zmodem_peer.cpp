@@ -6,49 +6,7 @@
 
 namespace brisk::test {
 
-namespace {
-
-constexpr uint8_t kPad = '*';
-constexpr uint8_t kZdle = 0x18;
-enum : uint8_t {
-    kRqinit = 0, kRinit = 1, kSinit = 2, kAck = 3, kFile = 4, kSkip = 5, kNak = 6,
-    kFin = 8, kRpos = 9, kData = 10, kEof = 11,
-};
-constexpr uint8_t kEndE = 'h', kEndG = 'i', kEndQ = 'j', kEndW = 'k';
-
-uint16_t crc16(const std::vector<uint8_t>& bytes) {
-    uint16_t reg = 0;
-    for (const uint8_t b : bytes) {
-        reg ^= static_cast<uint16_t>(b << 8);
-        for (int i = 0; i < 8; ++i) reg = static_cast<uint16_t>((reg & 0x8000) ? (reg << 1) ^ 0x1021 : reg << 1);
-    }
-    return reg;
-}
-
-uint32_t crc32(const std::vector<uint8_t>& bytes) {
-    uint32_t reg = 0xFFFFFFFF;
-    for (const uint8_t b : bytes) {
-        reg ^= b;
-        for (int i = 0; i < 8; ++i) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320 : reg >> 1;
-    }
-    return ~reg;
-}
-
-std::vector<uint8_t> fourBytes(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
-
-// The check of `bytes` as it goes on the wire: CRC-32 low byte first, CRC-16 high byte first.
-std::vector<uint8_t> checkOf(const std::vector<uint8_t>& bytes, bool wide) {
-    if (wide) return fourBytes(crc32(bytes));
-    const uint16_t crc = crc16(bytes);
-    return {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
-}
-
-bool flowControl(uint8_t b) { return (b & 0x7F) == 0x11 || (b & 0x7F) == 0x13; }
-
-}  // namespace
+using namespace zmodem_wire;
 
 ZmodemPeer::ZmodemPeer(ZmodemPeerOptions options) : options_(std::move(options)), sender_(false) {}
 
@@ -57,71 +15,60 @@ ZmodemPeer::ZmodemPeer(std::vector<ZmodemFile> files, ZmodemPeerOptions options)
 
 void ZmodemPeer::attached(sim::PeerLink& link) {
     link_ = &link;
+    if (options_.startsAfterMs) {
+        startAt_ = link.now() + uint64_t{*options_.startsAfterMs} * 1000;
+        return;
+    }
+    start();
+}
+
+void ZmodemPeer::start() {
     if (sender_) {
         const std::vector<uint8_t> start = {'r', 'z', '\r'};
         transmit(start);
         hexHeader(kRqinit, 0);
+    } else if (options_.startsAfterMs) {
+        readyForFile();
     }
 }
 
-void ZmodemPeer::tick(uint64_t) { wake_.reset(); }
+std::optional<uint64_t> ZmodemPeer::nextWake() const {
+    if (startAt_) return startAt_;
+    if (!later_.empty()) return later_.front().due;
+    return std::nullopt;
+}
+
+void ZmodemPeer::tick(uint64_t micros) {
+    if (startAt_ && micros >= *startAt_) {
+        startAt_.reset();
+        start();
+        const std::vector<uint8_t> waiting = std::move(waiting_);
+        for (const uint8_t byte : waiting) handle(byte);
+    }
+    while (!later_.empty() && micros >= later_.front().due) {
+        transmit(later_.front().bytes);
+        later_.erase(later_.begin());
+    }
+}
 
 // ---- the wire --------------------------------------------------------------------------
 
-void ZmodemPeer::put(std::vector<uint8_t>& out, uint8_t b) const {
-    const bool all = sender_ ? options_.escapeAll || receiverEscapes_ : escapeAll_ || options_.askEscapeAll;
-    const uint8_t low = b & 0x7F;
-    if (low == kZdle || low == 0x10 || low == 0x11 || low == 0x13 || (all && (b & 0x60) == 0)) {
-        out.push_back(kZdle);
-        out.push_back(b ^ 0x40);
-        return;
-    }
-    out.push_back(b);
+bool ZmodemPeer::escapesAll() const {
+    return sender_ ? options_.escapeAll || receiverEscapes_ : escapeAll_ || options_.askEscapeAll;
 }
 
 void ZmodemPeer::transmit(const std::vector<uint8_t>& bytes) {
     if (link_ != nullptr && !bytes.empty()) link_->send(bytes.data(), bytes.size());
 }
 
-void ZmodemPeer::hexHeader(uint8_t type, uint32_t value) {
-    std::vector<uint8_t> body = {type};
-    const std::vector<uint8_t> v = fourBytes(value);
-    body.insert(body.end(), v.begin(), v.end());
-    const std::vector<uint8_t> check = checkOf(body, false);
-    body.insert(body.end(), check.begin(), check.end());
-    char text[32];
-    std::string line = "**\x18" "B";
-    for (const uint8_t b : body) {
-        std::snprintf(text, sizeof text, "%02x", b);
-        line += text;
-    }
-    line += "\r\n";
-    transmit(std::vector<uint8_t>(line.begin(), line.end()));
-}
+void ZmodemPeer::hexHeader(uint8_t type, uint32_t value) { transmit(zmodem_wire::hexHeader(type, value)); }
 
 std::vector<uint8_t> ZmodemPeer::binaryHeader(uint8_t type, uint32_t value) const {
-    const bool wide = receiverCrc32_;
-    std::vector<uint8_t> body = {type};
-    const std::vector<uint8_t> v = fourBytes(value);
-    body.insert(body.end(), v.begin(), v.end());
-    std::vector<uint8_t> out = {kPad, kZdle, static_cast<uint8_t>(wide ? 'C' : 'A')};
-    const std::vector<uint8_t> check = checkOf(body, wide);
-    for (const uint8_t b : body) put(out, b);
-    for (const uint8_t b : check) put(out, b);
-    return out;
+    return zmodem_wire::binaryHeader(type, value, receiverCrc32_, escapesAll());
 }
 
 std::vector<uint8_t> ZmodemPeer::subpacket(const std::vector<uint8_t>& data, uint8_t end, bool damaged) const {
-    std::vector<uint8_t> out;
-    for (const uint8_t b : data) put(out, b);
-    out.push_back(kZdle);
-    out.push_back(end);
-    std::vector<uint8_t> covered = data;
-    covered.push_back(end);
-    std::vector<uint8_t> check = checkOf(covered, receiverCrc32_);
-    if (damaged) check[0] ^= 0x55;
-    for (const uint8_t b : check) put(out, b);
-    return out;
+    return zmodem_wire::subpacket(data, end, receiverCrc32_, escapesAll(), damaged);
 }
 
 void ZmodemPeer::cancel() {
@@ -134,6 +81,14 @@ void ZmodemPeer::cancel() {
 
 void ZmodemPeer::byteReceived(uint8_t byte, uint64_t) {
     heard_.push_back(byte);
+    if (startAt_) {
+        waiting_.push_back(byte);
+        return;
+    }
+    handle(byte);
+}
+
+void ZmodemPeer::handle(uint8_t byte) {
     if (end_ != ZmodemPeerEnd::Running) {
         if (finSent_ && byte == 'O' && ++os_ == 2) overAndOut_ = true;
         return;
@@ -269,6 +224,14 @@ void ZmodemPeer::readyForFile() {
     hexHeader(kRinit, options_.bufferSize | static_cast<uint32_t>(flags) << 24);
 }
 
+void ZmodemPeer::answerOffer(uint8_t type, uint32_t value) {
+    if (options_.answerOfferAfterMs == 0 || link_ == nullptr) {
+        hexHeader(type, value);
+        return;
+    }
+    later_.push_back({link_->now() + uint64_t{options_.answerOfferAfterMs} * 1000, zmodem_wire::hexHeader(type, value)});
+}
+
 void ZmodemPeer::reposition() {
     ++repositions_;
     dataWanted_ = true;
@@ -323,18 +286,20 @@ void ZmodemPeer::onSubpacketAsReceiver(bool ok) {
             if (got >= 2) file.modified = static_cast<int64_t>(modified);
         }
         if (options_.skip.count(file.name) != 0) {
-            hexHeader(kSkip, 0);
+            answerOffer(kSkip, 0);
             return;
         }
-        for (const ZmodemFile& held : options_.held) {
-            if (held.name == file.name) file.data = held.data;
+        if (!inFile_ || received_.back().name != file.name) {
+            for (const ZmodemFile& held : options_.held) {
+                if (held.name == file.name) file.data = held.data;
+            }
+            received_.push_back(file);
+            inFile_ = true;
+            position_ = static_cast<uint32_t>(file.data.size());
         }
-        received_.push_back(file);
-        inFile_ = true;
         dataWanted_ = true;
-        position_ = static_cast<uint32_t>(file.data.size());
         sinceAck_ = 0;
-        hexHeader(kRpos, position_);
+        answerOffer(kRpos, position_);
         return;
     }
     if (lastType_ == kSinit) {
@@ -373,6 +338,7 @@ void ZmodemPeer::onSubpacketAsReceiver(bool ok) {
 // ---- the sending end -------------------------------------------------------------------
 
 void ZmodemPeer::offerNext() {
+    streaming_ = false;
     if (nextFile_ >= files_.size()) {
         hexHeader(kFin, 0);
         return;
@@ -393,7 +359,9 @@ void ZmodemPeer::offerNext() {
 }
 
 void ZmodemPeer::streamFrom(uint32_t position) {
-    if (link_ != nullptr) link_->discardPending();
+    // What is left of a stream started before is dropped; an offer just made is not.
+    if (link_ != nullptr && streaming_) link_->discardPending();
+    streaming_ = true;
     awaitingEnd_ = false;
     const std::vector<uint8_t>& data = files_[nextFile_].data;
     std::vector<uint8_t> out = binaryHeader(kData, position);

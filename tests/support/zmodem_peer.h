@@ -1,7 +1,7 @@
 // A simulated ZMODEM peer for the scenario tests, written from the protocol's description
 // of the wire on purpose and sharing no code with the library's engine: it is the
-// independent oracle the engine is checked against. It has its own CRCs (bit by bit), its
-// own ZDLE escaping and its own frame parser, and plays either end of a session, with
+// independent oracle the engine is checked against. It frames with the tests' own wire
+// (support/zmodem_wire.h) and has its own frame parser, and plays either end of a session, with
 // faults on request: a damaged subpacket, a lost ZACK, a small receive buffer, files
 // skipped or held in part, a cancel.
 #pragma once
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <brisklane/sim.hpp>
+
+#include "support/zmodem_wire.h"
 
 namespace brisk::test {
 
@@ -57,6 +59,15 @@ struct ZmodemPeerOptions {
     // data bytes were taken or sent.
     bool escapeAll = false;
     std::optional<uint32_t> cancelAfter = {};
+    // Either end: the program starts this late, as sz or rz run at a shell after brisk
+    // started: what it heard before waits for it (as in a terminal's input) and is read
+    // when it starts; a receiver then sends a ZRINIT unasked, and one more for the ZRQINIT
+    // it finds waiting.
+    std::optional<uint32_t> startsAfterMs = {};
+    // Receiver: its answer to an offer goes out this long after the offer (a receiver
+    // that opens its files slowly). A receiver answers every offer it reads, an offer of
+    // the file in hand again with the position it holds.
+    uint32_t answerOfferAfterMs = 0;
 };
 
 enum class ZmodemPeerEnd { Running, Completed, Cancelled, CancelledByEngine };
@@ -83,14 +94,16 @@ public:
     void attached(sim::PeerLink& link) override;
     void detached() override { link_ = nullptr; }
     void byteReceived(uint8_t byte, uint64_t micros) override;
-    std::optional<uint64_t> nextWake() const override { return wake_; }
+    std::optional<uint64_t> nextWake() const override;
     void tick(uint64_t micros) override;
 
 private:
+    void start();
+    void handle(uint8_t byte);
     enum class In { Idle, Pad, PadZdle, Hex, Binary, Data, Check };
 
     // The wire.
-    void put(std::vector<uint8_t>& out, uint8_t byte) const;
+    bool escapesAll() const;
     void hexHeader(uint8_t type, uint32_t value);
     std::vector<uint8_t> binaryHeader(uint8_t type, uint32_t value) const;
     std::vector<uint8_t> subpacket(const std::vector<uint8_t>& data, uint8_t end, bool damaged) const;
@@ -106,6 +119,7 @@ private:
     void onHeaderAsReceiver(uint8_t type, uint32_t value, uint8_t f0);
     void onSubpacketAsReceiver(bool ok);
     void readyForFile();
+    void answerOffer(uint8_t type, uint32_t value);
     void reposition();
     // The sending end.
     void onHeaderAsSender(uint8_t type, uint32_t value);
@@ -116,7 +130,13 @@ private:
     bool sender_;
     sim::PeerLink* link_ = nullptr;
     ZmodemPeerEnd end_ = ZmodemPeerEnd::Running;
-    std::optional<uint64_t> wake_;
+    std::optional<uint64_t> startAt_;  // not started yet: starts then
+    std::vector<uint8_t> waiting_;     // heard before the start
+    struct Later {
+        uint64_t due;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Later> later_;  // answers held back, in order
 
     // Parser state.
     In in_ = In::Idle;
@@ -160,6 +180,7 @@ private:
     bool started_ = false;
     bool sinitPending_ = false;
     bool awaitingEnd_ = false;  // the current file's ZEOF is out
+    bool streaming_ = false;    // the current file's data has started
 };
 
 }  // namespace brisk::test

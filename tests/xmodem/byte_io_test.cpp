@@ -117,8 +117,7 @@ TEST_F(ByteIoTest, WriteSendsTheLowEightBitsAndLogsEach) {
 
 TEST_F(ByteIoTest, WriteThatTheDeviceRefusesIsLoggedAndCounted) {
     EXPECT_EQ(SERIALSTARTUPHWND(1, 0, 0), 1);
-    recorder = std::make_shared<sim::RecorderPeer>();
-    sim::attachPeer(1, recorder);
+    recorder = attachRecorder(1);
     const int16_t handle = SERIALOPENPORT(1, 0, 2, 9600, 8, 1, "N", "");
     SERIALERRORON();
     sim::stallTransmit(1, true);

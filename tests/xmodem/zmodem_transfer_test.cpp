@@ -13,7 +13,7 @@
 namespace brisk::test {
 namespace {
 
-constexpr uint8_t kZfile = 4, kZdata = 10, kZrpos = 9, kZsinit = 2;
+constexpr uint8_t kZfile = 4, kZskip = 5, kZdata = 10, kZrpos = 9, kZsinit = 2;
 
 SerialTransferOptions zmodem(uint16_t flags = 0, int16_t check = SERIAL_CHECK_RECEIVER_CHOICE) {
     SerialTransferOptions options = transferOptions(SERIAL_PROTOCOL_ZMODEM, check);
@@ -302,6 +302,67 @@ TEST_F(XmodemTest, ZmodemCancelBothWays) {
     cancel.then(1000, [] { SERIALCANCELTRANSFER(); });
     EXPECT_EQ(send(handle, {path("c.bin")}, zmodem()), -4);
     EXPECT_EQ(quiet->end(), ZmodemPeerEnd::CancelledByEngine);
+}
+
+// Crossings at the session's start, with a far end that starts late (sz or rz run at a
+// shell after brisk started, the terminal's input holding what brisk said meanwhile): a
+// receiver that sends its ZRINIT unasked and again for the ZRQINIT it finds, or answers
+// offers slowly; a sender that answers both of brisk's ZRINITs with an offer. Each
+// duplicate is read past: one offer is taken, the data starts once and never again.
+struct Crossing {
+    const char* name;
+    bool brisksSends;
+    ZmodemPeerOptions options;
+    size_t mostOffers;  // brisk sending: the ZFILE headers the receiver may see
+};
+void PrintTo(const Crossing& c, std::ostream* out) { *out << c.name; }
+const Crossing kCrossings[] = {
+    {"ReceiverStartsLate", true, {.startsAfterMs = 2000}, 1},
+    {"ReceiverStartsLateAndAnswersSlowly", true, {.startsAfterMs = 2000, .answerOfferAfterMs = 800}, 2},
+    {"SenderStartsLate", false, {.startsAfterMs = 2000}, 0},
+};
+
+class ZmodemCrossings : public XmodemTest, public ::testing::WithParamInterface<Crossing> {};
+
+TEST_P(ZmodemCrossings, TheDataStartsOnce) {
+    const std::vector<uint8_t> data = sampleData(30000, 44);
+    if (GetParam().brisksSends) {
+        writeFile(path("x.bin"), data);
+        auto receiver = std::make_shared<ZmodemPeer>(GetParam().options);
+        const int16_t handle = startWith(receiver, false, kFastLine);
+        sim::setLineRecording(false);
+        ASSERT_EQ(send(handle, {path("x.bin")}, zmodem()), 1);
+        ASSERT_EQ(receiver->files().size(), 1u);
+        EXPECT_EQ(receiver->files()[0].data, data);
+        EXPECT_LE(positionsOf(*receiver, kZfile).size(), GetParam().mostOffers);
+        EXPECT_EQ(positionsOf(*receiver, kZdata).size(), 1u);
+        EXPECT_EQ(receiver->repositions(), 0);
+        return;
+    }
+    auto sender = std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"x.bin", data}}, GetParam().options);
+    const int16_t handle = startWith(sender, false, kFastLine);
+    sim::setLineRecording(false);
+    ASSERT_EQ(take(handle, folder(), zmodem()), 1);
+    EXPECT_EQ(readFile(path("x.bin")), data);
+    EXPECT_EQ(positionsOf(*sender, kZrpos).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, ZmodemCrossings, ::testing::ValuesIn(kCrossings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A late sender offers a file that is held twice, once for each ZRINIT: the one ZSKIP
+// answers both, and the next file is taken (a second ZSKIP would refuse it).
+TEST_F(XmodemTest, ZmodemSkipsARepeatedOfferOnce) {
+    const std::vector<uint8_t> a = sampleData(100, 45), b = sampleData(5000, 46);
+    std::filesystem::create_directory(path("in"));
+    writeFile(path("in/a.bin"), {9});
+    auto sender = std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"a.bin", a}, {"b.bin", b}},
+                                               ZmodemPeerOptions{.startsAfterMs = 2000});
+    const int16_t handle = startWith(sender, false, kFastLine);
+    EXPECT_EQ(take(handle, path("in"), zmodem()), -3);  // a.bin was refused
+    EXPECT_EQ(readFile(path("in/a.bin")), (std::vector<uint8_t>{9}));
+    EXPECT_EQ(readFile(path("in/b.bin")), b);
+    EXPECT_EQ(positionsOf(*sender, kZskip).size(), 1u);
 }
 
 // A name that would leave the folder is refused (-8); bad option mixes make no transfer.

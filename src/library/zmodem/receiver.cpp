@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "library/core/library_state.h"
 #include "library/stream/waits.h"
@@ -35,7 +37,7 @@ struct Target {
     xmodem::BatchHeader offer;  // the ZFILE's name, size, time and mode
 };
 
-enum class Offer { Take, Skip };
+enum class Offer { Take, Skip, Repeated };
 
 class Receiver : public Side {
 public:
@@ -51,16 +53,33 @@ private:
     int16_t offered(const HeaderRead& read, Target& target, Offer& offer);
     int16_t receiveData(Target& target);
     bool reposition(uint32_t position) { return sendHex(Header::at(ZRPOS, position)); }
+    // Whether the offer whose subpacket was just read is the one answered last, made again
+    // for a ZRINIT of ours that crossed it: the answer given stands. Counts it either way.
+    bool repeatsAnswered(size_t length);
 
     std::string folder_;
     xmodem::EngineOptions options_;
     uint8_t data_[kLongestSubpacket];
     bool skipped_ = false;
     uint32_t invitedAt_ = 0;
+    // Since the last file ended: the ZRINITs sent, each of which a sender may answer with
+    // an offer, and the offers read; the subpacket of the one answered last.
+    int invites_ = 0;
+    int offers_ = 0;
+    std::vector<uint8_t> answered_;
 };
+
+bool Receiver::repeatsAnswered(size_t length) {
+    const bool repeated = offers_ < invites_ && answered_.size() == length &&
+                          std::equal(answered_.begin(), answered_.end(), data_);
+    ++offers_;
+    if (!repeated) answered_.assign(data_, data_ + length);
+    return repeated;
+}
 
 bool Receiver::invite() {
     invitedAt_ = GetTickCount();
+    ++invites_;
     uint8_t can = CANFDX | CANOVIO;
     if (options_.check != xmodem::Check::Crc) can |= CANFC32;
     if (options_.escapeAll) can |= ESCCTL;
@@ -74,6 +93,10 @@ int16_t Receiver::offered(const HeaderRead& read, Target& target, Offer& offer) 
     if (sub.status != Read::Ok) {
         offer = Offer::Skip;
         return sendHex(Header::at(ZNAK, 0)) ? 0 : kFailed;
+    }
+    if (repeatsAnswered(sub.length)) {
+        offer = Offer::Repeated;
+        return 0;
     }
     target.offer = xmodem::BatchHeader::parse(data_, static_cast<int>(sub.length));
     xmodem::BatchHeader& info = target.offer;
@@ -145,8 +168,10 @@ int16_t Receiver::receiveData(Target& target) {
             return 0;
         }
         if (header.type == ZFILE) {
-            // Our answer to the offer was lost: the offer's data, then the answer again.
-            line_.subpacket(data_, read.crc32, kWait);
+            // The offer again: made for a ZRINIT that crossed it, it is read past; else our
+            // answer was lost, and goes again.
+            const SubpacketRead sub = line_.subpacket(data_, read.crc32, kWait);
+            if (sub.status == Read::Ok && repeatsAnswered(sub.length)) continue;
             if (!reposition(position)) return kFailed;
             continue;
         }
@@ -211,13 +236,15 @@ int16_t Receiver::run() {
             Target target;
             Offer offer = Offer::Skip;
             if (const int16_t failed = offered(read, target, offer)) return failed;
-            if (offer == Offer::Skip) break;
+            if (offer != Offer::Take) break;
             const int16_t received = receiveData(target);
             _lclose(target.file);
             transferState().lastFile.received = static_cast<int32_t>(target.position);
             if (received != 0) return received;
             target.offer.stamp(target.path, options_.preserveMode);
             ts.retryCount = 0;
+            invites_ = offers_ = 0;
+            answered_.clear();
             if (!invite()) return kFailed;
             break;
         }

@@ -73,6 +73,17 @@ private:
     size_t aheadAt_ = 0;   // the first byte of readAhead_ not sent yet
     size_t aheadEnd_ = 0;  // the end of what readAhead_ holds
     bool fileEnded_ = false;
+    // Whether a header read while streaming is a ZRPOS or ZSKIP that answers an offer that
+    // was answered already: the offer went more than once (a ZRINIT crossed it, or an
+    // answer was late), and the receiver answers each. Counts it; any other header ends
+    // the answers still owed.
+    bool repeatsAnswer(const Header& header);
+
+    int offers_ = 0;    // offers of this file made
+    int answers_ = 0;   // answers to them read
+    uint32_t answeredAt_ = 0;  // the position the first answer named
+    int staleSkips_ = 0;  // ZSKIPs still to come for offers of a file skipped already
+    uint32_t fileSize_ = 0;
     uint32_t position_ = 0;
     uint32_t acknowledged_ = 0;
     uint32_t lastRepositioned_ = 0;
@@ -135,7 +146,18 @@ int16_t Sender::sendInit() {
     return kFailed;
 }
 
-int16_t Sender::moveTo(HFILE file, uint32_t position) {
+bool Sender::repeatsAnswer(const Header& header) {
+    if (answers_ >= offers_) return false;
+    const bool repeated = header.type == ZRPOS ? header.position() == answeredAt_ : header.type == ZSKIP;
+    // The receiver read every offer before it said anything else about the data.
+    answers_ = repeated ? answers_ + 1 : offers_;
+    return repeated;
+}
+
+int16_t Sender::moveTo(HFILE file, uint32_t asked) {
+    // A position past the end (a receiver that holds more, or a hostile one) is the end:
+    // the receiver hears where the file ends, and nothing past it is made up.
+    const uint32_t position = std::min(asked, fileSize_);
     if (_llseek(file, static_cast<LONG>(position), SEEK_FROM_START) != static_cast<LONG>(position)) {
         sendCancel(handle_);
         return kFileFailed;
@@ -179,6 +201,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
     lastRepositioned_ = position;
     if (const int16_t failed = moveTo(file, position)) return failed;
     const auto fromAnswer = [&](const Header& header) -> int16_t {
+        if (repeatsAnswer(header)) return 0;
         if (header.type == ZRPOS) {
             // Errors count in a row: a ZRPOS further on than the last shows progress.
             if (header.position() > lastRepositioned_) transferState().retryCount = 0;
@@ -240,6 +263,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
                 if (const int16_t failed = moveTo(file, acknowledged_)) return failed;
                 break;
             }
+            if (repeatsAnswer(header)) continue;
             if (header.type == ZSKIP) return static_cast<int16_t>(Sent::Skipped);
             if (last && header.type == ZRINIT) return static_cast<int16_t>(Sent::Done);
             if (header.type == ZRPOS) {
@@ -257,9 +281,7 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
 
 // The ZFILE subpacket: the name, NUL, the size, time and mode as YMODEM's block 0 gives
 // them, NUL.
-std::vector<uint8_t> describe(HFILE file, const std::string& path) {
-    const LONG size = _llseek(file, 0, SEEK_FROM_END);
-    _llseek(file, 0, SEEK_FROM_START);
+std::vector<uint8_t> describe(const std::string& path, LONG size) {
     const xmodem::BatchHeader header = xmodem::BatchHeader::forFile(path, size);
     std::vector<uint8_t> block(static_cast<size_t>(header.blockSize()));
     header.fill(block.data());
@@ -276,29 +298,46 @@ int16_t Sender::sendFile(const std::string& path) {
         return kFileFailed;
     }
     SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, path.c_str());
-    const std::vector<uint8_t> described = describe(file, path);
+    fileSize_ = static_cast<uint32_t>(std::max<LONG>(0, _llseek(file, 0, SEEK_FROM_END)));
+    _llseek(file, 0, SEEK_FROM_START);
+    const std::vector<uint8_t> described = describe(path, static_cast<LONG>(fileSize_));
     const uint8_t conversion = options_.resume ? ZCRESUM : ZCBIN;
+    offers_ = answers_ = 0;
     const auto offer = [&] {
+        ++offers_;
         return sendWithData(Header::withFlags(ZFILE, conversion), described.data(), described.size(), ZCRCW);
     };
     int16_t result = offer() ? 0 : kFailed;
+    HeaderRead read;
+    bool held = false;  // `read` holds a header still to be taken
     for (int others = 0; result == 0; ++others) {
-        HeaderRead read;
-        result = answer(read, offer);
+        if (!held) result = answer(read, offer);
+        held = false;
         if (result != 0) break;
-        if (read.header.type == ZRPOS) {
-            result = stream(file, read.header.position());
+        const Header& header = read.header;
+        if (header.type == ZSKIP && staleSkips_ > 0) {
+            --staleSkips_;  // the receiver's answer to an earlier file's repeated offer
+        } else if (header.type == ZRPOS) {
+            staleSkips_ = 0;
+            answers_ = 1;
+            answeredAt_ = header.position();
+            result = stream(file, header.position());
             if (result == static_cast<int16_t>(Sent::Skipped)) result = 0;
             if (result >= 0) break;
-        } else if (read.header.type == ZSKIP) {
+        } else if (header.type == ZSKIP) {
+            staleSkips_ = offers_ - 1;
             break;
         } else if (others + 1 >= kTries) {
             result = kFailed;
-        } else if (read.header.type == ZNAK || read.header.type == ZRINIT) {
-            // The offer did not arrive whole. A ZRINIT that merely crossed it makes the
-            // receiver answer twice, which costs one restart of the stream: less than a
-            // receiver left waiting for an offer that was damaged on the line.
-            result = offer() ? 0 : kFailed;
+        } else if (header.type == ZRINIT) {
+            // A ZRINIT sent before the offer reached the receiver crossed it, and the answer
+            // comes right behind; only a receiver that says nothing more did not get it.
+            read = line_.header(kCrossing, kGarbageLimit);
+            if (read.status == Read::Cancelled) result = kCancelledThere;
+            held = read.status == Read::Ok;
+            if (!held && result == 0) result = offer() ? 0 : kFailed;
+        } else if (header.type == ZNAK) {
+            result = offer() ? 0 : kFailed;  // the offer did not arrive whole
         }
     }
     _lclose(file);

@@ -17,7 +17,9 @@ namespace brisk::zmodem {
 constexpr uint32_t kWait = 10000;
 constexpr int kTries = 10;
 // A ZRQINIT repeated this soon after our ZRINIT went out crossed it on the line: the answer
-// is on its way, and a second one would make the sender offer its file twice.
+// is on its way, and a second one would make the sender offer its file twice. A sender
+// that reads a ZRINIT after its offer waits this long for the answer behind it before it
+// offers again.
 constexpr uint32_t kCrossing = 500;
 // Bytes before a header that do not start one; beyond them the read counts as an error.
 constexpr size_t kGarbageLimit = 1400;

@@ -382,15 +382,25 @@ void simulatedLine() {
 
 }  // namespace
 
+// Without an argument the 1 MB rows, Kermit's and the simulated line's; --large adds the
+// ZMODEM rows with 10 MB. A part's name runs only its rows: lrzsz (1 MB), large (10 MB),
+// kermit, simulated.
 int main(int argc, char** argv) {
-    const bool large = argc == 2 && std::string(argv[1]) == "--large";
-    if (argc > 2 || (argc == 2 && !large)) {
-        std::fprintf(stderr, "usage: %s [--large]  (--large: the ZMODEM rows again with 10 MB)\n", argv[0]);
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool large = only == "--large";
+    const auto runs = [&](const std::string& part) {
+        if (only.empty() || large) return part != "large" || large;
+        return only == part;
+    };
+    const bool known = only.empty() || large || only == "lrzsz" || only == "large" || only == "kermit" ||
+                       only == "simulated";
+    if (argc > 2 || !known) {
+        std::fprintf(stderr, "usage: %s [--large | lrzsz | large | kermit | simulated]\n", argv[0]);
         return 2;
     }
-    pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
-    if (large) pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
-    kermitPseudoTerminal(BRISK_PROGRAM);
-    simulatedLine();
+    if (runs("lrzsz")) pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
+    if (runs("large")) pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
+    if (runs("kermit")) kermitPseudoTerminal(BRISK_PROGRAM);
+    if (runs("simulated")) simulatedLine();
     return 0;
 }

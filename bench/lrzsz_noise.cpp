@@ -1,20 +1,27 @@
-// XMODEM or ZMODEM through a noisy relay over pseudo-terminals, in real time: lrzsz sx to
-// rx (sz to rz), the library to rx (rz), and sx (sz) to the library, with bits flipped,
-// bytes dropped and bytes doubled at random between the two ends, each kind at a rate per
-// byte, both ways. It judges every transfer as the virtual-clock soak does (identical file,
-// honest failure, different file, hang) and prints one line for the row asked for:
+// XMODEM, ZMODEM or Kermit through a noisy relay over pseudo-terminals, in real time: the
+// reference peer to itself (lrzsz sx to rx, sz to rz, C-Kermit to C-Kermit), the library to
+// the peer's receive (rx, rz, kermit -r) and the peer's send (sx, sz, kermit -s) to the
+// library, with bits flipped, bytes dropped and bytes doubled at random between the two
+// ends, each kind at a rate per byte, both ways. It judges every transfer as the
+// virtual-clock soak does (identical file, honest failure, different file, hang) and prints
+// one line for the row asked for:
 //
 //   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
-//                     [--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES]
+//                     [--protocol xmodem|zmodem|kermit] [--transfers K] [--max-size BYTES]
 //                     [--seed S] [--verbose]
 //
-// With ZMODEM the check is CRC-32 (--check crc) or CRC-16 (--check checksum, which asks
-// for the 16-bit CRC: ZMODEM has no checksum), and the file must arrive exactly.
+// (--pair lrzsz is the peer to itself, whichever the protocol.) With ZMODEM the check is
+// CRC-32 (--check crc) or CRC-16 (--check checksum, which asks for the 16-bit CRC: ZMODEM
+// has no checksum); with Kermit the check the library proposes is the 3-character CRC or
+// the single character, which C-Kermit (offering the CRC) then agrees to; C-Kermit to
+// C-Kermit runs at its own default, the CRC, in either row. ZMODEM and Kermit files must
+// arrive exactly, with no fill.
 //
-// lrzsz runs under socat, as the interop tests run it; the relay is a child process that
-// copies between socat's terminal and the far end's (a second socat, or a pseudo-terminal
-// whose other side the library opens). A success is the receiving end's word: rx's exit
-// status, or the library's result; "hang" is a transfer still running after 10 minutes.
+// The peers run under socat, as the interop tests run them; the relay is a child process
+// that copies between socat's terminal and the far end's (a second socat, or a
+// pseudo-terminal whose other side the library opens). A success is the receiving end's
+// word: its exit status, or the library's result; "hang" is a transfer still running after
+// 10 minutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,9 +57,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kHangLimit = std::chrono::minutes(10);
 
+enum class Protocol { Xmodem, Zmodem, Kermit };
+
 struct Options {
     std::string pair = "lrzsz";
-    bool zmodem = false;
+    Protocol protocol = Protocol::Xmodem;
     bool crc = true;
     uint32_t oneIn = 1000;
     int transfers = 10;
@@ -149,10 +158,34 @@ bool sameFile(const std::vector<uint8_t>& got, const std::vector<uint8_t>& sent)
     return true;
 }
 
+// The peer's receive (into the current folder's "in", or as received.bin for XMODEM) and
+// send of send.bin, and their names in the table.
+struct PeerCommands {
+    std::string receive, send, receiveName, sendName;
+};
+
+PeerCommands peerCommands(const Options& options) {
+    switch (options.protocol) {
+    case Protocol::Zmodem:
+        return {std::string("cd in && rz -q") + (options.crc ? "" : " -o"),
+                std::string("sz -q") + (options.crc ? "" : " -o") + " send.bin", "rz", "sz"};
+    case Protocol::Kermit: {
+        // C-Kermit wants a terminal of its own for its line: socat's options give it one.
+        const std::string terminal = ",pty,raw,echo=0,setsid,ctty";
+        return {"cd in && kermit -Y -q -i -r" + terminal, "kermit -Y -q -i -s send.bin" + terminal, "kermit -r",
+                "kermit -s"};
+    }
+    case Protocol::Xmodem:
+        break;
+    }
+    return {std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin", "sx -q send.bin", "rx", "sx"};
+}
+
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
 // The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit:
-// the exported XMODEM calls, or ZMODEM through the extended transfer (into `file`'s folder).
+// the exported XMODEM calls, or ZMODEM or Kermit through the extended transfer (a receive
+// into `file`'s folder).
 int16_t libraryTransfer(const Options& options, bool send, const std::string& device, const std::string& file,
                         bool& hung) {
     static Clock::time_point deadline;
@@ -175,17 +208,24 @@ int16_t libraryTransfer(const Options& options, bool send, const std::string& de
             SERIALCANCELTRANSFER();
         }
     });
-    const int16_t handle = SERIALOPENPORT(1, options.zmodem ? 32767 : 0, 0, 115200, 8, 1, "N", "");
+    // The queue brisk receive opens for the streaming protocols.
+    const bool extended = options.protocol != Protocol::Xmodem;
+    const int16_t handle = SERIALOPENPORT(1, extended ? 32767 : 0, 0, 115200, 8, 1, "N", "");
     int16_t result;
-    if (options.zmodem) {
-        SerialTransferOptions zmodem;
-        SERIALTRANSFERDEFAULTS(&zmodem);
-        zmodem.protocol = SERIAL_PROTOCOL_ZMODEM;
-        zmodem.check = options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CRC;
+    if (extended) {
+        SerialTransferOptions chosen;
+        SERIALTRANSFERDEFAULTS(&chosen);
+        if (options.protocol == Protocol::Zmodem) {
+            chosen.protocol = SERIAL_PROTOCOL_ZMODEM;
+            chosen.check = options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CRC;
+        } else {
+            chosen.protocol = SERIAL_PROTOCOL_KERMIT;
+            chosen.check = options.crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM;
+        }
         const std::string folder = std::filesystem::path(file).parent_path().string();
         const char* paths[] = {file.c_str()};
-        result = send ? SERIALTRANSFERSEND(handle, paths, 1, &zmodem)
-                      : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &zmodem);
+        result = send ? SERIALTRANSFERSEND(handle, paths, 1, &chosen)
+                      : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &chosen);
     } else {
         result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str()) : SERIALXMODEMRECEIVE(handle, file.c_str());
     }
@@ -197,18 +237,19 @@ int16_t libraryTransfer(const Options& options, bool send, const std::string& de
 Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::path& folder) {
     const std::vector<uint8_t> data = bench::randomFile(seed, options.maxSize);
     const std::string sendPath = (folder / "send.bin").string();
-    // ZMODEM's receivers write the file under the sender's name, in a folder of their own.
+    // ZMODEM's and Kermit's receivers write the file under the sender's name, in a folder of
+    // their own.
+    const bool named = options.protocol != Protocol::Xmodem;
     const std::filesystem::path in = folder / "in";
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
-    const std::string receivePath = options.zmodem ? (in / "send.bin").string() : (folder / "received.bin").string();
+    const std::string receivePath = named ? (in / "send.bin").string() : (folder / "received.bin").string();
     std::filesystem::remove(receivePath);
     std::ofstream(sendPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    const std::string rx = options.zmodem ? std::string("cd in && rz -q") + (options.crc ? "" : " -o")
-                                          : std::string("rx -q ") + (options.crc ? "-c " : "") + "received.bin";
-    const std::string sx = options.zmodem ? std::string("sz -q") + (options.crc ? "" : " -o") + " send.bin"
-                                          : "sx -q send.bin";
+    const PeerCommands peer = peerCommands(options);
+    const std::string& rx = peer.receive;
+    const std::string& sx = peer.send;
 
     // Each transfer's terminals have names of their own: a socat that is still ending
     // keeps its link for a moment, and the next transfer must not open that one.
@@ -242,14 +283,19 @@ Outcome runOne(const Options& options, uint64_t seed, const std::filesystem::pat
             const Relay relay(master, a, options.oneIn, seed);
             result = libraryTransfer(options, librarySends, name, librarySends ? sendPath : receivePath, hung);
             success = result == 1;
-            if (librarySends) peer.finish(std::chrono::seconds(15));  // rx writes its file
+            if (librarySends) peer.finish(std::chrono::seconds(15));  // the peer writes its file
         }
         close(a);
         close(master);
         close(slave);
     }
-    const std::vector<uint8_t> got = readFile(receivePath);
-    const bool same = options.zmodem ? got == data : sameFile(got, data);
+    // C-Kermit's send names the file in upper case: the one file in the folder is the one.
+    std::string arrivedPath = receivePath;
+    if (options.protocol == Protocol::Kermit) {
+        for (const auto& entry : std::filesystem::directory_iterator(in)) arrivedPath = entry.path().string();
+    }
+    const std::vector<uint8_t> got = readFile(arrivedPath);
+    const bool same = named ? got == data : sameFile(got, data);
     const Outcome outcome = hung ? Hang : !success ? HonestFailure : same ? Identical : DifferentFile;
     if (options.verbose) {
         std::printf("  seed %llu: %zu bytes, result %d, outcome %d\n", static_cast<unsigned long long>(seed),
@@ -269,7 +315,9 @@ Options parse(int argc, char** argv) {
         }
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (name == "--pair") options.pair = value;
-        else if (name == "--protocol") options.zmodem = value == "zmodem";
+        else if (name == "--protocol") options.protocol = value == "zmodem" ? Protocol::Zmodem
+                                                        : value == "kermit" ? Protocol::Kermit
+                                                                            : Protocol::Xmodem;
         else if (name == "--check") options.crc = value == "crc";
         else if (name == "--rate") options.oneIn = static_cast<uint32_t>(std::stoul(value));
         else if (name == "--transfers") options.transfers = std::stoi(value);
@@ -278,7 +326,7 @@ Options parse(int argc, char** argv) {
     }
     if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
         std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
-                             "[--protocol xmodem|zmodem] [--transfers K] [--max-size BYTES] [--seed S] "
+                             "[--protocol xmodem|zmodem|kermit] [--transfers K] [--max-size BYTES] [--seed S] "
                              "[--verbose]\n", argv[0]);
         std::exit(2);
     }
@@ -299,11 +347,15 @@ int main(int argc, char** argv) {
         ++counts[runOne(options, bench::mix(options.seed * 7919 + static_cast<uint64_t>(i)), folder)];
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const char* pair = options.zmodem
-                           ? (options.pair == "lrzsz" ? "sz -> rz" : options.pair == "send" ? "library -> rz" : "sz -> library")
-                           : (options.pair == "lrzsz" ? "sx -> rx" : options.pair == "send" ? "library -> rx" : "sx -> library");
-    const char* check = options.zmodem ? (options.crc ? "CRC-32" : "CRC-16") : options.crc ? "CRC" : "checksum";
-    std::printf("%-14s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair, check, options.oneIn, static_cast<unsigned long long>(counts[Identical]),
+    const PeerCommands peer = peerCommands(options);
+    const std::string pair = options.pair == "lrzsz" ? peer.sendName + " -> " + peer.receiveName
+                             : options.pair == "send" ? "library -> " + peer.receiveName
+                                                      : peer.sendName + " -> library";
+    const char* check = options.protocol == Protocol::Zmodem ? (options.crc ? "CRC-32" : "CRC-16")
+                        : options.crc                         ? "CRC"
+                                                              : "checksum";
+    std::printf("%-22s %-8s 1/%-6u %9llu %14llu %14llu %5llu %10.1f\n", pair.c_str(), check, options.oneIn,
+                static_cast<unsigned long long>(counts[Identical]),
                 static_cast<unsigned long long>(counts[HonestFailure]),
                 static_cast<unsigned long long>(counts[DifferentFile]),
                 static_cast<unsigned long long>(counts[Hang]), seconds / options.transfers);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "kermit/kermit_peer.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -430,6 +431,43 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"YmodemReceive", SERIAL_PROTOCOL_YMODEM, false, "YMODEM Receive",
                     "/got.bin 1 block received"}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+
+// Kermit's packets have no fixed length (here 94 bytes at most, so some 40 for the file):
+// its progress counts the file's bytes in kilobytes, rounded up, each way.
+class KermitProgress : public TransferProgress, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KermitProgress, CountsTheFilesKilobytesNotItsPackets) {
+    const bool transmit = GetParam();
+    start();
+    SerialTransferOptions options;
+    SERIALTRANSFERDEFAULTS(&options);
+    options.protocol = SERIAL_PROTOCOL_KERMIT;
+    const std::vector<uint8_t> data(3000, 'k');
+    std::string path;
+    if (transmit) {
+        sim::attachPeer(1, std::make_shared<KermitReceiverPeer>(KermitParams{}));
+        path = file(data.size());
+        const char* paths[] = {path.c_str()};
+        ASSERT_EQ(SERIALTRANSFERSEND(openCom1(), paths, 1, &options), 1);
+    } else {
+        sim::attachPeer(1, std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data}},
+                                                              KermitParams{}));
+        path = dir_.file("in");
+        std::filesystem::create_directory(path);
+        ASSERT_EQ(SERIALTRANSFERRECEIVE(openCom1(), path.c_str(), &options), 1);
+    }
+    const std::string out = output();
+    EXPECT_TRUE(contains(out, transmit ? "KERMIT Transmit " + path + " [####################] 100% 3/3 KB, "
+                                       : "/got.bin 3 KB received, "))
+        << out;
+    EXPECT_FALSE(contains(out, "block")) << out;
+    SERIALSHUTDOWN();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, KermitProgress, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Transmit" : "Receive";
+                         });
 
 TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
     start();

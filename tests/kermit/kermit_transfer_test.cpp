@@ -27,7 +27,7 @@ struct SendCase {
     size_t size;
     int16_t check = SERIAL_CHECK_CRC;
     int expectedCheck = 3;
-    int16_t blockSize = 0;  // the longest packet the library sends: 0 for 4096
+    int16_t blockSize = 0;  // the longest packet the library sends: 0 for 8192
 };
 
 void PrintTo(const SendCase& c, std::ostream* out) { *out << c.label; }
@@ -63,7 +63,7 @@ TEST_P(KermitSend, KeepsToTheReceiversLimits) {
         }
         if (heard.type == 'D') longest = std::max(longest, heard.dataLength);
     }
-    const int cap = c.blockSize > 0 ? c.blockSize : 4096;
+    const int cap = c.blockSize > 0 ? c.blockSize : 8192;
     const int limit =
         c.receiver.longMax > 94 ? std::min(c.receiver.longMax, cap) - 5 : c.receiver.maxl - 2;
     if (c.size > 20000) {
@@ -77,7 +77,7 @@ const auto kSendCases = ::testing::Values(
     SendCase{"ChecksDisagree", {.maxl = 94, .check = 2}, 3000, SERIAL_CHECK_CRC, 1},
     SendCase{"LongJustOverShort", {.maxl = 94, .longMax = 96, .check = 3}, 30000},
     SendCase{"Long500Window5", {.longMax = 500, .window = 5}, 30000},
-    SendCase{"Long4096ByDefault", {.longMax = 9024, .window = 31}, 100000},
+    SendCase{"Long8192ByDefault", {.longMax = 9024, .window = 31}, 100000},
     SendCase{
         "Long9024Window31", {.longMax = 9024, .window = 31}, 200000, SERIAL_CHECK_CRC, 3, 9024},
     SendCase{"EmptyFile", {.longMax = 1000, .window = 4}, 0},
@@ -171,6 +171,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SendFault{"LostAckWindow6", 6, {.loseFirstAck = {4, 5}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The ACK of a packet is lost while the window is full: the ACK of the next one tells it,
+// and the packet goes again then, not after the receiver's 5 s time-out (a clean
+// transfer of the file takes about 1.5 s of line time).
+TEST_F(KermitTest, ALostAckIsMadeUpForWhenALaterOneComes) {
+    const std::vector<uint8_t> data = sampleData(12000, 5);
+    writeFile(path("in.bin"), data);
+    auto peer = std::make_shared<KermitReceiverPeer>(KermitParams{.longMax = 1000, .window = 6},
+                                                     KermitReceiverSwitches{.loseFirstAck = {4}});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    const DWORD start = GetTickCount();
+    ASSERT_EQ(send(handle, {path("in.bin")}, kermitOptions()), 1);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    ASSERT_EQ(peer->files().size(), 1u);
+    EXPECT_EQ(peer->files()[0].data, data);
+}
+
 TEST_F(KermitTest, AReceiversErrorPacketEndsTheSend) {
     writeFile(path("in.bin"), sampleData(5000, 1));
     auto peer = std::make_shared<KermitReceiverPeer>(
@@ -244,6 +260,19 @@ TEST_F(KermitTest, TheOfferKeepsTheWindowWithinTheReceiveQueue) {
     for (const KermitHeard& heard : peer->heard()) longest = std::max(longest, heard.dataLength);
     EXPECT_LT(longest, 20u);  // the receiver's answers only
     EXPECT_EQ(readFile(path("a.bin")), sampleData(40000, 2));
+}
+
+// The ACK to the Send-Init is damaged on its way: the sender sends its S again, with the
+// single-character check as before, and gets the same ACK again, not a NAK for packet 1
+// (which C-Kermit answers with its S until it gives up).
+TEST_F(KermitTest, ASendInitSentAgainIsAnsweredWithItsAckAgain) {
+    auto peer = std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"a.bin", sampleData(3000, 4), {}}},
+                                                   KermitParams{.longMax = 500, .window = 4});
+    const int16_t handle = startWith(peer, false, kFastLine);
+    sim::injectLineFault(1, sim::Way::Outgoing, {.kind = sim::Noise::Corrupt, .first = 5});
+    ASSERT_EQ(take(handle, folder(), kermitOptions()), 1);
+    EXPECT_EQ(readFile(path("a.bin")), sampleData(3000, 4));
+    EXPECT_EQ(peer->agreedCheck(), 3);
 }
 
 TEST_F(KermitTest, AReceivedFileTakesTheTimeOfItsAttributes) {

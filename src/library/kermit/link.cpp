@@ -21,6 +21,7 @@ constexpr int kPacketOverhead = 16;
 // enough for this many to be in flight within the receive queue.
 constexpr int kPreferredWindow = 4;
 constexpr int kShortestPacket = 20;
+constexpr uint64_t kShownBlock = 1024;
 
 // The receive queue of the port behind `handle`. The device drops what arrives when it is
 // full, so the packets a sender may have in flight must fit in it.
@@ -84,8 +85,9 @@ void Link::progressed() {
     SetDlgItemInt(s.transferDialog, xmodem::kRetriesItem, 0, FALSE);
 }
 
-void Link::showPackets(uint32_t count) {
-    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, count, FALSE);
+void Link::showBytes(uint64_t bytes) {
+    const auto blocks = static_cast<UINT>((bytes + kShownBlock - 1) / kShownBlock);
+    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, blocks, FALSE);
 }
 
 std::vector<uint8_t> Link::encodeText(const std::string& text) const {

@@ -12,8 +12,7 @@
 
 namespace brisk::kermit {
 
-// Packet types.
-constexpr uint8_t kSendInit = 'S';
+// Packet types (the Send-Init's beside the framing, in packet.h).
 constexpr uint8_t kFileHeader = 'F';
 constexpr uint8_t kAttributes = 'A';
 constexpr uint8_t kData = 'D';
@@ -25,7 +24,7 @@ constexpr uint8_t kError = 'E';
 
 // The longest packet this side sends, and takes if the receive queue has room for a few,
 // unless the options say otherwise.
-constexpr int kDefaultPacketLimit = 4096;
+constexpr int kDefaultPacketLimit = 8192;
 
 constexpr int nextSeq(int seq) { return (seq + 1) % kSequences; }
 // How far `seq` lies ahead of `from`, modulo 64.
@@ -55,8 +54,10 @@ public:
     // count has reached the limit, the device is lost or a cancel was asked for.
     bool countRetry();
     void progressed();
-    // Packets of the file so far, shown in the dialog.
-    void showPackets(uint32_t count);
+    // The file's bytes so far, shown in the dialog as the 1024-byte blocks they take (as a
+    // ZMODEM transfer shows its position): a packet's length follows the line, so a count of
+    // packets would tell nothing of the file.
+    void showBytes(uint64_t bytes);
 
     // A field's bytes as prefixed for the data field, and back (false: a broken prefix).
     std::vector<uint8_t> encodeText(const std::string& text) const;

@@ -12,6 +12,9 @@
 namespace brisk::kermit {
 
 constexpr uint8_t MARK = 0x01;
+// The Send-Init's type: it and its ACK go with the single-character check whatever the
+// check agreed for the packets after them.
+constexpr uint8_t kSendInit = 'S';
 constexpr int kSequences = 64;         // packet numbers go modulo 64
 constexpr int kShortLengthLimit = 94;  // the largest LEN of a short packet
 constexpr int kLongLengthLimit = 95 * 95 - 1;

@@ -57,8 +57,11 @@ Read PacketReader::read(int checkType, uint32_t timeoutMs, Packet& packet) {
         return Read::Damaged;
     }
     if (length < 0) return Read::Damaged;
-    return parseBody(body.data(), length, checkType, packet) == Parsed::Whole ? Read::Packet
-                                                                              : Read::Damaged;
+    if (parseBody(body.data(), length, checkType, packet) == Parsed::Whole) return Read::Packet;
+    // A Send-Init sent again (its ACK was lost) still has the single-character check.
+    const bool sendInit = checkType != 1 && body.size() > 2 && body[2] == kSendInit;
+    if (sendInit && parseBody(body.data(), length, 1, packet) == Parsed::Whole) return Read::Packet;
+    return Read::Damaged;
 }
 
 }  // namespace brisk::kermit

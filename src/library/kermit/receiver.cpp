@@ -76,7 +76,7 @@ private:
     std::string path_;
     std::unique_ptr<xmodem::FileSink> sink_;
     std::optional<std::time_t> modified_;
-    uint32_t packets_ = 0;
+    uint64_t stored_ = 0;  // bytes of the file so far
     Step step_ = Step::Going;
 };
 
@@ -157,7 +157,8 @@ Step Receiver::openFile(const Packet& packet) {
     }
     sink_ = std::make_unique<xmodem::FileSink>(file_, xmodem::BatchHeader::kSizeUnknown, kFileBuffer);
     modified_.reset();
-    packets_ = 0;
+    stored_ = 0;
+    link_.showBytes(0);
     SetDlgItemText(transferState().transferDialog, xmodem::kFileItem, path_.c_str());
     answer(packet.seq, kAck, packet.data);
     return Step::Going;
@@ -202,7 +203,8 @@ Step Receiver::process(const Packet& packet) {
             xmodem::BlockSink::Stored::Kept) {
             return Step::FileFailed;
         }
-        link_.showPackets(++packets_);
+        stored_ += bytes.size();
+        link_.showBytes(stored_);
         return Step::Going;
     }
     case kEndOfFile:

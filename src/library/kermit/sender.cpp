@@ -77,7 +77,9 @@ private:
 struct InFlight {
     int seq;
     std::vector<uint8_t> frame;
+    int bytes;  // of the file
     bool acked = false;
+    bool resent = false;
 };
 
 class Sender {
@@ -164,6 +166,9 @@ Outcome Sender::sendAlone(uint8_t type, const std::vector<uint8_t>& data,
 // place (the window moves on past the oldest acknowledged ones), a NAK or a time-out sends
 // the packet again (a time-out the oldest one). With a window of 1 a NAK for the packet
 // after the one in flight acknowledges it. An ACK carrying X or Z asks to stop the file.
+// ACKs come in order, so while the window is blocked an ACK for a later packet than the
+// oldest tells that the oldest one's ACK was lost: the oldest goes again at once (once, if
+// it has not gone again already) instead of after the far end's time-out.
 Outcome Sender::sendData(HFILE file) {
     const Agreement& agreed = link_.agreement();
     const int capacity = dataCapacity(agreed.sendLimit, agreed.longPackets, link_.checkType());
@@ -175,7 +180,8 @@ Outcome Sender::sendData(HFILE file) {
     };
     FileSource source(file);
     std::deque<InFlight> window;
-    uint32_t packets = 0;
+    uint64_t acknowledged = 0;  // bytes of the file
+    link_.showBytes(0);
     std::vector<uint8_t> field;
     for (;;) {
         while (static_cast<int>(window.size()) < agreed.window) {
@@ -198,7 +204,7 @@ Outcome Sender::sendData(HFILE file) {
                 if (n == 0) break;
             }
             if (taken == 0) break;
-            window.push_back({seq_, link_.frame(seq_, kData, field)});
+            window.push_back({seq_, link_.frame(seq_, kData, field), taken});
             link_.write(window.back().frame);
             seq_ = nextSeq(seq_);
         }
@@ -217,19 +223,28 @@ Outcome Sender::sendData(HFILE file) {
                 if (!packet.data.empty() && (packet.data[0] == 'X' || packet.data[0] == 'Z')) {
                     return Outcome::Skipped;
                 }
+                InFlight& oldest = window.front();
+                const bool blocked = static_cast<int>(window.size()) >= agreed.window || source.ended();
+                if (blocked && !oldest.acked && !oldest.resent) {
+                    link_.write(oldest.frame);
+                    oldest.resent = true;
+                }
             } else if (nextAcks) {
                 window.front().acked = true;
             } else if (packet.type == kNak && slot != window.end()) {
                 link_.write(slot->frame);
+                slot->resent = true;
                 resent();
                 if (!link_.countRetry()) return stopped();
                 continue;
             }
             const size_t before = window.size();
-            while (!window.empty() && window.front().acked) window.pop_front();
+            while (!window.empty() && window.front().acked) {
+                acknowledged += static_cast<uint64_t>(window.front().bytes);
+                window.pop_front();
+            }
             if (window.size() != before) {
-                packets += static_cast<uint32_t>(before - window.size());
-                link_.showPackets(packets);
+                link_.showBytes(acknowledged);
                 link_.progressed();
                 takenInARow += static_cast<int>(before - window.size());
                 if (takenInARow >= kRegrowAfter) {
@@ -242,6 +257,7 @@ Outcome Sender::sendData(HFILE file) {
         if (!link_.countRetry()) return stopped();
         if (read == Read::TimedOut) {
             link_.write(window.front().frame);
+            window.front().resent = true;
             resent();
         }
     }

@@ -37,12 +37,18 @@ long blockBytesOf(const std::string& caption) {
     return caption.rfind("XMODEM ", 0) == 0 ? kBlockBytes : kLongBlockBytes;
 }
 
+// A Kermit transfer counts the file's bytes so far in kilobytes (its packets have no fixed
+// length); the XMODEM family counts blocks, naming the one on its way or expected next.
+bool countsKilobytes(const std::string& caption) { return caption.rfind("KERMIT ", 0) == 0; }
+
 // The blocks a sender takes for the file: long blocks while more than 896 bytes remain (so
-// that no long block is mostly padding), then 128-byte blocks.
-std::optional<long> blocksOfFile(const std::string& path, long blockBytes) {
+// that no long block is mostly padding), then 128-byte blocks; in kilobytes, the file's
+// size rounded up.
+std::optional<long> blocksOfFile(const std::string& path, long blockBytes, bool kilobytes) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     long left = static_cast<long>(info.st_size);
+    if (kilobytes) return (left + kLongBlockBytes - 1) / kLongBlockBytes;
     long blocks = 0;
     if (blockBytes == kLongBlockBytes) {
         const long longBlocks = left > kLongBlockBytes - kBlockBytes
@@ -108,7 +114,7 @@ void DialogView::itemsChanged() {
     // A batch names each file in turn; each has its own count of blocks.
     if (kind_ == Kind::Transfer && transmitting() && sizedFile_ != item(kFileItem)) {
         sizedFile_ = item(kFileItem);
-        totalBlocks_ = blocksOfFile(sizedFile_, blockBytesOf(caption_));
+        totalBlocks_ = blocksOfFile(sizedFile_, blockBytesOf(caption_), countsKilobytes(caption_));
     }
 }
 
@@ -160,6 +166,7 @@ bool DialogView::methodAgreed() const { return number(kBlockItem) >= 1; }
 
 long DialogView::blocksDone() const {
     const long block = number(kBlockItem);
+    if (countsKilobytes(caption_)) return block;
     return block > 1 ? block - 1 : 0;
 }
 
@@ -170,7 +177,14 @@ std::string DialogView::text(uint64_t nowMicros) const {
 std::string DialogView::transferText(uint64_t nowMicros) const {
     const long block = number(kBlockItem);
     std::string out = caption_ + " " + file() + " ";
-    if (totalBlocks_ && *totalBlocks_ > 0) {
+    if (countsKilobytes(caption_)) {
+        const long total = totalBlocks_.value_or(0);
+        if (transmitting() && total > 0) {
+            out += bar(block, total) + " " + std::to_string(block) + "/" + std::to_string(total) + " KB";
+        } else {
+            out += std::to_string(block) + (transmitting() ? " KB sent" : " KB received");
+        }
+    } else if (totalBlocks_ && *totalBlocks_ > 0) {
         // Sending: the dialog names the block on its way.
         out += bar(block, *totalBlocks_) + " block " + std::to_string(block) + "/" +
                std::to_string(*totalBlocks_);

@@ -66,14 +66,8 @@ int16_t readByteWithin(int16_t handle, uint32_t ms, AnswerWait wait) {
             ts.readTimedOut = 1;
             return -1;
         }
-        if (wait == AnswerWait::Prompt) {
-            // A read first: one device call when the byte is there already.
-            uint8_t byte = 0;
-            if (moved(handle, ReadComm(handle, &byte, 1)) == 1) {
-                if (s.monitorEnabled) logByte(byte);
-                return byte;
-            }
-        }
+        // The status first: a read of an empty queue asks the device again, while the wait
+        // below hands over what the device has as soon as it has it.
         if (bytesWaiting(handle) > 0) {
             const int16_t byte = readByte(handle);
             if (s.monitorEnabled) logByte(static_cast<uint8_t>(byte));

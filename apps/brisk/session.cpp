@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <brisklane/console_desktop.hpp>
+#include <brisklane/sim.hpp>
 #include <brisklane/x11_desktop.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,9 @@ Session::Session(const ConsoleChoices& choices, bool showMonitor) {
         note(error + "; the console shows what there is to see");
     }
     platformStart(config);
+    // Nothing here reads back what crossed a simulated line: keeping it would only cost time
+    // and memory per byte.
+    sim::setLineRecording(false);
 }
 
 Session::~Session() {

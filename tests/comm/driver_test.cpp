@@ -276,6 +276,33 @@ TEST_F(DriverTest, PollingADrainingQueueBackToBackWaitsBetweenTheChanges) {
     EXPECT_LE(queries, 3 * 45);
 }
 
+TEST_F(DriverTest, AQueryAfterTheClientMovedBytesIsNoRepeat) {
+    // The transmit queue is held, so what is written stays until the flush, and every query
+    // reads the same counts: only the write between them tells them apart.
+    const int16_t h = open(1);
+    ASSERT_EQ(EscapeCommFunction(h, SETXOFF), 0);
+    const uint8_t byte = 'x';
+    for (const bool writing : {true, false}) {
+        SCOPED_TRACE(writing);
+        advanceVirtualTime(1);  // a tick of its own
+        const uint64_t waits = platform::waitCount();
+        COMSTAT s{};
+        for (int i = 0; i < 10; ++i) {
+            if (writing) {
+                ASSERT_EQ(WriteComm(h, &byte, 1), 1);
+                ASSERT_EQ(FlushComm(h, 0), 0);
+            }
+            GetCommError(h, &s);
+            EXPECT_EQ(s.cbOutQue, 0);
+        }
+        if (writing) {
+            EXPECT_EQ(platform::waitCount(), waits);
+        } else {
+            EXPECT_GT(platform::waitCount(), waits);  // a poll: it waits for the next tick
+        }
+    }
+}
+
 TEST_F(DriverTest, ANewSystemClosesEveryPortAndUnwiresEveryLine) {
     sim::connectPorts(1, 2);
     const int16_t a = open(1);

@@ -308,6 +308,31 @@ TEST_F(XmodemTest, PromptReceiveWritesInBuffersAndStillKeepsTheRules) {
     }
 }
 
+// The prompt send reads the file in pieces of 16 KB: a block refused on either side of a
+// piece's end goes again with its own data, and a read the file refuses (the second piece's)
+// cancels with -3 after the blocks of the first piece.
+TEST_F(XmodemTest, PromptSendReadsInPiecesAndStillKeepsTheRules) {
+    const std::vector<uint8_t> data = sampleData(40 * 1024, 25);
+    for (const uint32_t refused : {16u, 17u, 0u}) {
+        SCOPED_TRACE(refused);
+        const bool failing = refused == 0;
+        writeFile(path("out.bin"), data);
+        auto peer = std::make_shared<XmodemReceiverPeer>(XmodemReceiverOptions{.nakBlock = refused, .nakTimes = 1});
+        const int16_t handle = startWith(peer, false, kFastLine);
+        sim::setLineRecording(false);
+        if (failing) injectFaultAfter(Fault::FileRead, 1);
+        const int16_t result = send(handle, {path("out.bin")}, transferOptions(SERIAL_PROTOCOL_XMODEM_1K));
+        if (failing) {
+            EXPECT_EQ(result, -3);
+            EXPECT_EQ(peer->received(), std::vector<uint8_t>(data.begin(), data.begin() + 16 * 1024));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(peer->received(), inLibraryBlocks(data, 1024));
+        }
+        SERIALSHUTDOWN();
+    }
+}
+
 // A sender of XMODEM-1K asked for XMODEM: the prompt receive takes its STX blocks, the paced
 // one (the exported calls' steps) refuses them.
 TEST_F(XmodemTest, PromptXmodemReceiveTakesLongBlocks) {

@@ -6,7 +6,9 @@
 #include <brisklane/serial.h>
 #include <brisklane/transfer.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "library/core/library_state.h"
 #include "library/ports/line_errors.h"
@@ -40,6 +42,71 @@ LONG fileSize(HFILE file) {
     if (size < 0 || _llseek(file, 0, SEEK_FROM_START) != 0) return kSizeUnknown;
     return size;
 }
+
+// The file's data as the sender takes it, block by block. The prompt sender reads ahead in
+// pieces, so that a 128-byte block costs no system call of its own and a block sent again
+// comes from the piece still held; the paced one reads each block from the file as it goes.
+class FileBlocks {
+public:
+    FileBlocks(HFILE file, bool readAhead) : file_(file), readAhead_(readAhead) {}
+
+    // Up to `count` bytes from the file position `offset`, which is where the last read
+    // ended or, after rewind, where it went back to: fewer at the end, kReadFailed on failure.
+    UINT read(LONG offset, uint8_t* out, UINT count) {
+        if (!readAhead_) return _lread(file_, out, count);
+        UINT done = 0;
+        while (done < count) {
+            const LONG at = offset + static_cast<LONG>(done);
+            if (at < pieceStart_ || at >= pieceStart_ + static_cast<LONG>(pieceLength_)) {
+                if (atEnd_ && at >= pieceStart_ + static_cast<LONG>(pieceLength_)) break;
+                if (!fill(at)) return kReadFailed;
+                if (pieceLength_ == 0) break;
+            }
+            const auto from = static_cast<size_t>(at - pieceStart_);
+            const UINT n = std::min<UINT>(count - done, static_cast<UINT>(pieceLength_ - from));
+            std::memcpy(out + done, piece_.data() + from, n);
+            done += n;
+        }
+        return done;
+    }
+
+    // The next read starts at `offset` again; false when the file cannot go back there.
+    bool rewind(LONG offset) {
+        if (readAhead_ && offset >= pieceStart_ && offset <= pieceStart_ + static_cast<LONG>(pieceLength_)) {
+            return true;
+        }
+        if (_llseek(file_, offset, SEEK_FROM_START) == -1) return false;
+        pieceStart_ = offset;
+        pieceLength_ = 0;
+        atEnd_ = false;
+        return true;
+    }
+
+private:
+    static constexpr UINT kPiece = 16384;
+
+    // The piece that starts at `offset`, read from the file.
+    bool fill(LONG offset) {
+        if (offset != pieceStart_ + static_cast<LONG>(pieceLength_) &&
+            _llseek(file_, offset, SEEK_FROM_START) == -1) {
+            return false;
+        }
+        piece_.resize(kPiece);
+        const UINT got = _lread(file_, piece_.data(), kPiece);
+        if (got == kReadFailed) return false;
+        pieceStart_ = offset;
+        pieceLength_ = got;
+        atEnd_ = got < kPiece;
+        return true;
+    }
+
+    HFILE file_;
+    bool readAhead_;
+    std::vector<uint8_t> piece_;
+    LONG pieceStart_ = 0;
+    UINT pieceLength_ = 0;
+    bool atEnd_ = false;
+};
 
 class Sender {
 public:
@@ -196,13 +263,14 @@ int16_t Sender::sendData(HFILE file, LONG size) {
     int16_t blockNumber = 1;
     bool endOfFile = false;
     LONG blockStart = 0;  // file offset of the data of the block in hand
+    FileBlocks blocks(file, options_.prompt());
     reply_ = 0;
     while (ts.retryCount < kRetryLimit && !endOfFile && reply_ != CAN) {
         const bool longBlock = options_.blockSize == kLongBlockData &&
                                (size == kSizeUnknown || size - blockStart > kLongBlockLeast);
         const int blockSize = longBlock ? kLongBlockData : kBlockData;
         uint8_t* data = blockData(blockSize);
-        const UINT got = _lread(file, data, static_cast<UINT>(blockSize));
+        const UINT got = blocks.read(blockStart, data, static_cast<UINT>(blockSize));
         if (got == kReadFailed) {
             // Going on would end the file early and report it sent.
             sendCancel(handle_);
@@ -223,8 +291,11 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         if (reply_ == ACK) {
             ++blockNumber;
             blockStart += static_cast<LONG>(got);
-            ts.retryCount = 0;
-            SetDlgItemInt(ts.transferDialog, kRetriesItem, 0, FALSE);
+            // The count shown changes only after a retry.
+            if (ts.retryCount != 0) {
+                ts.retryCount = 0;
+                SetDlgItemInt(ts.transferDialog, kRetriesItem, 0, FALSE);
+            }
             continue;
         }
         endOfFile = false;  // the block in hand was not taken
@@ -236,7 +307,7 @@ int16_t Sender::sendData(HFILE file, LONG size) {
         // NAK, any other byte, or no answer at all (a lost or garbled answer looks the
         // same): send this block again, under the same number, from the same offset.
         countRetry();
-        if (_llseek(file, blockStart, SEEK_FROM_START) == -1) {
+        if (!blocks.rewind(blockStart)) {
             // Sending other data under this block number would corrupt the copy.
             sendCancel(handle_);
             return SERIAL_TRANSFER_FILE_ERROR;

@@ -62,11 +62,13 @@ OpenPort* openPort(int16_t handle) {
 // loop that polls.
 constexpr int kRepeatsBeforeWait = 2;
 
-// The last status answer of each port and how often it was given in its tick.
+// The last status answer of each port, how often it was given in its tick, and the port's
+// traffic count when it was given.
 struct Answer {
     uint32_t tick = 0;
     COMSTAT status{};
     int repeats = 0;
+    uint64_t traffic = 0;
 };
 
 std::array<Answer, kPorts>& answers() {
@@ -82,12 +84,14 @@ bool sameStatus(const COMSTAT& a, const COMSTAT& b) {
 // this tick (and collects no fresh error) first waits until something can change: a byte
 // can arrive or leave, a line event falls due, or the next tick. A loop that polls the
 // counts back to back thus sleeps in the kernel and still sees every change within a tick.
+// A query after bytes moved through the port's queues is no poll, though the counts read
+// the same again (a block written and answered within one tick): it repeats nothing.
 COMSTAT answerQuery(int16_t handle, OpenPort& port) {
     Answer& last = answers()[static_cast<size_t>(handle)];
     COMSTAT status = port.status();
     const bool fresh = port.errorsPending() && !port.lost();
     const bool repeat = last.repeats > 0 && !fresh && last.tick == tickAt(nowMicros()) &&
-                        sameStatus(last.status, status);
+                        last.traffic == port.traffic() && sameStatus(last.status, status);
     if (repeat && last.repeats >= kRepeatsBeforeWait) {
         waitUntil(nextTickMicros());
         port.service();
@@ -95,10 +99,11 @@ COMSTAT answerQuery(int16_t handle, OpenPort& port) {
         last.repeats = 0;
     }
     const uint32_t tick = tickAt(nowMicros());
-    if (last.repeats > 0 && last.tick == tick && sameStatus(last.status, status)) {
+    if (last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
+        sameStatus(last.status, status)) {
         ++last.repeats;
     } else {
-        last = Answer{tick, status, 1};
+        last = Answer{tick, status, 1, port.traffic()};
     }
     return status;
 }

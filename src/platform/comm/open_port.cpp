@@ -79,6 +79,7 @@ void OpenPort::applyModemOutputs() {
 size_t OpenPort::read(uint8_t* out, size_t count) {
     if (rx_.empty() && !lost_) device_->inputWanted();
     const size_t n = rx_.pop(out, count);
+    if (n > 0) ++traffic_;
     checkThrottleOnRemoval();
     return n;
 }
@@ -87,7 +88,10 @@ size_t OpenPort::write(const uint8_t* bytes, size_t count) {
     if (lost_) return 0;
     const size_t n = tx_.push(bytes, count);
     if (n < count) raise(CE_TXFULL);
-    if (n > 0) device_->queued();
+    if (n > 0) {
+        ++traffic_;
+        device_->queued();
+    }
     return n;
 }
 
@@ -192,6 +196,7 @@ void OpenPort::received(uint8_t byte, UINT errors) {
     }
     const bool wasPending = pending();
     rx_.push(&byte, 1);
+    ++traffic_;
     notePending(wasPending);
     signal(EV_RXCHAR);
     if (dcb_.fChEvt && byte == static_cast<uint8_t>(dcb_.EvtChar)) signal(EV_RXFLAG);
@@ -210,6 +215,7 @@ void OpenPort::receivedRun(const uint8_t* bytes, size_t count) {
     notePending(wasPending);
     if (taken < count) raise(CE_RXOVER);
     if (taken == 0) return;
+    ++traffic_;
     signal(EV_RXCHAR);
     if (dcb_.fChEvt && std::memchr(bytes, static_cast<uint8_t>(dcb_.EvtChar), taken) != nullptr) {
         signal(EV_RXFLAG);
@@ -241,6 +247,7 @@ void OpenPort::markLost() {
 void OpenPort::takeTransmit(size_t count) {
     if (count == 0) return;
     tx_.drop(count);
+    ++traffic_;
     if (tx_.empty()) signal(EV_TXEMPTY);
 }
 

@@ -55,6 +55,8 @@ public:
     size_t transmitCount() const { return tx_.size(); }
     size_t peekTransmit(uint8_t* out, size_t count) const { return tx_.peek(out, count); }
     void takeTransmit(size_t count);
+    // Counts every change of the queues' contents: bytes received, read, written or sent.
+    uint64_t traffic() const { return traffic_; }
     // True while XOFF (fOutX) or SETXOFF holds the transmit queue.
     bool transmitHeld() const { return softHold_; }
 
@@ -84,6 +86,7 @@ private:
     bool softHold_ = false;
     bool throttled_ = false;
     bool lost_ = false;
+    uint64_t traffic_ = 0;
     // Declared last: the backend goes first when the port closes, while the queues live.
     std::unique_ptr<Device> device_;
 };

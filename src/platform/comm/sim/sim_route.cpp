@@ -95,6 +95,7 @@ std::shared_ptr<sim::Peer> makeEcho(const Settings& settings, int port, FarEnd& 
     }
     const std::string recordPath = setting(settings, "record", "");
     if (!recordPath.empty()) {
+        sim::setLineRecording(true);  // a program that keeps no record asks for one here
         finish = [recordPath, port](std::string& error) {
             if (writeRecord(recordPath, port)) return true;
             error = "cannot write " + recordPath;

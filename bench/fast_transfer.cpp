@@ -7,9 +7,9 @@
 // With --large the ZMODEM rows run again with 10 MB.
 //
 // Every row prints brisk's figure, the reference's, their ratio, the target and PASS or
-// FAIL. Targets: wall time within 1.5 times lrzsz's (ZMODEM, brisk to brisk included: 1.1
-// times), CPU time at most twice lrzsz's (ZMODEM: 1.5 times), Kermit's the same against
-// C-Kermit, and at least 90 % of the line rate on the simulated line. The ZMODEM figures,
+// FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
+// within 1.1 times, CPU within 1.5 times), Kermit's the same against C-Kermit, and at least
+// 90 % of the line rate on the simulated line. The ZMODEM figures,
 // tenths of a second or less, are the median of three runs.
 #include <sys/resource.h>
 
@@ -126,7 +126,7 @@ struct Target {
     double wall;  // brisk's wall time at most this many times the reference's
     double cpu;   // and its CPU time; 0: not measured
 };
-constexpr Target kPlainTarget{1.5, 2.0};
+constexpr Target kPlainTarget{1.0, 1.0};
 constexpr Target kZmodemTarget{1.1, 1.5};
 constexpr int kZmodemRuns = 3;
 

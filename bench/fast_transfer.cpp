@@ -1,16 +1,19 @@
 // The fast transfers: 1 MB over a pseudo-terminal with brisk send and brisk receive for
-// each protocol, next to lrzsz doing the same side of the same transfer in the same run
-// (sx -> rx for XMODEM, sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for
-// ZMODEM), with wall time and the measured side's CPU time; ZMODEM again with 10 MB, and
-// brisk to brisk (through a socat pair of pseudo-terminals); Kermit next to C-Kermit
-// (kermit -s -> kermit -r), and brisk to brisk; then 1K blocks on a simulated 115200 bit/s
-// line (virtual time) against the line rate.
+// each protocol, next to lrzsz moving the same file in the same run (sx -> rx for XMODEM,
+// sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for ZMODEM), with wall time and
+// the measured side's CPU time, and ZMODEM brisk to brisk (through a socat pair of
+// pseudo-terminals); Kermit next to C-Kermit (kermit -s -> kermit -r), and brisk to brisk;
+// then 1K blocks on a simulated 115200 bit/s line (virtual time) against the line rate.
+// With --large the ZMODEM rows run again with 10 MB.
 //
-// Targets: wall time within 1.5 times lrzsz's (ZMODEM: 1.1 times; Kermit: C-Kermit's), CPU
-// time at most twice lrzsz's (ZMODEM: 1.5 times), and at least 90 % of the line rate on the
-// simulated line.
+// Every row prints brisk's figure, the reference's, their ratio, the target and PASS or
+// FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
+// within 1.1 times, CPU within 1.5 times), Kermit's the same against C-Kermit, and at least
+// 90 % of the line rate on the simulated line. The ZMODEM figures,
+// tenths of a second or less, are the median of three runs.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +67,7 @@ struct Run {
     bool ok = false;
     double wall = 0;  // seconds
     double cpu = 0;   // seconds, user and system, of the measured side
+    double peerCpu = 0;  // the same of the far end's program, where it tells them
 };
 
 double childCpu() {
@@ -98,24 +102,73 @@ Run timed(const Scratch& scratch, const std::string& peer, const std::filesystem
     return run;
 }
 
+// ZMODEM's sender has the last word ("OO"), XMODEM's and YMODEM's receiver (the ACK of the
+// EOT). lrzsz flushes its terminal as it ends, which on a pseudo-terminal can drop that last
+// word before socat has read it (rz then waits 10 s for an "OO" that never comes): in the
+// reference the side with the last word runs at the far end, under socat, whose socket pair
+// no flush reaches, and the side that waits for it on the pseudo-terminal.
 struct Side {
     const char* protocol;     // brisk's --protocol
     const char* lrzszSends;   // the lrzsz sender's command (file image.bin in the folder)
     const char* lrzszTakes;   // the lrzsz receiver's command (writes into its folder)
     const char* receivedAs;   // the name the receiver writes
+    bool senderSpeaksLast;
 };
 
 const Side kSides[] = {
-    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin"},
-    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin"},
-    {"ymodem", "sb image.bin", "rb", "image.bin"},
-    {"zmodem", "sz image.bin", "rz", "image.bin"},
+    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin", false},
+    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin", false},
+    {"ymodem", "sb image.bin", "rb", "image.bin", false},
+    {"zmodem", "sz image.bin", "rz", "image.bin", true},
 };
 
-void printRow(const char* what, const Run& brisk, double lrzszWall, double lrzszCpu, bool lrzszOk) {
-    std::printf("%-24s %8.2f s %8.2f s %6.2fx   %7.3f s %7.3f s %6.2fx  %s\n", what, brisk.wall,
-                lrzszWall, brisk.wall / lrzszWall, brisk.cpu, lrzszCpu,
-                lrzszCpu > 0 ? brisk.cpu / lrzszCpu : 0.0, brisk.ok && lrzszOk ? "" : "FAILED");
+struct Target {
+    double wall;  // brisk's wall time at most this many times the reference's
+    double cpu;   // and its CPU time; 0: not measured
+};
+constexpr Target kPlainTarget{1.0, 1.0};
+constexpr Target kZmodemTarget{1.1, 1.5};
+constexpr int kZmodemRuns = 3;
+
+// The median of `runs` runs of `measure`, each figure on its own; ok when every run was.
+template <typename Measure>
+Run median(int runs, Measure measure) {
+    std::vector<Run> all;
+    for (int i = 0; i < runs; ++i) all.push_back(measure());
+    const auto middle = [&](auto field) {
+        std::vector<double> values;
+        for (const Run& run : all) values.push_back(run.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    Run run;
+    run.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });
+    run.wall = middle(&Run::wall);
+    run.cpu = middle(&Run::cpu);
+    run.peerCpu = middle(&Run::peerCpu);
+    return run;
+}
+
+void printHeader(const char* title, const char* reference) {
+    std::printf("%-24s %8s %8s %6s %6s  %8s %8s %6s %6s\n", title, "brisk", reference, "wall", "target", "brisk",
+                reference, "cpu", "target");
+}
+
+// brisk's figures next to the reference's (`referenceCpu` that of the side brisk plays),
+// their ratios against `target`, and PASS or FAIL.
+void printRow(const char* what, const Run& brisk, const Run& reference, double referenceCpu, Target target) {
+    const double wall = brisk.wall / reference.wall;
+    bool pass = brisk.ok && reference.ok && wall <= target.wall;
+    std::printf("%-24s %6.3f s %6.3f s %5.2fx %5.2fx", what, brisk.wall, reference.wall, wall, target.wall);
+    if (target.cpu > 0) {
+        const double cpu = referenceCpu > 0 ? brisk.cpu / referenceCpu : 0;
+        pass = pass && referenceCpu > 0 && cpu <= target.cpu;
+        std::printf("  %6.3f s %6.3f s %5.2fx %5.2fx", brisk.cpu, referenceCpu, cpu, target.cpu);
+    } else {
+        std::printf("  %44s", "");
+    }
+    std::printf("  %s%s\n", pass ? "PASS" : "FAIL",
+                !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
 }
 
 // The CPU time of the peer's program, which wrote the shell's `times` into `file`: the
@@ -133,20 +186,29 @@ double peerCpu(const std::filesystem::path& file) {
     return total;
 }
 
-// brisk send to brisk receive over a socat pair of pseudo-terminals: the wall time.
-Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol) {
+// brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
+// first: the wall time from the start of the send to the end of both.
+template <typename Check>
+Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol, Check check) {
     const std::filesystem::path in = scratch.folder / "in";
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
     const std::string a = (scratch.folder / "a").string(), b = (scratch.folder / "b").string();
-    const std::string original = readFile(scratch.folder / "image.bin");
-    return timed(scratch, "true", scratch.folder,
-                 "socat PTY,link='" + a + "',raw,echo=0 PTY,link='" + b + "',raw,echo=0 & s=$!; " +
-                     "while [ ! -e '" + b + "' ]; do sleep 0.05; done; " + brisk + " receive --protocol " +
-                     protocol + " '" + b + "' '" + in.string() + "' >/dev/null 2>&1 & r=$!; " + brisk +
-                     " send --protocol " + protocol + " '" + a + "' '" + (scratch.folder / "image.bin").string() +
-                     "' >/dev/null 2>&1; x=$?; wait $r; y=$?; kill $s; [ $x = 0 ] && [ $y = 0 ]",
-                 [&] { return readFile(in / "image.bin") == original; });
+    brisk::test::ChildOptions quiet;
+    quiet.discardOutput = true;
+    brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, quiet);
+    while (!std::filesystem::exists(b) && pair.pump(10)) {
+    }
+    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", protocol, b, in.string()}, quiet);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((brisk + " send --protocol " + protocol + " '" + a + "' '" +
+                                    (scratch.folder / "image.bin").string() + "' >/dev/null 2>&1")
+                                       .c_str());
+    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
+    Run run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.ok = status == 0 && end.exited && end.status == 0 && check();
+    return run;
 }
 
 void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
@@ -155,12 +217,14 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
     const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
     const std::string original = readFile(scratch.folder / "image.bin");
     const std::string folder = scratch.folder.string();
-    std::printf("%zu MB over a pseudo-terminal    brisk      lrzsz    wall       brisk     lrzsz     cpu\n",
-                size / kFileSize);
+    const std::string title = std::to_string(size / kFileSize) + " MB over a pty";
+    printHeader(title.c_str(), "lrzsz");
     for (const Side& side : kSides) {
         const bool zmodem = std::string(side.protocol) == "zmodem";
         if (zmodemOnly && !zmodem) continue;
         const bool batch = zmodem || std::string(side.protocol) == "ymodem";
+        const int runs = zmodem ? kZmodemRuns : 1;
+        const Target target = zmodem ? kZmodemTarget : kPlainTarget;
         const auto receivedWhole = [&] {
             const std::string got = readFile(in / side.receivedAs);
             // XMODEM keeps the last block's fill; YMODEM cuts it to the exact size.
@@ -170,40 +234,62 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
             std::filesystem::remove_all(in);
             std::filesystem::create_directories(in);
         };
-        // The lrzsz receiver at the far end tells its CPU time through the shell's `times`.
-        const std::string timedReceiver =
-            std::string(side.lrzszTakes) + "; s=$?; times > '" + cpuFile.string() + "'; exit $s";
+        // The lrzsz program at the far end tells its CPU time through bash's `times` (to the
+        // millisecond; dash's counts in ticks of 10 ms, more than sz takes for 1 MB), from a
+        // script, since socat takes the quotes out of its command.
+        const auto reportingCpu = [&](const char* command) {
+            const std::filesystem::path script = scratch.folder / "peer.sh";
+            std::ofstream(script) << command << "; s=$?; times > '" << cpuFile.string() << "'; exit $s\n";
+            return "bash '" + script.string() + "'";
+        };
         const std::string image = "'" + folder + "/image.bin'";
-        const std::string target = batch ? "'" + in.string() + "'" : "'" + in.string() + "/" + side.receivedAs + "'";
+        const std::string into = batch ? "'" + in.string() + "'" : "'" + in.string() + "/" + side.receivedAs + "'";
 
-        // lrzsz to lrzsz: the sender on the pseudo-terminal, the receiver at the far end.
-        fresh();
-        const Run lrzsz = timed(scratch, timedReceiver, in,
-                                "stty -F LINK raw -echo && cd '" + folder + "' && " + side.lrzszSends +
-                                    " <LINK >LINK 2>/dev/null",
-                                receivedWhole);
-        const double lrzszReceiverCpu = peerCpu(cpuFile);
-
-        fresh();
-        const Run briskSend = timed(scratch, side.lrzszTakes, in,
-                                    brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
-                                    receivedWhole);
+        // lrzsz to lrzsz; `cpu` is the sender's, `peerCpu` the receiver's.
+        const Run lrzsz = median(runs, [&] {
+            fresh();
+            Run run;
+            if (side.senderSpeaksLast) {
+                run = timed(scratch, reportingCpu(side.lrzszSends), scratch.folder,
+                            "stty -F LINK raw -echo && cd '" + in.string() + "' && " + side.lrzszTakes +
+                                " <LINK >LINK 2>/dev/null",
+                            receivedWhole);
+                run.peerCpu = run.cpu;  // the receiver's, measured here
+                run.cpu = peerCpu(cpuFile);
+            } else {
+                run = timed(scratch, reportingCpu(side.lrzszTakes), in,
+                            "stty -F LINK raw -echo && cd '" + folder + "' && " + side.lrzszSends +
+                                " <LINK >LINK 2>/dev/null",
+                            receivedWhole);
+                run.peerCpu = peerCpu(cpuFile);
+            }
+            return run;
+        });
+        const Run briskSend = median(runs, [&] {
+            fresh();
+            return timed(scratch, side.lrzszTakes, in,
+                         brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
+                         receivedWhole);
+        });
         std::string what = std::string("send ") + side.protocol;
-        printRow(what.c_str(), briskSend, lrzsz.wall, lrzsz.cpu, lrzsz.ok);
+        printRow(what.c_str(), briskSend, lrzsz, lrzsz.cpu, target);
 
-        fresh();
-        const Run briskTake = timed(scratch, side.lrzszSends, scratch.folder,
-                                    brisk + " receive --protocol " + side.protocol + " LINK " + target + " >/dev/null 2>&1",
-                                    receivedWhole);
+        const Run briskTake = median(runs, [&] {
+            fresh();
+            return timed(scratch, side.lrzszSends, scratch.folder,
+                         brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
+                         receivedWhole);
+        });
         what = std::string("receive ") + side.protocol;
-        printRow(what.c_str(), briskTake, lrzsz.wall, lrzszReceiverCpu, lrzsz.ok);
+        printRow(what.c_str(), briskTake, lrzsz, lrzsz.peerCpu, target);
         if (zmodem) {
-            const Run both = briskToBrisk(scratch, brisk, side.protocol);
-            std::printf("%-24s %8.2f s %8.2f s %6.2fx   (both sides and the pair) %s\n", "brisk to brisk zmodem",
-                        both.wall, lrzsz.wall, both.wall / lrzsz.wall, both.ok ? "" : "FAILED");
+            const Run both = median(runs, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
+            printRow("brisk to brisk zmodem", both, lrzsz, 0, {kZmodemTarget.wall, 0});
         }
     }
-    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz; its CPU that of the side brisk plays)\n");
+    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz; its CPU that of the side brisk plays;\n"
+                " ZMODEM the median of %d runs)\n",
+                kZmodemRuns);
 }
 
 // C-Kermit wants a terminal of its own for its line: socat's options after the command give
@@ -231,7 +317,7 @@ void kermitPseudoTerminal(const std::string& brisk) {
         return got == original;
     };
     const std::string receiver = "kermit -Y -q -i -r; s=$?; times > '" + cpuFile.string() + "'; exit $s";
-    std::printf("1 MB, Kermit                    brisk   C-Kermit  wall       brisk  C-Kermit   cpu\n");
+    printHeader("1 MB, Kermit", "C-Kermit");
 
     fresh();
     const Run kermit = timed(scratch, receiver + ",pty,raw,echo=0,setsid,ctty", in,
@@ -241,31 +327,15 @@ void kermitPseudoTerminal(const std::string& brisk) {
     fresh();
     const Run send = timed(scratch, underSocat("-r"), in,
                            brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
-    printRow("send kermit", send, kermit.wall, kermit.cpu, kermit.ok);
+    printRow("send kermit", send, kermit, kermit.cpu, kPlainTarget);
     fresh();
     const Run take = timed(scratch, underSocat("-s image.bin"), scratch.folder,
                            brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
                            receivedWhole);
-    printRow("receive kermit", take, kermit.wall, kermitReceiverCpu, kermit.ok);
+    printRow("receive kermit", take, kermit, kermitReceiverCpu, kPlainTarget);
 
-    // brisk to brisk: a pair of pseudo-terminals, the receiver started first.
-    fresh();
-    const std::string a = folder + "/a", b = folder + "/b";
-    brisk::test::ChildOptions quiet;
-    quiet.discardOutput = true;
-    brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b},
-                                   quiet);
-    while (!std::filesystem::exists(b) && pair.pump(10)) {
-    }
-    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", "kermit", b, in.string()},
-                                        quiet);
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((brisk + " send --protocol kermit '" + a + "' " + image + " >/dev/null 2>&1").c_str());
-    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool ok = status == 0 && end.exited && end.status == 0 && receivedWhole();
-    std::printf("%-24s %8.2f s (both ends brisk, next to %.2f s from C-Kermit to C-Kermit)  %s\n",
-                "brisk -> brisk kermit", wall, kermit.wall, ok ? "" : "FAILED");
+    const Run both = briskToBrisk(scratch, brisk, "kermit", receivedWhole);
+    printRow("brisk to brisk kermit", both, kermit, 0, {kPlainTarget.wall, 0});
     std::printf("(C-Kermit: kermit -s -> kermit -r; its CPU that of the side brisk plays)\n");
 }
 
@@ -274,6 +344,7 @@ void simulatedLine() {
     const Scratch scratch;
     constexpr int32_t kBaud = 115200;
     constexpr double kLineRate = kBaud / 10.0;  // bytes per second, 8N1
+    constexpr double kLineRateTarget = 90;      // per cent
     const std::vector<uint8_t> data = fileData(kFileSize);
     for (const bool transmit : {true, false}) {
         brisk::PlatformConfig config;
@@ -302,18 +373,31 @@ void simulatedLine() {
         const double seconds = static_cast<double>(brisk::platformMicros() - start) / 1e6;
         SERIALSHUTDOWN();
         brisk::platformStop();
-        std::printf("%-34s %8.2f s  %8.0f B/s  %5.1f %% of the line rate%s\n",
+        const double share = 100.0 * kFileSize / seconds / kLineRate;
+        std::printf("%-30s %8.2f s  %8.0f B/s  %5.1f %% of the line rate, target %.0f %%  %s\n",
                     transmit ? "simulated 115200, 1K send" : "simulated 115200, 1K receive", seconds,
-                    kFileSize / seconds, 100.0 * kFileSize / seconds / kLineRate, result == 1 ? "" : "  FAILED");
+                    kFileSize / seconds, share, kLineRateTarget, result == 1 && share >= kLineRateTarget ? "PASS" : "FAIL");
     }
 }
 
 }  // namespace
 
-// With an argument, only the rows it names: lrzsz (1 MB), large (10 MB), kermit, simulated.
+// Without an argument the 1 MB rows, Kermit's and the simulated line's; --large adds the
+// ZMODEM rows with 10 MB. A part's name runs only its rows: lrzsz (1 MB), large (10 MB),
+// kermit, simulated.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    const auto runs = [&](const char* part) { return only.empty() || only == part; };
+    const bool large = only == "--large";
+    const auto runs = [&](const std::string& part) {
+        if (only.empty() || large) return part != "large" || large;
+        return only == part;
+    };
+    const bool known = only.empty() || large || only == "lrzsz" || only == "large" || only == "kermit" ||
+                       only == "simulated";
+    if (argc > 2 || !known) {
+        std::fprintf(stderr, "usage: %s [--large | lrzsz | large | kermit | simulated]\n", argv[0]);
+        return 2;
+    }
     if (runs("lrzsz")) pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
     if (runs("large")) pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
     if (runs("kermit")) kermitPseudoTerminal(BRISK_PROGRAM);

@@ -18,10 +18,10 @@ set(BRISK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brisklane)
 install(TARGETS brisk_platform brisklane EXPORT BrisklaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY include/brisklane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The X11 desktop's module, where the platform library looks for it: brisklane/ beside it.
+# The X11 desktop's module, where the platform library looks for it (brisklane/ beside it)
+# and where brisk's run path leads.
 if(TARGET brisk_x11)
   install(TARGETS brisk_x11 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/brisklane)
-  set_target_properties(brisk_x11 PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 endif()
 install(EXPORT BrisklaneTargets NAMESPACE Brisklane:: DESTINATION ${BRISK_CMAKE_DIR})
 

@@ -21,6 +21,7 @@
 #include "kermit/kermit_peer.h"
 #include "support/platform_fixture.h"
 #include "support/scratch_dir.h"
+#include "support/zmodem_peer.h"
 
 namespace brisk::test {
 namespace {
@@ -432,42 +433,63 @@ INSTANTIATE_TEST_SUITE_P(
                     "/got.bin 1 block received"}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
-// Kermit's packets have no fixed length (here 94 bytes at most, so some 40 for the file):
-// its progress counts the file's bytes in kilobytes, rounded up, each way.
-class KermitProgress : public TransferProgress, public ::testing::WithParamInterface<bool> {};
+// ZMODEM's subpackets and Kermit's packets have no fixed length (Kermit's here 94 bytes at
+// most, so some 40 for the file): their progress counts the file's bytes in kilobytes,
+// rounded up, each way, so that a whole file of 3000 bytes ends at 3 KB, not 2.
+struct StreamCase {
+    const char* name;
+    int16_t protocol;
+    bool transmit;
+    const char* caption;
+};
 
-TEST_P(KermitProgress, CountsTheFilesKilobytesNotItsPackets) {
-    const bool transmit = GetParam();
+class StreamProgress : public TransferProgress, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamProgress, CountsTheFilesKilobytesNotItsPackets) {
+    const StreamCase& c = GetParam();
     start();
     SerialTransferOptions options;
     SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = SERIAL_PROTOCOL_KERMIT;
+    options.protocol = c.protocol;
+    const bool kermit = c.protocol == SERIAL_PROTOCOL_KERMIT;
     const std::vector<uint8_t> data(3000, 'k');
     std::string path;
-    if (transmit) {
-        sim::attachPeer(1, std::make_shared<KermitReceiverPeer>(KermitParams{}));
+    if (c.transmit) {
+        if (kermit) {
+            sim::attachPeer(1, std::make_shared<KermitReceiverPeer>(KermitParams{}));
+        } else {
+            sim::attachPeer(1, std::make_shared<ZmodemPeer>(ZmodemPeerOptions{}));
+        }
         path = file(data.size());
         const char* paths[] = {path.c_str()};
         ASSERT_EQ(SERIALTRANSFERSEND(openCom1(), paths, 1, &options), 1);
     } else {
-        sim::attachPeer(1, std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data}},
-                                                              KermitParams{}));
+        if (kermit) {
+            sim::attachPeer(1, std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data}},
+                                                                  KermitParams{}));
+        } else {
+            sim::attachPeer(1, std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"got.bin", data}},
+                                                            ZmodemPeerOptions{}));
+        }
         path = dir_.file("in");
         std::filesystem::create_directory(path);
         ASSERT_EQ(SERIALTRANSFERRECEIVE(openCom1(), path.c_str(), &options), 1);
     }
     const std::string out = output();
-    EXPECT_TRUE(contains(out, transmit ? "KERMIT Transmit " + path + " [####################] 100% 3/3 KB, "
-                                       : "/got.bin 3 KB received, "))
+    EXPECT_TRUE(contains(out, std::string(c.caption) + " ")) << out;
+    EXPECT_TRUE(contains(out, c.transmit ? path + " [####################] 100% 3/3 KB, " : "/got.bin 3 KB received, "))
         << out;
     EXPECT_FALSE(contains(out, "block")) << out;
     SERIALSHUTDOWN();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, KermitProgress, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Transmit" : "Receive";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, StreamProgress,
+    ::testing::Values(StreamCase{"KermitTransmit", SERIAL_PROTOCOL_KERMIT, true, "KERMIT Transmit"},
+                      StreamCase{"KermitReceive", SERIAL_PROTOCOL_KERMIT, false, "KERMIT Receive"},
+                      StreamCase{"ZmodemTransmit", SERIAL_PROTOCOL_ZMODEM, true, "ZMODEM Transmit"},
+                      StreamCase{"ZmodemReceive", SERIAL_PROTOCOL_ZMODEM, false, "ZMODEM Receive"}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
     start();

@@ -113,6 +113,25 @@ TEST(ZmodemLrzsz, SeveralFilesBothWays) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/c.empty")));
 }
 
+// A long stream keeps going while the pseudo-terminal takes it: a write that finds the
+// queue full waits only while it stays full, never for a change after it has drained
+// (that wait lasted the 5 s a stalled write is given, several times in 8 MB).
+TEST(ZmodemLrzsz, ALongSendNeverWaitsOnADrainedQueue) {
+    ScratchDir dir;
+    const std::string data = pattern(8 * 1024 * 1024, 7);
+    const std::string file = dir.write("long.bin", data);
+    std::filesystem::create_directory(dir.file("in"));
+    SocatPeer rz(dir.file("line"), "cd in && rz -q", dir.file(""));
+    ASSERT_TRUE(rz.started());
+    const auto start = std::chrono::steady_clock::now();
+    const ChildRun run = brisk({"send", "--protocol", "zmodem", rz.line(), file});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(run.end.exited && run.end.status == 0) << run.out << run.err;
+    EXPECT_LT(took, 4s);
+    EXPECT_TRUE(rz.finish(20s).exited);
+    EXPECT_EQ(dir.read("in/long.bin"), data);
+}
+
 // How often brisk's trace (category transfer) shows a header of `type` going out.
 size_t headersSent(const std::string& trace, int type) {
     const std::string line = "ZMODEM sent header " + std::to_string(type) + " ";

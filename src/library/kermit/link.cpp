@@ -21,7 +21,6 @@ constexpr int kPacketOverhead = 16;
 // enough for this many to be in flight within the receive queue.
 constexpr int kPreferredWindow = 4;
 constexpr int kShortestPacket = 20;
-constexpr uint64_t kShownBlock = 1024;
 
 // The receive queue of the port behind `handle`. The device drops what arrives when it is
 // full, so the packets a sender may have in flight must fit in it.
@@ -86,8 +85,7 @@ void Link::progressed() {
 }
 
 void Link::showBytes(uint64_t bytes) {
-    const auto blocks = static_cast<UINT>((bytes + kShownBlock - 1) / kShownBlock);
-    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, blocks, FALSE);
+    SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, xmodem::shownKilobytes(bytes), FALSE);
 }
 
 std::vector<uint8_t> Link::encodeText(const std::string& text) const {

@@ -105,18 +105,29 @@ int writeBytes(int16_t handle, const uint8_t* bytes, int count) {
     // writes would otherwise read one tick again and again, and the tick count makes such a
     // reader wait for the next one.
     std::optional<uint32_t> stalledSince;
+    // The status query services the device, which may empty the queue then and there: the
+    // write is tried again before a wait, which would last until the next change (none, when
+    // the queue has drained and nothing comes in).
+    bool queried = false;
     while (sent < count) {
         const int n = moved(handle, WriteComm(handle, bytes + sent, static_cast<int16_t>(count - sent)));
         logBytes(bytes + sent, n);
         sent += n;
         if (n > 0) {
             stalledSince.reset();
+            queried = false;
             continue;
         }
         if (!stalledSince) stalledSince = GetTickCount();
-        bytesWaiting(handle);
-        if (ts.transferLost || timeElapsed(*stalledSince, kStalledWriteLimit)) break;
+        if (!queried) {
+            bytesWaiting(handle);
+            queried = true;
+            if (ts.transferLost) break;
+            continue;
+        }
+        if (timeElapsed(*stalledSince, kStalledWriteLimit)) break;
         pumpOne(*stalledSince + kStalledWriteLimit);
+        queried = false;
     }
     return sent;
 }

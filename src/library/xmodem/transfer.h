@@ -52,6 +52,10 @@ using resources::kFileItem;
 using resources::kMethodItem;
 using resources::kRetriesItem;
 
+// The 1024-byte blocks `bytes` take, rounded up: how the stream protocols (ZMODEM, Kermit:
+// their packets have no fixed length) show the file's bytes so far in the block field.
+constexpr uint32_t shownKilobytes(uint64_t bytes) { return static_cast<uint32_t>((bytes + 1023) / 1024); }
+
 // Errors (or start tries) after which an engine gives up.
 constexpr int16_t kRetryLimit = 12;
 

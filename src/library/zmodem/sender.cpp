@@ -25,6 +25,13 @@ constexpr UINT kReadFailed = 0xFFFF;
 // them again, up to the length chosen at the start.
 constexpr size_t kShortestSubpacket = 32;
 constexpr unsigned kCleanBeforeLonger = 16;
+// At their full length, subpackets that need no answer go out together in writes of about
+// this many bytes, the receiver's line looked at once per write. Shortened, each goes out
+// and is answered on its own, so that a ZRPOS for a length still too long comes back
+// before the next lengthening.
+constexpr size_t kWriteBatch = 16 * 1024;
+// The file is read this much at a time and cut into subpackets from there.
+constexpr size_t kReadAhead = 32 * 1024;
 // "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.
 constexpr uint8_t kStartReceiver[] = {'r', 'z', '\r'};
 
@@ -49,6 +56,9 @@ private:
     template <typename Resend>
     int16_t answer(HeaderRead& read, Resend resend);
     int16_t moveTo(HFILE file, uint32_t position);
+    // The next `count` bytes of the file (fewer at its end) from the read-ahead; nullptr
+    // when the file cannot be read.
+    const uint8_t* nextData(HFILE file, size_t count, size_t& got);
     // After a ZRPOS: shorter subpackets, which a noisy line spoils less often.
     void shorten();
     // After a run of subpackets that drew no ZRPOS: longer ones again.
@@ -59,7 +69,10 @@ private:
     size_t subpacketLength_ = 1024;
     unsigned sentClean_ = 0;  // subpackets sent since the last ZRPOS, at this length
     uint32_t receiverBuffer_ = 0;  // 0: the receiver takes a stream without stops
-    uint8_t data_[kLongestSubpacket];
+    uint8_t readAhead_[kReadAhead];
+    size_t aheadAt_ = 0;   // the first byte of readAhead_ not sent yet
+    size_t aheadEnd_ = 0;  // the end of what readAhead_ holds
+    bool fileEnded_ = false;
     // Whether a header read while streaming is a ZRPOS or ZSKIP that answers an offer that
     // was answered already: the offer went more than once (a ZRINIT crossed it, or an
     // answer was late), and the receiver answers each. Counts it; any other header ends
@@ -150,7 +163,26 @@ int16_t Sender::moveTo(HFILE file, uint32_t asked) {
         return kFileFailed;
     }
     position_ = acknowledged_ = position;
+    aheadAt_ = aheadEnd_ = 0;
+    fileEnded_ = false;
     return sendBinary(Header::at(ZDATA, position)) ? 0 : kFailed;
+}
+
+const uint8_t* Sender::nextData(HFILE file, size_t count, size_t& got) {
+    if (aheadEnd_ - aheadAt_ < count && !fileEnded_) {
+        std::memmove(readAhead_, readAhead_ + aheadAt_, aheadEnd_ - aheadAt_);
+        aheadEnd_ -= aheadAt_;
+        aheadAt_ = 0;
+        const auto room = static_cast<UINT>(kReadAhead - aheadEnd_);
+        const UINT read = _lread(file, readAhead_ + aheadEnd_, room);
+        if (read == kReadFailed) return nullptr;
+        aheadEnd_ += read;
+        fileEnded_ = read < room;
+    }
+    got = std::min(count, aheadEnd_ - aheadAt_);
+    const uint8_t* data = readAhead_ + aheadAt_;
+    aheadAt_ += got;
+    return data;
 }
 
 void Sender::shorten() {
@@ -187,20 +219,22 @@ int16_t Sender::stream(HFILE file, uint32_t position) {
     };
     for (;;) {
         if (const int16_t stop = stopped()) return stop;
-        const UINT got = _lread(file, data_, static_cast<UINT>(subpacketLength_));
-        if (got == kReadFailed) {
+        size_t got = 0;
+        const uint8_t* data = nextData(file, subpacketLength_, got);
+        if (data == nullptr) {
             sendCancel(handle_);
             return kFileFailed;
         }
         const bool last = got < subpacketLength_;
         const bool full = receiverBuffer_ != 0 && position_ + got - acknowledged_ + subpacketLength_ > receiverBuffer_;
         const uint8_t end = last ? ZCRCE : full ? ZCRCW : ZCRCG;
-        out_.subpacket(data_, got, end, crc32_);
-        if (last) out_.binaryHeader(Header::at(ZEOF, position_ + got), crc32_);
-        if (!flush()) return kFailed;
-        position_ += got;
+        out_.subpacket(data, got, end, crc32_);
+        if (last) out_.binaryHeader(Header::at(ZEOF, static_cast<uint32_t>(position_ + got)), crc32_);
+        position_ += static_cast<uint32_t>(got);
         showPosition(position_);
         lengthen();
+        if (end == ZCRCG && subpacketLength_ == longestSubpacket_ && out_.bytes().size() < kWriteBatch) continue;
+        if (!flush()) return kFailed;
         if (end == ZCRCG) {
             // The receiver speaks up only to mend: a ZRPOS or its cancel.
             if (!line_.headerComing()) continue;

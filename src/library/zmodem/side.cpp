@@ -65,8 +65,8 @@ void Side::countError() {
 }
 
 void Side::showPosition(uint32_t position) {
-    if (position / 1024 == shownKb_) return;
-    shownKb_ = position / 1024;
+    if (xmodem::shownKilobytes(position) == shownKb_) return;
+    shownKb_ = xmodem::shownKilobytes(position);
     SetDlgItemInt(transferState().transferDialog, xmodem::kBlocksItem, shownKb_, FALSE);
 }
 

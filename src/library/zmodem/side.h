@@ -35,7 +35,8 @@ protected:
     // is told), a lost device.
     int16_t stopped();
     void countError();
-    // Shows the position reached in the progress dialog, in KB.
+    // Shows the position reached in the progress dialog, in KB rounded up, as Kermit does:
+    // a file's last part counts, so a whole file shows its whole size.
     void showPosition(uint32_t position);
 
     int16_t handle_;

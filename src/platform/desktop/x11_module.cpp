@@ -1,12 +1,14 @@
 // The X11 desktop is a module of its own, brisklane/x11_desktop.so in the folder of the
 // platform library (in the build tree and in an install alike), loaded the first time that
 // desktop is chosen: a program on the console or headless loads none of the X libraries.
-// A program linked with the platform's objects and the desktop's (the tests, through
-// brisk_internals) has the entry in itself, and uses it: a module would bring a second
-// platform with it.
+// The module calls the platform of the process it is loaded into, the shared library's or
+// that of a program that has the platform in itself and exports those calls (brisk). A
+// program linked with the desktop's objects too (the tests, through brisk_internals) has
+// the entry in itself, and uses it.
 #include "platform/desktop/x11_module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <brisklane/x11_desktop.hpp>
 #include <string>
@@ -21,16 +23,21 @@ namespace {
 using Entry = platform::X11ModuleEntry;
 
 #ifdef BRISK_HAVE_X11
-// The module beside the library that holds this function.
+// The module beside the library that holds this function. A program that has the platform
+// in itself (brisk) finds it through its own run path, which its build points at the
+// module's folder, in the build tree and in an install alike.
 std::string modulePath() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&useX11Desktop), &info) == 0 || info.dli_fname == nullptr) {
-        return platform::kX11ModuleFile;
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&useX11Desktop), &info, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) == 0 ||
+        info.dli_fname == nullptr || object == nullptr || object->l_name[0] == '\0') {
+        return platform::kX11ModuleName;
     }
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     path.erase(slash == std::string::npos ? 0 : slash + 1);
-    return path + platform::kX11ModuleFile;
+    return path + platform::kX11ModuleFolder + "/" + platform::kX11ModuleName;
 }
 
 // The module's entry, loaded once and kept for the life of the process (its desktops and

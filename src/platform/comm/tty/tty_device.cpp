@@ -100,7 +100,11 @@ public:
             noteSystemFailure(portNumber, "set the line", errno);
             return IE_HARDWARE;
         }
-        const TtyLine wanted = lineOf(dcb);
+        TtyLine wanted = lineOf(dcb);
+        // Nothing on a pseudo-terminal is ever marked (no framing, no break), and unmarked
+        // input goes from the far end to the reader as a block copy, not a byte at a time:
+        // a fast stream waits half as often on the kernel's handing over.
+        if (pseudoTerminal_) wanted.checkInput = false;
         const bool applied = applyLine(fd_, wanted);
         const int applyError = errno;
         const std::optional<TtyLine> actual = readLine(fd_);
@@ -126,7 +130,11 @@ public:
                             "the device did not take the framing or flow control asked for");
             }
         }
-        if (result != 0) restoreTermios(fd_, before);
+        if (result != 0) {
+            restoreTermios(fd_, before);
+        } else {
+            marked_ = wanted.checkInput;
+        }
         return result;
     }
 
@@ -275,11 +283,12 @@ private:
         std::optional<LineErrorCounts> now;
         if (counts_) now = lineErrorCounts(fd_);
         // Runs without 0xFF are the bytes as they came; from a 0xFF on, the decoder undoes
-        // the mark (or the doubled 0xFF) until it is plain again.
+        // the mark (or the doubled 0xFF) until it is plain again. Unmarked input is all plain.
         size_t at = 0;
         while (at < count) {
             if (decoder_.plain()) {
-                const auto* mark = static_cast<const uint8_t*>(std::memchr(raw + at, 0xFF, count - at));
+                const auto* mark =
+                    marked_ ? static_cast<const uint8_t*>(std::memchr(raw + at, 0xFF, count - at)) : nullptr;
                 const size_t end = mark != nullptr ? static_cast<size_t>(mark - raw) : count;
                 port_.receivedRun(raw + at, end - at);
                 at = end;
@@ -349,6 +358,7 @@ private:
     std::vector<MarkDecoder::Byte> decoded_;
     std::optional<LineErrorCounts> counts_;
     bool pseudoTerminal_;
+    bool marked_ = true;  // the kernel marks bad bytes and breaks in the input (PARMRK)
     mutable int modemBits_ = -1;  // the modem-status bits last read; -1: the device has none
     mutable bool inFlight_ = false;  // a write put bytes in the kernel that may not be sent yet
     bool readable_ = true;  // the kernel may have bytes for us

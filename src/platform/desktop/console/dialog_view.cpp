@@ -37,9 +37,11 @@ long blockBytesOf(const std::string& caption) {
     return caption.rfind("XMODEM ", 0) == 0 ? kBlockBytes : kLongBlockBytes;
 }
 
-// A Kermit transfer counts the file's bytes so far in kilobytes (its packets have no fixed
+// ZMODEM and Kermit count the file's bytes so far in kilobytes (their packets have no fixed
 // length); the XMODEM family counts blocks, naming the one on its way or expected next.
-bool countsKilobytes(const std::string& caption) { return caption.rfind("KERMIT ", 0) == 0; }
+bool countsKilobytes(const std::string& caption) {
+    return caption.rfind("KERMIT ", 0) == 0 || caption.rfind("ZMODEM ", 0) == 0;
+}
 
 // The blocks a sender takes for the file: long blocks while more than 896 bytes remain (so
 // that no long block is mostly padding), then 128-byte blocks; in kilobytes, the file's

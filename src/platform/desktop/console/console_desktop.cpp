@@ -58,6 +58,7 @@ public:
     }
     void showFileAs(const std::string& path, const std::string& shown) {
         fileNames_[path] = shown;
+        ++namesRevision_;
     }
     void flushRun();
 
@@ -88,6 +89,7 @@ private:
     uint64_t runStartedAt_ = 0;  // when the first byte of the run in hand was logged
     uint64_t runLastAt_ = 0;     // when its last byte was
     std::map<std::string, std::string> fileNames_;
+    uint64_t namesRevision_ = 0;  // counts the changes of fileNames_
     bool inputEndTold_ = false;
     std::vector<DialogView> views_;  // in the order the dialogs came up
     int questionsOpen_ = 0;
@@ -252,7 +254,7 @@ std::string ConsoleDesktop::Impl::shownOnce(const std::string& path) const {
 
 void ConsoleDesktop::Impl::show(DialogView& view, bool closing) {
     const uint64_t now = platform::nowMicros();
-    view.showFileAs(shownName(view.path()));
+    if (view.nameStale(namesRevision_)) view.showFileAs(shownName(view.path()), namesRevision_);
     if (output_.statusInPlace()) {
         if (!view.ready()) return;
         if (closing || view.statusDue(now)) {

@@ -97,6 +97,7 @@ void DialogView::refresh() {
     caption_ = info->text;
     visible_ = info->visible;
     everVisible_ = everVisible_ || visible_;
+    ++pathRevision_;
     for (HWND child : childWindows(dialog_)) {
         if (const std::optional<WindowInfo> control = windowInfo(child)) {
             items_[control->id] = control->text;
@@ -106,6 +107,7 @@ void DialogView::refresh() {
 }
 
 void DialogView::controlChanged(int16_t id, const std::string& text) {
+    if (id == kFileItem) ++pathRevision_;
     items_[id] = text;
     itemsChanged();
 }
@@ -154,7 +156,13 @@ void DialogView::countRetries() {
 
 std::string DialogView::path() const { return item(kFileItem); }
 
-void DialogView::showFileAs(const std::string& shown) {
+bool DialogView::nameStale(uint64_t namesRevision) const {
+    return namedPathRevision_ != pathRevision_ || namedNamesRevision_ != namesRevision;
+}
+
+void DialogView::showFileAs(const std::string& shown, uint64_t namesRevision) {
+    namedPathRevision_ = pathRevision_;
+    namedNamesRevision_ = namesRevision;
     if (shown == fileShown_) return;
     fileShown_ = shown;
     ++revision_;

@@ -45,8 +45,12 @@ public:
     bool transmitting() const;
     // The file the library was given.
     std::string path() const;
-    // The file is shown under this name instead of the path the library was given.
-    void showFileAs(const std::string& shown);
+    // Whether the shown name must be worked out again: the path changed, or the names given
+    // for paths did (`namesRevision` counts those), since the last showFileAs.
+    bool nameStale(uint64_t namesRevision) const;
+    // The file is shown under this name instead of the path the library was given, worked
+    // out with the names of `namesRevision`.
+    void showFileAs(const std::string& shown, uint64_t namesRevision);
 
 private:
     std::string item(int16_t id) const;
@@ -73,6 +77,9 @@ private:
     std::optional<long> totalBlocks_;  // transmit: the file's size in blocks
     std::string sizedFile_;            // the file totalBlocks_ was counted for
     std::string fileShown_;
+    uint64_t pathRevision_ = 0;       // counts the reads that may have changed the path
+    uint64_t namedPathRevision_ = 0;  // the path's and the names' revisions fileShown_ is of
+    uint64_t namedNamesRevision_ = 0;
     long lastRetries_ = 0;   // the library's count as last read
     long retriesTotal_ = 0;  // every retry of the transfer
     std::string shownEssentials_;

@@ -98,6 +98,7 @@ void DialogView::refresh() {
     visible_ = info->visible;
     everVisible_ = everVisible_ || visible_;
     ++pathRevision_;
+    ++essentialsRevision_;
     for (HWND child : childWindows(dialog_)) {
         if (const std::optional<WindowInfo> control = windowInfo(child)) {
             items_[control->id] = control->text;
@@ -108,7 +109,11 @@ void DialogView::refresh() {
 
 void DialogView::controlChanged(int16_t id, const std::string& text) {
     if (id == kFileItem) ++pathRevision_;
+    const bool agreed = methodAgreed();
     items_[id] = text;
+    // The block count and the countdown are progress, not essentials, unless the first
+    // block settles the method.
+    if ((id != kBlockItem && id != kCountdownItem) || methodAgreed() != agreed) ++essentialsRevision_;
     itemsChanged();
 }
 
@@ -166,6 +171,7 @@ void DialogView::showFileAs(const std::string& shown, uint64_t namesRevision) {
     if (shown == fileShown_) return;
     fileShown_ = shown;
     ++revision_;
+    ++essentialsRevision_;
 }
 
 std::string DialogView::file() const { return fileShown_.empty() ? item(kFileItem) : fileShown_; }
@@ -228,7 +234,9 @@ std::string DialogView::essentials() const {
 
 bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {
     if (!ready() || (everShown_ && revision_ == shownRevision_)) return false;
-    if (!everShown_ || essentials() != shownEssentials_) return true;
+    if (!everShown_ || (essentialsRevision_ != shownEssentialsRevision_ && essentials() != shownEssentials_)) {
+        return true;
+    }
     const bool progressed = kind_ == Kind::Transfer && item(kBlockItem) != shownBlock_;
     return progressed && (closing || nowMicros - shownAt_ >= kPlainProgressMicros);
 }
@@ -236,6 +244,7 @@ bool DialogView::plainLineDue(uint64_t nowMicros, bool closing) const {
 void DialogView::plainLineShown(uint64_t nowMicros) {
     everShown_ = true;
     shownEssentials_ = essentials();
+    shownEssentialsRevision_ = essentialsRevision_;
     shownBlock_ = item(kBlockItem);
     shownAt_ = nowMicros;
     shownRevision_ = revision_;

@@ -89,6 +89,10 @@ private:
     // Counts the changes read, so that a view unchanged since it was shown costs nothing.
     uint64_t revision_ = 0;
     uint64_t shownRevision_ = 0;
+    // Counts the changes that may have changed essentials(), so that a view whose block
+    // count alone moved is not compared again.
+    uint64_t essentialsRevision_ = 0;
+    uint64_t shownEssentialsRevision_ = 0;
     uint64_t drawnRevision_ = 0;
     uint64_t drawnAt_ = 0;
     bool drawnOnce_ = false;

@@ -249,6 +249,24 @@ TEST_F(TransferProgress, PlainLinesShowFileBlocksRetriesMethodAndRate) {
     SERIALSHUTDOWN();
 }
 
+// A name given for the file while its transfer runs is shown from the next line on.
+TEST_F(TransferProgress, ANameGivenDuringTheTransferIsShownFromThenOn) {
+    current = &start();
+    sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>());
+    static std::string path;
+    path = file(3000);
+    Alarms alarms({{500, [] { current->showFileAs(path, "given.bin"); }}});
+    ASSERT_EQ(SERIALXMODEMTRANSMIT(openCom1(), path.c_str()), 1);
+    const std::string out = output();
+    const size_t before = out.find("XMODEM Transmit " + path + " [");
+    const size_t after = out.find("XMODEM Transmit given.bin [");
+    ASSERT_NE(before, std::string::npos) << out;
+    ASSERT_NE(after, std::string::npos) << out;
+    EXPECT_LT(before, after) << out;
+    EXPECT_EQ(out.find(path, after), std::string::npos) << out;
+    SERIALSHUTDOWN();
+}
+
 // The monitor list of the started library.
 std::vector<std::string> monitorListLines() {
     const HWND main = FindWindow("Kwtalker", nullptr);

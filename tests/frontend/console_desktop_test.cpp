@@ -384,7 +384,9 @@ TEST_F(TransferProgress, AReceiveCountsTheBlocksTaken) {
 }
 
 // Every protocol's caption: a send shows a bar counted in its own blocks, a receive the
-// blocks taken.
+// blocks taken. ZMODEM's subpackets and Kermit's packets have no fixed length (Kermit's here
+// 94 bytes at most, so some 40 for the file): their progress counts the file's bytes in
+// kilobytes, rounded up, so that a whole file of 3000 bytes ends at 3 KB, not 2.
 struct CaptionCase {
     const char* name;
     int16_t protocol;
@@ -393,7 +395,46 @@ struct CaptionCase {
     const char* shown;  // the last progress of a 3000-byte file
 };
 
-class Captions : public TransferProgress, public ::testing::WithParamInterface<CaptionCase> {};
+class Captions : public TransferProgress, public ::testing::WithParamInterface<CaptionCase> {
+protected:
+    // The far end for `c`, sending `data` as got.bin or taking what comes; the path or
+    // folder the transfer names.
+    std::string attachFarEnd(const CaptionCase& c, const std::vector<uint8_t>& data) {
+        const bool batch = c.protocol != SERIAL_PROTOCOL_XMODEM && c.protocol != SERIAL_PROTOCOL_XMODEM_1K;
+        if (c.transmit) {
+            if (c.protocol == SERIAL_PROTOCOL_KERMIT) {
+                sim::attachPeer(1, std::make_shared<KermitReceiverPeer>(KermitParams{}));
+            } else if (c.protocol == SERIAL_PROTOCOL_ZMODEM) {
+                sim::attachPeer(1, std::make_shared<ZmodemPeer>(ZmodemPeerOptions{}));
+            } else {
+                sim::XmodemReceiverOptions receiving;
+                receiving.ymodem = c.protocol == SERIAL_PROTOCOL_YMODEM;
+                sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
+            }
+            return file(data.size());
+        }
+        if (c.protocol == SERIAL_PROTOCOL_KERMIT) {
+            sim::attachPeer(1, std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data}},
+                                                                  KermitParams{}));
+        } else if (c.protocol == SERIAL_PROTOCOL_ZMODEM) {
+            sim::attachPeer(1, std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"got.bin", data}},
+                                                            ZmodemPeerOptions{}));
+        } else {
+            sim::XmodemSenderOptions sending;
+            sending.blockSize = c.protocol == SERIAL_PROTOCOL_XMODEM ? 128 : 1024;
+            if (batch) {
+                sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(
+                                       std::vector<sim::XmodemFile>{{"got.bin", data}}, sending));
+            } else {
+                sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(data, sending));
+            }
+        }
+        if (!batch) return dir_.file("got.bin");
+        const std::string folder = dir_.file("in");
+        std::filesystem::create_directory(folder);
+        return folder;
+    }
+};
 
 TEST_P(Captions, TheDirectionFollowsTheCaptionsEnding) {
     const CaptionCase& c = GetParam();
@@ -402,32 +443,21 @@ TEST_P(Captions, TheDirectionFollowsTheCaptionsEnding) {
     SERIALTRANSFERDEFAULTS(&options);
     options.protocol = c.protocol;
     const std::vector<uint8_t> data(3000, 'y');
-    std::string path;
+    const std::string path = attachFarEnd(c, data);
     if (c.transmit) {
-        sim::XmodemReceiverOptions receiving;
-        receiving.ymodem = c.protocol == SERIAL_PROTOCOL_YMODEM;
-        sim::attachPeer(1, std::make_shared<sim::XmodemReceiverPeer>(receiving));
-        path = file(data.size());
         const char* paths[] = {path.c_str()};
         ASSERT_EQ(SERIALTRANSFERSEND(openCom1(), paths, 1, &options), 1);
     } else {
-        sim::XmodemSenderOptions sending;
-        sending.blockSize = c.protocol == SERIAL_PROTOCOL_XMODEM ? 128 : 1024;
-        if (c.protocol == SERIAL_PROTOCOL_YMODEM) {
-            sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(
-                                   std::vector<sim::XmodemFile>{{"got.bin", data}}, sending));
-            path = dir_.file("in");
-            std::filesystem::create_directory(path);
-        } else {
-            sim::attachPeer(1, std::make_shared<sim::XmodemSenderPeer>(data, sending));
-            path = dir_.file("got.bin");
-        }
         ASSERT_EQ(SERIALTRANSFERRECEIVE(openCom1(), path.c_str(), &options), 1);
     }
     const std::string out = output();
-    EXPECT_TRUE(contains(out, std::string(c.caption) + " ")) << out;
+    EXPECT_TRUE(contains(out, std::string(c.caption) + " " + path + " ")) << out;
     EXPECT_TRUE(contains(out, c.shown)) << out;
     EXPECT_EQ(contains(out, "["), c.transmit) << out;
+    const bool kilobytes = c.protocol == SERIAL_PROTOCOL_KERMIT || c.protocol == SERIAL_PROTOCOL_ZMODEM;
+    if (kilobytes) {
+        EXPECT_FALSE(contains(out, "block")) << out;
+    }
     SERIALSHUTDOWN();
 }
 
@@ -443,71 +473,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "[####################] 100% block 3/3"},
         CaptionCase{"YmodemTransmit", SERIAL_PROTOCOL_YMODEM, true, "YMODEM Transmit",
                     "[####################] 100% block 3/3"},
+        CaptionCase{"KermitTransmit", SERIAL_PROTOCOL_KERMIT, true, "KERMIT Transmit",
+                    " [####################] 100% 3/3 KB, "},
+        CaptionCase{"ZmodemTransmit", SERIAL_PROTOCOL_ZMODEM, true, "ZMODEM Transmit",
+                    " [####################] 100% 3/3 KB, "},
         CaptionCase{"XmodemReceive", SERIAL_PROTOCOL_XMODEM, false, "XMODEM Receive",
                     " 24 blocks received"},
         CaptionCase{"Xmodem1kReceive", SERIAL_PROTOCOL_XMODEM_1K, false, "XMODEM-1K Receive",
                     " 10 blocks received"},
         CaptionCase{"YmodemReceive", SERIAL_PROTOCOL_YMODEM, false, "YMODEM Receive",
-                    "/got.bin 1 block received"}),
+                    "/got.bin 1 block received"},
+        CaptionCase{"KermitReceive", SERIAL_PROTOCOL_KERMIT, false, "KERMIT Receive",
+                    "/got.bin 3 KB received, "},
+        CaptionCase{"ZmodemReceive", SERIAL_PROTOCOL_ZMODEM, false, "ZMODEM Receive",
+                    "/got.bin 3 KB received, "}),
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
-
-// ZMODEM's subpackets and Kermit's packets have no fixed length (Kermit's here 94 bytes at
-// most, so some 40 for the file): their progress counts the file's bytes in kilobytes,
-// rounded up, each way, so that a whole file of 3000 bytes ends at 3 KB, not 2.
-struct StreamCase {
-    const char* name;
-    int16_t protocol;
-    bool transmit;
-    const char* caption;
-};
-
-class StreamProgress : public TransferProgress, public ::testing::WithParamInterface<StreamCase> {};
-
-TEST_P(StreamProgress, CountsTheFilesKilobytesNotItsPackets) {
-    const StreamCase& c = GetParam();
-    start();
-    SerialTransferOptions options;
-    SERIALTRANSFERDEFAULTS(&options);
-    options.protocol = c.protocol;
-    const bool kermit = c.protocol == SERIAL_PROTOCOL_KERMIT;
-    const std::vector<uint8_t> data(3000, 'k');
-    std::string path;
-    if (c.transmit) {
-        if (kermit) {
-            sim::attachPeer(1, std::make_shared<KermitReceiverPeer>(KermitParams{}));
-        } else {
-            sim::attachPeer(1, std::make_shared<ZmodemPeer>(ZmodemPeerOptions{}));
-        }
-        path = file(data.size());
-        const char* paths[] = {path.c_str()};
-        ASSERT_EQ(SERIALTRANSFERSEND(openCom1(), paths, 1, &options), 1);
-    } else {
-        if (kermit) {
-            sim::attachPeer(1, std::make_shared<KermitSenderPeer>(std::vector<KermitFile>{{"got.bin", data}},
-                                                                  KermitParams{}));
-        } else {
-            sim::attachPeer(1, std::make_shared<ZmodemPeer>(std::vector<ZmodemFile>{{"got.bin", data}},
-                                                            ZmodemPeerOptions{}));
-        }
-        path = dir_.file("in");
-        std::filesystem::create_directory(path);
-        ASSERT_EQ(SERIALTRANSFERRECEIVE(openCom1(), path.c_str(), &options), 1);
-    }
-    const std::string out = output();
-    EXPECT_TRUE(contains(out, std::string(c.caption) + " ")) << out;
-    EXPECT_TRUE(contains(out, c.transmit ? path + " [####################] 100% 3/3 KB, " : "/got.bin 3 KB received, "))
-        << out;
-    EXPECT_FALSE(contains(out, "block")) << out;
-    SERIALSHUTDOWN();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EachWay, StreamProgress,
-    ::testing::Values(StreamCase{"KermitTransmit", SERIAL_PROTOCOL_KERMIT, true, "KERMIT Transmit"},
-                      StreamCase{"KermitReceive", SERIAL_PROTOCOL_KERMIT, false, "KERMIT Receive"},
-                      StreamCase{"ZmodemTransmit", SERIAL_PROTOCOL_ZMODEM, true, "ZMODEM Transmit"},
-                      StreamCase{"ZmodemReceive", SERIAL_PROTOCOL_ZMODEM, false, "ZMODEM Receive"}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 TEST_F(TransferProgress, CtrlCPressesCancelAndTheTransferEndsCancelled) {
     start();

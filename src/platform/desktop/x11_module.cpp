@@ -9,8 +9,10 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <brisklane/x11_desktop.hpp>
+#include <algorithm>
 #include <string>
 
 // Defined only where the desktop is linked in; null in the shared platform library.
@@ -23,16 +25,59 @@ namespace {
 using Entry = platform::X11ModuleEntry;
 
 #ifdef BRISK_HAVE_X11
-// The module beside the library that holds this function. A program that has the platform
-// in itself (brisk) finds it through its own run path, which its build points at the
-// module's folder, in the build tree and in an install alike.
+// The module in one of the folders of the program's own run path ($ORIGIN standing for the
+// program's folder), which its build points at the module's folder, in the build tree and
+// in an install alike. The run path is read here rather than left to dlopen: dlopen searches
+// the run path of the object that calls it, and under a sanitizer that is the sanitizer's
+// runtime, which intercepts the call. Empty when no folder of it holds the module.
+std::string moduleInRunPath(const link_map& program) {
+    const char* strings = nullptr;
+    ElfW(Xword) runPath = 0;
+    bool found = false;
+    for (const ElfW(Dyn)* entry = program.l_ld; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_STRTAB) {
+            // The loader has relocated the address in place on most machines, not on all.
+            const ElfW(Addr) at = entry->d_un.d_ptr;
+            strings = reinterpret_cast<const char*>(at < program.l_addr ? program.l_addr + at : at);
+        } else if (entry->d_tag == DT_RUNPATH || (entry->d_tag == DT_RPATH && !found)) {
+            runPath = entry->d_un.d_val;
+            found = true;
+        }
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (strings == nullptr || !found || length <= 0) return {};
+    std::string origin(self, static_cast<size_t>(length));
+    origin.erase(origin.rfind('/'));
+    std::string folders = strings + runPath;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        std::string folder = folders.substr(start, end - start);
+        if (folder.rfind("$ORIGIN", 0) == 0) folder = origin + folder.substr(7);
+        if (!folder.empty()) {
+            const std::string path = folder + "/" + platform::kX11ModuleName;
+            if (access(path.c_str(), R_OK) == 0) return path;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// The module beside the library that holds this function, or for a program that has the
+// platform in itself (brisk) in its run path; the bare name, searched as dlopen does, when
+// neither is known.
 std::string modulePath() {
     Dl_info info{};
     link_map* object = nullptr;
     if (dladdr1(reinterpret_cast<void*>(&useX11Desktop), &info, reinterpret_cast<void**>(&object),
                 RTLD_DL_LINKMAP) == 0 ||
-        info.dli_fname == nullptr || object == nullptr || object->l_name[0] == '\0') {
+        info.dli_fname == nullptr || object == nullptr) {
         return platform::kX11ModuleName;
+    }
+    if (object->l_name[0] == '\0') {
+        const std::string found = moduleInRunPath(*object);
+        return found.empty() ? std::string(platform::kX11ModuleName) : found;
     }
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');

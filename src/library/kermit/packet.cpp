@@ -1,6 +1,6 @@
 #include "library/kermit/packet.h"
 
-#include <array>
+#include "library/core/reflected_crc.h"
 
 namespace brisk::kermit {
 
@@ -14,26 +14,6 @@ int sum(const uint8_t* bytes, int count) {
     return total;
 }
 
-// The CRC's step for each byte value, and for a byte followed by 1 to 7 more (each table
-// the one before carried through a zero byte), so that eight bytes cost eight look-ups
-// and no shifts between them.
-using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
-constexpr CrcTables kCrcTables = [] {
-    CrcTables tables{};
-    for (unsigned value = 0; value < 256; ++value) {
-        uint16_t crc = static_cast<uint16_t>(value);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0x8408 : crc >> 1;
-        tables[0][value] = crc;
-    }
-    for (size_t k = 1; k < tables.size(); ++k) {
-        for (unsigned value = 0; value < 256; ++value) {
-            const uint16_t before = tables[k - 1][value];
-            tables[k][value] = static_cast<uint16_t>((before >> 8) ^ tables[0][before & 0xFF]);
-        }
-    }
-    return tables;
-}();
-
 }  // namespace
 
 uint8_t foldedSum(const uint8_t* bytes, int count) {
@@ -42,17 +22,7 @@ uint8_t foldedSum(const uint8_t* bytes, int count) {
 }
 
 uint16_t crc16Kermit(const uint8_t* bytes, int count) {
-    const auto& t = kCrcTables;
-    uint16_t crc = 0;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const uint8_t* b = bytes + i;
-        const unsigned first = crc ^ (b[0] | (b[1] << 8));
-        crc = static_cast<uint16_t>(t[7][first & 0xFF] ^ t[6][first >> 8] ^ t[5][b[2]] ^ t[4][b[3]] ^
-                                    t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
-    }
-    for (; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF]);
-    return crc;
+    return ReflectedCrc<uint16_t, 0x8408>::update(0, bytes, static_cast<size_t>(count));
 }
 
 void blockCheck(const uint8_t* bytes, int count, int checkType, uint8_t* out) {

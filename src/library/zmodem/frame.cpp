@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "library/core/reflected_crc.h"
 #include "library/core/trace_line.h"
 #include "library/xmodem/block.h"
 
@@ -15,42 +16,7 @@ constexpr uint8_t DLE = 0x10;
 constexpr uint8_t CR = 0x0D;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Slicing by eight: entries[0] is the byte-at-a-time table, entries[k] the register's
-// change for a byte followed by k zero bytes, so that eight bytes fold in with eight
-// independent lookups.
-struct Crc32Table {
-    uint32_t entries[8][256];
-    constexpr Crc32Table() : entries{} {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t reg = n;
-            for (int bit = 0; bit < 8; ++bit) reg = (reg & 1) != 0 ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
-            entries[0][n] = reg;
-        }
-        for (int k = 1; k < 8; ++k) {
-            for (uint32_t n = 0; n < 256; ++n) {
-                const uint32_t before = entries[k - 1][n];
-                entries[k][n] = (before >> 8) ^ entries[0][before & 0xFF];
-            }
-        }
-    }
-};
-constexpr Crc32Table kCrc32Table;
-
-uint32_t fourBytes(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint32_t crc32Update(uint32_t reg, const uint8_t* bytes, size_t count) {
-    const auto& t = kCrc32Table.entries;
-    for (; count >= 8; bytes += 8, count -= 8) {
-        const uint32_t low = fourBytes(bytes) ^ reg;
-        const uint32_t high = fourBytes(bytes + 4);
-        reg = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    }
-    for (; count > 0; ++bytes, --count) reg = t[0][(reg ^ *bytes) & 0xFF] ^ (reg >> 8);
-    return reg;
-}
+using Crc32 = ReflectedCrc<uint32_t, 0xEDB88320u>;
 
 }  // namespace
 
@@ -88,7 +54,7 @@ uint16_t crc16Of(const uint8_t* bytes, size_t count, const uint8_t* tail, size_t
 }
 
 uint32_t crc32Of(const uint8_t* bytes, size_t count, const uint8_t* tail, size_t tailCount) {
-    return ~crc32Update(crc32Update(0xFFFFFFFFu, bytes, count), tail, tailCount);
+    return ~Crc32::update(Crc32::update(0xFFFFFFFFu, bytes, count), tail, tailCount);
 }
 
 void Encoder::setEscapeAll(bool all) {

@@ -59,9 +59,15 @@ void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
     forgetNextEventsOf(from);
-    platform::sourceChanged();
     updateRegistration();
-    settle();
+    if (handlingEvent()) {
+        platform::sourceChanged();  // the pass that handles the event asks again
+        return;
+    }
+    runDue(platform::nowMicros());
+    // Settled, the line's next event is the only thing the kick moved; what its events did
+    // to others (bytes delivered to a port) they told of themselves.
+    platform::sourceMoved(nextDueAfterRun());
 }
 
 void Line::updateRegistration() {

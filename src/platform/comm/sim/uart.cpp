@@ -103,6 +103,7 @@ bool SimUart::transmitHeld() const {
         return true;
     }
     const DCB& dcb = port_->state();
+    if (!dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow) return false;
     const ModemInputs in = inputs();
     return (dcb.fOutxCtsFlow && !in.cts) || (dcb.fOutxDsrFlow && !in.dsr);
 }

@@ -33,6 +33,7 @@ Line::Line(LineEnd& near, LineEnd* far, std::unique_ptr<LineEnd> owned)
     ways_[0].to = far;
     ways_[1].from = far;
     ways_[1].to = &near;
+    ownedWay_ = ways_[1].from == owned_.get() ? 1 : 0;
     for (Way& way : ways_) {
         way.earliestNs = positionNs_;
         way.pacer.freeNs = positionNs_;
@@ -179,17 +180,14 @@ const Line::Event& Line::waysEvent() const {
     return *waysEvent_;
 }
 
-// A peer's wishes are asked for every time: a peer is a program of its own, which may change
-// them between any two calls without telling the line (a test's peer sets them from
-// outside). A wake goes after a start or an arrival at the same time, so asking the wakes
-// after the ways' events picks the same event as asking them way by way.
+// Only the end the line keeps (a peer's) asks for wakes; a UART never does. Its wishes are
+// asked for every time: a peer is a program of its own, which may change them between any
+// two calls without telling the line (a test's peer sets them from outside). A wake goes
+// after a start or an arrival at the same time, so asking it after the ways' events picks
+// the same event as asking it with its way's.
 Line::Event Line::nextEvent() const {
     Event best = waysEvent();
-    if (!owned_) return best;
-    for (int i = 0; i < 2; ++i) {
-        const Way& way = ways_[i];
-        if (way.from != nullptr) consider(best, way.from->wakeNs(), Kind::Wake, i);
-    }
+    if (owned_) consider(best, owned_->wakeNs(), Kind::Wake, ownedWay_);
     return best;
 }
 

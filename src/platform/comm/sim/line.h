@@ -88,6 +88,7 @@ private:
 
     Way ways_[2];
     std::unique_ptr<LineEnd> owned_;
+    int ownedWay_ = 1;  // the way the kept end sends on
     // Only a kick (new bytes, a hold released, a framing change), a break or an event can
     // make a start or an arrival earlier; an event put off (a hold, a flush) is found out
     // when it is handled.

@@ -16,23 +16,15 @@ public:
         uart_.setFraming(Framing::of(dcb));
         return 0;
     }
-    // The line learns of what it did not make itself: bytes added to the transmit queue, or
-    // the port's hold released after the line found a byte held by it. A queue that only
-    // shrank did so by the line's own start or by a flush, which the line finds out when
-    // the start falls due: that tells it nothing, and the count is only taken in, so that
-    // the next byte written is seen as new. A hold the line has not met leaves its next
+    // The line learns of what it did not make itself: bytes written (every write of the
+    // port comes here), or the port's hold released after the line found a byte held by
+    // it. A queue that only shrank did so by the line's own start or by a flush, which the
+    // line finds out when the start falls due; a hold the line has not met leaves its next
     // start where it was.
+    void queued() override { uart_.kick(); }
     void service() override {
-        const size_t count = port_.transmitCount();
-        if (count > kickedCount_ || (uart_.portHoldMet() && !port_.transmitHeld())) {
-            kick();
-        } else {
-            kickedCount_ = count;
-        }
+        if (uart_.portHoldMet() && !port_.transmitHeld()) uart_.kick();
     }
-    // Written bytes are new whatever the count reads: the line may have started and taken
-    // as many since the last service as were written now.
-    void queued() override { kick(); }
     void setDtr(bool high) override { uart_.setDtr(high); }
     void setRts(bool high) override { uart_.setRts(high); }
     void setBreak(bool on) override { uart_.setBreak(on); }
@@ -60,15 +52,8 @@ public:
     }
 
 private:
-    void kick() {
-        uart_.kick();
-        // As the kick left it: the line may have started a byte at once.
-        kickedCount_ = port_.transmitCount();
-    }
-
     SimUart& uart_;
     platform::OpenPort& port_;
-    size_t kickedCount_ = 0;
 };
 
 }  // namespace

@@ -107,7 +107,6 @@ void Line::forgetNextEventsOf(const LineEnd& end) {
 }
 
 // A break holds the line low from the end of the frame on the wire until it is cleared.
-
 void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
     forgetNextEvents();
     platform::sourceChanged();

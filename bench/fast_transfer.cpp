@@ -331,7 +331,6 @@ std::string underSocat(const std::string& kermitArguments) {
 void kermitPseudoTerminal(const std::string& brisk) {
     const Scratch scratch;
     const std::filesystem::path in = scratch.folder / "in";
-    const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
     const std::string original = readFile(scratch.folder / "image.bin");
     const std::string folder = scratch.folder.string();
     const std::string image = "'" + folder + "/image.bin'";
@@ -345,28 +344,40 @@ void kermitPseudoTerminal(const std::string& brisk) {
         for (const auto& entry : std::filesystem::directory_iterator(in)) got = readFile(entry.path());
         return got == original;
     };
-    const std::string receiver = "kermit -Y -q -i -r; s=$?; times > '" + cpuFile.string() + "'; exit $s";
     printHeader("1 MB, Kermit", "C-Kermit");
 
-    // Each measured side's CPU is its program's alone, the receiver's from its own file.
-    fresh();
-    const Run kermit = timedAlone(scratch, receiver + ",pty,raw,echo=0,setsid,ctty", in,
-                                  "cd '" + folder + "' && kermit -Y -q -i -l LINK -b 115200 -s image.bin >/dev/null 2>&1",
-                                  receivedWhole);
-    const double kermitReceiverCpu = timesCpu(cpuFile);
-    fresh();
-    const Run send = timedAlone(scratch, underSocat("-r"), in,
-                                brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
-    printRow("send kermit", send, kermit, kermit.cpu, kPlainTarget);
-    fresh();
-    const Run take = timedAlone(scratch, underSocat("-s image.bin"), scratch.folder,
-                                brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
-                                receivedWhole);
-    printRow("receive kermit", take, kermit, kermitReceiverCpu, kPlainTarget);
+    // The reference for each of brisk's sides: C-Kermit playing that side on the
+    // pseudo-terminal, the other C-Kermit at the far end (its own terminal from socat); the
+    // CPU is the program's alone, each figure the median of kRuns runs.
+    const auto kermitPlaying = [&](bool sending) {
+        return median(kRuns, [&] {
+            fresh();
+            return timedAlone(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+                              "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
+                                  (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
+                              receivedWhole);
+        });
+    };
+    const Run kermitSend = kermitPlaying(true);
+    const Run kermitTake = kermitPlaying(false);
+    const Run send = median(kRuns, [&] {
+        fresh();
+        return timedAlone(scratch, underSocat("-r"), in,
+                          brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
+    });
+    printRow("send kermit", send, kermitSend, kermitSend.cpu, kPlainTarget);
+    const Run take = median(kRuns, [&] {
+        fresh();
+        return timedAlone(scratch, underSocat("-s image.bin"), scratch.folder,
+                          brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
+                          receivedWhole);
+    });
+    printRow("receive kermit", take, kermitTake, kermitTake.cpu, kPlainTarget);
 
-    const Run both = briskToBrisk(scratch, brisk, "kermit", receivedWhole);
-    printRow("brisk to brisk kermit", both, kermit, 0, {kPlainTarget.wall, 0});
-    std::printf("(C-Kermit: kermit -s -> kermit -r; its CPU that of the side brisk plays)\n");
+    const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
+    printRow("brisk to brisk kermit", both, kermitSend, 0, {kPlainTarget.wall, 0});
+    std::printf("(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs)\n",
+                kRuns);
 }
 
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.

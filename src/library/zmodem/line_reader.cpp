@@ -133,9 +133,11 @@ bool LineReader::decodedBytes(uint8_t* out, int count, uint32_t ms, Read& status
     return true;
 }
 
+int LineReader::rawBy(uint32_t deadline) { return raw(next_ < end_ ? 0 : remaining(deadline)); }
+
 bool LineReader::hexByte(uint32_t deadline, uint8_t& value) {
-    const int high = raw(remaining(deadline));
-    const int low = high < 0 ? high : raw(remaining(deadline));
+    const int high = rawBy(deadline);
+    const int low = high < 0 ? high : rawBy(deadline);
     if (low < 0 || hexValue(high) < 0 || hexValue(low) < 0) return false;
     value = static_cast<uint8_t>(hexValue(high) << 4 | hexValue(low));
     return true;
@@ -146,7 +148,7 @@ HeaderRead LineReader::header(uint32_t ms, size_t garbageLimit) {
     HeaderRead read;
     size_t garbage = 0;
     for (;;) {
-        int c = raw(remaining(deadline));
+        int c = rawBy(deadline);
         if (c == kCancelled) read.status = Read::Cancelled;
         if (c < 0) return read;
         if (c != ZPAD) {
@@ -157,9 +159,9 @@ HeaderRead LineReader::header(uint32_t ms, size_t garbageLimit) {
             continue;
         }
         do {
-            c = raw(remaining(deadline));
+            c = rawBy(deadline);
         } while (c == ZPAD);
-        if (c == ZDLE) c = raw(remaining(deadline));
+        if (c == ZDLE) c = rawBy(deadline);
         if (c == kCancelled) read.status = Read::Cancelled;
         if (c < 0) return read;
         uint8_t body[9];

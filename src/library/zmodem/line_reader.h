@@ -59,6 +59,10 @@ private:
     static constexpr int kFrameEnd = 0x100;  // or'ed with the end's code
 
     int raw(uint32_t ms);
+    // raw() waiting until `deadline` when nothing is read already: a byte read already
+    // costs no look at the clock, whose reads within one tick make the caller wait for
+    // the next.
+    int rawBy(uint32_t deadline);
     int decoded(uint32_t ms);
     bool hexByte(uint32_t deadline, uint8_t& value);
     bool decodedBytes(uint8_t* out, int count, uint32_t ms, Read& status);

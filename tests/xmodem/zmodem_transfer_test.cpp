@@ -350,6 +350,25 @@ TEST_P(ZmodemCrossings, TheDataStartsOnce) {
 INSTANTIATE_TEST_SUITE_P(Start, ZmodemCrossings, ::testing::ValuesIn(kCrossings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A receiver started before the send (rz run first) has invited already: its ZRINIT is
+// answered with the offer, and no ZRQINIT goes out to draw a second ZRINIT (rz drops an
+// offer that comes right behind the ZRQINIT it answers).
+TEST_F(XmodemTest, ZmodemOffersAtOnceToAReceiverThatInvitedFirst) {
+    constexpr uint8_t kZrqinit = 0;
+    const std::vector<uint8_t> data = sampleData(30000, 47);
+    writeFile(path("x.bin"), data);
+    auto receiver = std::make_shared<ZmodemPeer>(ZmodemPeerOptions{.startsAfterMs = 0});
+    const int16_t handle = startWith(receiver, false, kFastLine);
+    advanceVirtualTime(50);
+    ASSERT_EQ(send(handle, {path("x.bin")}, zmodem()), 1);
+    ASSERT_EQ(receiver->files().size(), 1u);
+    EXPECT_EQ(receiver->files()[0].data, data);
+    EXPECT_TRUE(positionsOf(*receiver, kZrqinit).empty());
+    EXPECT_EQ(positionsOf(*receiver, kZfile).size(), 1u);
+    EXPECT_EQ(positionsOf(*receiver, kZdata).size(), 1u);
+    EXPECT_EQ(receiver->repositions(), 0);
+}
+
 // A late sender offers a file that is held twice, once for each ZRINIT: the one ZSKIP
 // answers both, and the next file is taken (a second ZSKIP would refuse it).
 TEST_F(XmodemTest, ZmodemSkipsARepeatedOfferOnce) {

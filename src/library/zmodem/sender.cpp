@@ -47,6 +47,8 @@ public:
 
 private:
     int16_t start();
+    // Takes what the receiver's ZRINIT says it can do: the check, escaping, its buffer.
+    void agree(const Header& receiverInit);
     int16_t sendInit();
     int16_t sendFile(const std::string& path);
     int16_t stream(HFILE file, uint32_t position);
@@ -102,7 +104,29 @@ int16_t Sender::answer(HeaderRead& read, Resend resend) {
     }
 }
 
+void Sender::agree(const Header& receiverInit) {
+    const uint8_t can = receiverInit.flag(0);
+    crc32_ = (can & CANFC32) != 0 && options_.check != xmodem::Check::Crc;
+    if ((can & ESCCTL) != 0) out_.setEscapeAll(true);
+    receiverBuffer_ = receiverInit.bytes[0] | receiverInit.bytes[1] << 8;
+    subpacketLength_ = static_cast<size_t>(options_.blockSize);
+    if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
+    longestSubpacket_ = subpacketLength_;
+    SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem, crc32_ ? "CRC-32" : "CRC");
+}
+
 int16_t Sender::start() {
+    // A receiver started before us has invited already: its ZRINIT is answered with the
+    // offer, and no ZRQINIT goes out, which it would answer with a second ZRINIT (rz also
+    // drops an offer that comes right behind the ZRQINIT, and the offer then waits for
+    // kCrossing before it goes again).
+    if (line_.headerComing()) {
+        const HeaderRead waiting = line_.header(0, kGarbageLimit);
+        if (waiting.status == Read::Ok && waiting.header.type == ZRINIT) {
+            agree(waiting.header);
+            return 0;
+        }
+    }
     const auto invite = [this] {
         out_.raw(kStartReceiver, sizeof kStartReceiver);
         return sendHex(Header::at(ZRQINIT, 0));
@@ -116,15 +140,7 @@ int16_t Sender::start() {
             continue;
         }
         if (read.header.type != ZRINIT) continue;  // our own ZRQINIT echoed, noise
-        const uint8_t can = read.header.flag(0);
-        crc32_ = (can & CANFC32) != 0 && options_.check != xmodem::Check::Crc;
-        if ((can & ESCCTL) != 0) out_.setEscapeAll(true);
-        receiverBuffer_ = read.header.bytes[0] | read.header.bytes[1] << 8;
-        subpacketLength_ = static_cast<size_t>(options_.blockSize);
-        if (receiverBuffer_ != 0) subpacketLength_ = std::min<size_t>(subpacketLength_, receiverBuffer_);
-        longestSubpacket_ = subpacketLength_;
-        SetDlgItemText(transferState().transferDialog, xmodem::kMethodItem,
-                       crc32_ ? "CRC-32" : "CRC");
+        agree(read.header);
         return 0;
     }
     return kFailed;

@@ -13,6 +13,7 @@ namespace brisk::platform::net {
 namespace {
 
 constexpr uint64_t kPause = ReceiveModeration::kPauseMicros;
+constexpr uint64_t kGap = ReceiveModeration::kStreamGapMicros;
 constexpr size_t kSmall = ReceiveModeration::kSmallWake;
 
 // One step: a wake of the wait, or the end of the pause, at `at` µs, that took `bytes`.
@@ -37,9 +38,12 @@ TEST(ReceiveModeration, PausesOnlyAStreamOfSmallWakes) {
         {"two segments back to back start a pause",
          {wake(1000, 64), wake(1010, 64)},
          {std::nullopt, kPause}},
-        {"segments farther apart than a pause are each taken at once",
-         {wake(1000, 64), wake(1000 + kPause, 64), wake(1000 + 3 * kPause, 1)},
+        {"arrivals farther apart than a stream's are each taken at once",
+         {wake(1000, 64), wake(1000 + kGap, 64), wake(1000 + 3 * kGap, 1)},
          {std::nullopt, std::nullopt, std::nullopt}},
+        {"a wake just within the stream's gap pauses",
+         {wake(1000, 64), wake(1000 + kGap - 1, 64)},
+         {std::nullopt, kPause}},
         {"a wake that took much pays for itself",
          {wake(1000, 64), wake(1010, kSmall), wake(1020, kSmall - 1)},
          {std::nullopt, std::nullopt, kPause}},

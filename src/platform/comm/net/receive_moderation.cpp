@@ -2,11 +2,10 @@
 
 namespace brisk::platform::net {
 
-// A stream shows as a small wake within a pause's length of the last one that took bytes; a
-// wake for nothing (a hang-up, a queue without room) says nothing of the stream.
+// A wake for nothing (a hang-up, a queue without room) says nothing of the stream.
 void ReceiveModeration::woke(uint64_t now, size_t bytes) {
     if (bytes == 0) return;
-    if (bytes < kSmallWake && lastData_ && now - *lastData_ < kPauseMicros) {
+    if (bytes < kSmallWake && lastData_ && now - *lastData_ < kStreamGapMicros) {
         pauseEnd_ = now + kPauseMicros;
     }
     lastData_ = now;

@@ -19,6 +19,11 @@ public:
     // still noticed at the first tick after it.
     static constexpr uint64_t kPauseMicros = 250;
     static_assert(kPauseMicros < 1000, "a pause is shorter than a tick");
+    // A small wake this soon after the last one that took bytes shows a stream: segments
+    // queued back to back are taken tens of microseconds apart (a wake and a read each),
+    // while a far end that answers the client's bytes or types them one by one comes a few
+    // hundred microseconds apart at the least, and is taken at once each time.
+    static constexpr uint64_t kStreamGapMicros = 100;
     // A wake that took this many bytes or more pays for itself and starts no pause.
     static constexpr size_t kSmallWake = 1024;
 

@@ -125,9 +125,10 @@ int connectTo(int port, const Address& route) {
 }
 
 // Every system call is made because something asked for it: the socket is read when the
-// wait found it readable, a receive pause ended, a read found the receive queue empty or the
-// server's answers are awaited (and only while the queue has room), written while bytes
-// wait, and asked for its unacknowledged bytes only while some are in flight.
+// wait found it readable, a read found the receive queue empty, the server's answers are
+// awaited, or a receive pause is in progress or ends (and only while the queue has room),
+// written while bytes wait, and asked for its unacknowledged bytes only while some are in
+// flight.
 class NetDevice final : public Device, public ReadySource, public WakeSource, private ComPortSink {
 public:
     NetDevice(int fd, int portNumber, OpenPort& port, Protocol protocol)
@@ -344,10 +345,13 @@ private:
         });
     }
 
-    // Moves what can move now; returns the bytes read from the socket.
+    // Moves what can move now; returns the bytes read from the socket. During a receive
+    // pause the socket is read at every service, so that a driver call sees what it holds
+    // as it would if the wait had been watching it.
     size_t serve() {
         if (lost_) return 0;
-        const size_t taken = maybeReadable_ || awaiting_ ? readInput() : 0;
+        const bool paused = moderation_.pauseEnd().has_value();
+        const size_t taken = maybeReadable_ || awaiting_ || paused ? readInput() : 0;
         writeOutput();
         if (session_ && session_->broken()) loseLine(*session_->broken());
         return taken;

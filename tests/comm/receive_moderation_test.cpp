@@ -1,10 +1,9 @@
-// When a network link leaves its socket out of the wait: only while small segments come back
-// to back, never for the first arrival after a quiet spell, never past the pause's length,
-// and no longer than a pause's end still finds bytes.
+// When a network link leaves its socket out of the wait: only once segments queue up while
+// the client works, never for the first arrival after a quiet spell or for a far end that
+// answers a round trip later, and no longer than each pause's end finds a good deal.
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/comm/net/receive_moderation.h"
@@ -13,53 +12,60 @@ namespace brisk::platform::net {
 namespace {
 
 constexpr uint64_t kPause = ReceiveModeration::kPauseMicros;
-constexpr uint64_t kGap = ReceiveModeration::kStreamGapMicros;
-constexpr size_t kSmall = ReceiveModeration::kSmallWake;
+constexpr uint64_t kQueued = ReceiveModeration::kQueuedMicros;
+constexpr size_t kWorth = ReceiveModeration::kWorthAWake;
 
-// One step: a wake of the wait, or the end of the pause, at `at` µs, that took `bytes`.
+// One step: a wake of the wait at `at` µs, or the end of the pause, whose read took `bytes`
+// and ended at `done` µs.
 struct Step {
     bool pauseEnd;
     uint64_t at;
     size_t bytes;
+    uint64_t done;
 };
-Step wake(uint64_t at, size_t bytes) { return {false, at, bytes}; }
-Step end(uint64_t at, size_t bytes) { return {true, at, bytes}; }
+Step wake(uint64_t at, size_t bytes, uint64_t done) { return {false, at, bytes, done}; }
+Step end(size_t bytes, uint64_t done) { return {true, done, bytes, done}; }
+
+constexpr bool kPaused = true;
+constexpr bool kWatched = false;
 
 struct Case {
     const char* name;
     std::vector<Step> steps;
-    // The pause's end after each step, as offsets from the step's time; nullopt: watched.
-    std::vector<std::optional<uint64_t>> pauses;
+    std::vector<bool> paused;  // after each step: a pause that ends kPause after its read
 };
 
-TEST(ReceiveModeration, PausesOnlyAStreamOfSmallWakes) {
+TEST(ReceiveModeration, PausesOnlyWhileSegmentsQueueUp) {
     const std::vector<Case> cases = {
-        {"a first arrival is taken and the socket stays watched", {wake(1000, 64)}, {std::nullopt}},
-        {"two segments back to back start a pause",
-         {wake(1000, 64), wake(1010, 64)},
-         {std::nullopt, kPause}},
-        {"arrivals farther apart than a stream's are each taken at once",
-         {wake(1000, 64), wake(1000 + kGap, 64), wake(1000 + 3 * kGap, 1)},
-         {std::nullopt, std::nullopt, std::nullopt}},
-        {"a wake just within the stream's gap pauses",
-         {wake(1000, 64), wake(1000 + kGap - 1, 64)},
-         {std::nullopt, kPause}},
-        {"a wake that took much pays for itself",
-         {wake(1000, 64), wake(1010, kSmall), wake(1020, kSmall - 1)},
-         {std::nullopt, std::nullopt, kPause}},
-        {"a wake that took nothing says nothing of the stream",
-         {wake(1000, 64), wake(1010, 0), wake(1020, 64)},
-         {std::nullopt, std::nullopt, kPause}},
-        {"a pause's end that found bytes pauses again, whatever it took",
-         {wake(1000, 64), wake(1010, 64), end(1010 + kPause, 16384), end(1010 + 2 * kPause, 1)},
-         {std::nullopt, kPause, kPause, kPause}},
-        {"a pause's end that found nothing watches the socket again",
-         {wake(1000, 64), wake(1010, 64), end(1010 + kPause, 0)},
-         {std::nullopt, kPause, std::nullopt}},
-        {"after a stream ends the next arrival is taken at once, and a stream pauses again",
-         {wake(1000, 64), wake(1010, 64), end(1010 + kPause, 0), wake(1020 + kPause, 64),
-          wake(1030 + kPause, 64)},
-         {std::nullopt, kPause, std::nullopt, std::nullopt, kPause}},
+        {"a first arrival is taken and the socket stays watched", {wake(1000, 64, 1005)}, {kWatched}},
+        {"readable again at once after a read: a pause",
+         {wake(1000, 64, 1005), wake(1006, 64, 1010)},
+         {kWatched, kPaused}},
+        {"readable again just within the queueing time: a pause",
+         {wake(1000, 64, 1005), wake(1005 + kQueued - 1, 64, 1030)},
+         {kWatched, kPaused}},
+        {"a far end answering a round trip later is taken at once each time",
+         {wake(1000, 1, 1002), wake(1002 + kQueued, 1, 1030), wake(1030 + 3 * kQueued, 20, 1100)},
+         {kWatched, kWatched, kWatched}},
+        {"a wake that took much paid for itself",
+         {wake(1000, 64, 1005), wake(1006, kWorth, 1020), wake(1021, kWorth - 1, 1030)},
+         {kWatched, kWatched, kPaused}},
+        {"a wake that took nothing says nothing of the segments",
+         {wake(1000, 64, 1005), wake(1006, 0, 1007), wake(1010, 64, 1012)},
+         {kWatched, kWatched, kPaused}},
+        {"each pause's end that took a good deal pauses again",
+         {wake(1000, 64, 1005), wake(1006, 64, 1010), end(16384, 1270), end(kWorth, 1530)},
+         {kWatched, kPaused, kPaused, kPaused}},
+        {"a pause's end that took little or nothing watches the socket again",
+         {wake(1000, 64, 1005), wake(1006, 64, 1010), end(kWorth - 1, 1270), wake(1300, 64, 1305),
+          wake(1306, 64, 1310), end(0, 1570)},
+         {kWatched, kPaused, kWatched, kWatched, kPaused, kWatched}},
+        {"segments still queueing right after it pause again at once",
+         {wake(1000, 64, 1005), wake(1006, 64, 1010), end(200, 1270), wake(1275, 64, 1280)},
+         {kWatched, kPaused, kWatched, kPaused}},
+        {"an arrival after a quiet spell is taken at once",
+         {wake(1000, 64, 1005), wake(1006, 64, 1010), end(0, 1270), wake(90'000, 64, 90'005)},
+         {kWatched, kPaused, kWatched, kWatched}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,12 +73,12 @@ TEST(ReceiveModeration, PausesOnlyAStreamOfSmallWakes) {
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             if (s.pauseEnd) {
-                moderation.pauseEnded(s.at, s.bytes);
+                moderation.pauseEnded(s.bytes, s.done);
             } else {
-                moderation.woke(s.at, s.bytes);
+                moderation.woke(s.at, s.bytes, s.done);
             }
             const std::optional<uint64_t> expected =
-                c.pauses[i] ? std::optional<uint64_t>(s.at + *c.pauses[i]) : std::nullopt;
+                c.paused[i] ? std::optional<uint64_t>(s.done + kPause) : std::nullopt;
             EXPECT_EQ(moderation.pauseEnd(), expected) << "after step " << i;
         }
     }

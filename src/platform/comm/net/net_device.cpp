@@ -284,7 +284,9 @@ public:
             return;
         }
         maybeReadable_ = true;
-        moderation_.woke(nowMicros(), serve());
+        const uint64_t at = nowMicros();
+        const size_t taken = serve();
+        moderation_.woke(at, taken, nowMicros());
         if (moderation_.pauseEnd()) sourceChanged();
     }
 
@@ -292,9 +294,10 @@ public:
     std::optional<uint64_t> nextDue() const override {
         return lost_ ? std::nullopt : moderation_.pauseEnd();
     }
-    void runDue(uint64_t now) override {
+    void runDue(uint64_t /*now*/) override {
         maybeReadable_ = true;
-        moderation_.pauseEnded(now, serve());
+        const size_t taken = serve();
+        moderation_.pauseEnded(taken, nowMicros());
     }
 
 private:

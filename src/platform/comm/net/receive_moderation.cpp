@@ -2,22 +2,22 @@
 
 namespace brisk::platform::net {
 
-// A wake for nothing (a hang-up, a queue without room) says nothing of the stream.
-void ReceiveModeration::woke(uint64_t now, size_t bytes) {
+// A wake for nothing (a hang-up, a queue without room) says nothing of the segments.
+void ReceiveModeration::woke(uint64_t at, size_t bytes, uint64_t done) {
     if (bytes == 0) return;
-    if (bytes < kSmallWake && lastData_ && now - *lastData_ < kStreamGapMicros) {
-        pauseEnd_ = now + kPauseMicros;
+    if (bytes < kWorthAWake && lastRead_ && at - *lastRead_ < kQueuedMicros) {
+        pauseEnd_ = done + kPauseMicros;
     }
-    lastData_ = now;
+    lastRead_ = done;
 }
 
-void ReceiveModeration::pauseEnded(uint64_t now, size_t bytes) {
-    if (bytes == 0) {
+void ReceiveModeration::pauseEnded(size_t bytes, uint64_t done) {
+    if (bytes >= kWorthAWake) {
+        pauseEnd_ = done + kPauseMicros;
+    } else {
         pauseEnd_.reset();
-        return;
     }
-    pauseEnd_ = now + kPauseMicros;
-    lastData_ = now;
+    if (bytes > 0) lastRead_ = done;
 }
 
 }  // namespace brisk::platform::net

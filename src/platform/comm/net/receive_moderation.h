@@ -15,9 +15,9 @@ namespace brisk::platform::net {
 
 class ReceiveModeration {
 public:
-    // How long the socket stays out of the wait: well below a tick, so that an arrival is
-    // still noticed at the first tick after it.
-    static constexpr uint64_t kPauseMicros = 250;
+    // How long the socket stays out of the wait: half a tick. A tick that falls within a
+    // pause still sees what the socket holds (every driver call reads it then).
+    static constexpr uint64_t kPauseMicros = 500;
     static_assert(kPauseMicros < 1000, "a pause is shorter than a tick");
     // Segments queue up when the socket is readable again this soon after a read emptied
     // it: the server sent more while the client worked. A far end that answers what the

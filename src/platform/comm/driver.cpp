@@ -89,22 +89,19 @@ bool sameStatus(const COMSTAT& a, const COMSTAT& b) {
 COMSTAT answerQuery(int16_t handle, OpenPort& port) {
     Answer& last = answers()[static_cast<size_t>(handle)];
     COMSTAT status = port.status();
+    const bool same = last.repeats > 0 && last.tick == tickAt(nowMicros()) &&
+                      last.traffic == port.traffic() && sameStatus(last.status, status);
     const bool fresh = port.errorsPending() && !port.lost();
-    const bool repeat = last.repeats > 0 && !fresh && last.tick == tickAt(nowMicros()) &&
-                        last.traffic == port.traffic() && sameStatus(last.status, status);
-    if (repeat && last.repeats >= kRepeatsBeforeWait) {
+    if (same && !fresh && last.repeats >= kRepeatsBeforeWait) {
+        // The answer after the wait is the first of its tick.
         waitUntil(nextTickMicros());
         port.service();
         status = port.status();
-        last.repeats = 0;
-    }
-    const uint32_t tick = tickAt(nowMicros());
-    if (last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
-        sameStatus(last.status, status)) {
+    } else if (same) {
         ++last.repeats;
-    } else {
-        last = Answer{tick, status, 1, port.traffic()};
+        return status;
     }
+    last = Answer{tickAt(nowMicros()), status, 1, port.traffic()};
     return status;
 }
 

@@ -114,6 +114,18 @@ int16_t reported(const OpenPort& port, size_t moved) {
     return port.errorsPending() ? static_cast<int16_t>(-n) : n;
 }
 
+// ReadComm and ReadCommQueued: the device serviced and asked for more when the queue is empty
+// (`askDevice`), or the queue alone.
+int16_t readPort(int16_t handle, void* buffer, int16_t count, bool askDevice) {
+    enterDriver();
+    OpenPort* port = askDevice ? openPort(handle) : lookup(handle).port;
+    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
+    if (const UINT errors = injectedReadErrors(handle + 1)) port->raise(errors);
+    auto* out = static_cast<uint8_t*>(buffer);
+    const auto wanted = static_cast<size_t>(count);
+    return reported(*port, askDevice ? port->read(out, wanted) : port->readQueued(out, wanted));
+}
+
 }  // namespace
 
 void enterDriver() {
@@ -184,12 +196,11 @@ int16_t GetCommState(int16_t handle, DCB* dcb) {
 }
 
 int16_t ReadComm(int16_t handle, void* buffer, int16_t count) {
-    enterDriver();
-    OpenPort* port = openPort(handle);
-    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
-    if (const UINT errors = injectedReadErrors(handle + 1)) port->raise(errors);
-    const size_t n = port->read(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
-    return reported(*port, n);
+    return readPort(handle, buffer, count, true);
+}
+
+int16_t ReadCommQueued(int16_t handle, void* buffer, int16_t count) {
+    return readPort(handle, buffer, count, false);
 }
 
 int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {

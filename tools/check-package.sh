@@ -56,6 +56,12 @@ if [ -f build/brisklane/x11_desktop.so ] || [ -f "$build/brisklane/x11_desktop.s
   DISPLAY= BRISK_DESKTOP=x11 "$prefix/bin/brisk" demo --help 2>&1 >/dev/null | grep -F "no X display" ||
     { echo "the installed brisk does not load the X11 desktop module"; exit 1; }
   echo "the X11 desktop module loads from the prefix"
+  # Distributions' packaging strips run paths: brisk then finds the module by the layout.
+  chrpath -d "$prefix/bin/brisk" > /dev/null
+  ! readelf -d "$prefix/bin/brisk" | grep -E 'RUNPATH|RPATH' > /dev/null
+  DISPLAY= BRISK_DESKTOP=x11 "$prefix/bin/brisk" demo --help 2>&1 >/dev/null | grep -F "no X display" ||
+    { echo "brisk without its run path does not load the X11 desktop module"; exit 1; }
+  echo "the X11 desktop module loads from the prefix without brisk's run path"
 fi
 
 step "a consumer with find_package(Brisklane)"

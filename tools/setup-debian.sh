@@ -13,7 +13,9 @@ packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           # peers of the interop tests: terminals, Kermit, a real boot loader in an emulator
           picocom tio ckermit u-boot-qemu qemu-system-arm
           # the X11 tests under a window manager, and reading the windows' properties
-          openbox x11-utils)
+          openbox x11-utils
+          # the package check: a brisk whose run path a packager stripped
+          chrpath)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

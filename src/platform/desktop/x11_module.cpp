@@ -25,11 +25,31 @@ namespace {
 using Entry = platform::X11ModuleEntry;
 
 #ifdef BRISK_HAVE_X11
+// The program's own folder, where "$ORIGIN" points.
+std::string programFolder() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return {};
+    std::string folder(self, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/'));
+    return folder;
+}
+
+// `folder`'s module when it is there to read; empty otherwise.
+std::string moduleIn(const std::string& folder) {
+    if (folder.empty()) return {};
+    std::string path = folder + "/" + platform::kX11ModuleName;
+    return access(path.c_str(), R_OK) == 0 ? path : std::string();
+}
+
 // The module in one of the folders of the program's own run path ($ORIGIN standing for the
 // program's folder), which its build points at the module's folder, in the build tree and
 // in an install alike. The run path is read here rather than left to dlopen: dlopen searches
 // the run path of the object that calls it, and under a sanitizer that is the sanitizer's
-// runtime, which intercepts the call. Empty when no folder of it holds the module.
+// runtime, which intercepts the call. A package that strips run paths from its programs (as
+// distributions' tools do) leaves the installed layout: the module's folder as the install
+// places it from the program's folder (BRISK_MODULE_FROM_PROGRAM). Empty when neither holds
+// the module.
 std::string moduleInRunPath(const link_map& program) {
     const char* strings = nullptr;
     ElfW(Xword) runPath = 0;
@@ -44,24 +64,18 @@ std::string moduleInRunPath(const link_map& program) {
             found = true;
         }
     }
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (strings == nullptr || !found || length <= 0) return {};
-    std::string origin(self, static_cast<size_t>(length));
-    origin.erase(origin.rfind('/'));
-    std::string folders = strings + runPath;
+    const std::string origin = programFolder();
+    if (origin.empty()) return {};
+    const std::string folders = strings != nullptr && found ? strings + runPath : "";
     size_t start = 0;
-    while (start <= folders.size()) {
+    while (start < folders.size()) {
         const size_t end = std::min(folders.find(':', start), folders.size());
         std::string folder = folders.substr(start, end - start);
         if (folder.rfind("$ORIGIN", 0) == 0) folder = origin + folder.substr(7);
-        if (!folder.empty()) {
-            const std::string path = folder + "/" + platform::kX11ModuleName;
-            if (access(path.c_str(), R_OK) == 0) return path;
-        }
+        if (std::string path = moduleIn(folder); !path.empty()) return path;
         start = end + 1;
     }
-    return {};
+    return moduleIn(origin + "/" BRISK_MODULE_FROM_PROGRAM);
 }
 
 // The module beside the library that holds this function, or for a program that has the

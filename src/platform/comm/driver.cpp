@@ -90,15 +90,17 @@ COMSTAT answerQuery(int16_t handle, OpenPort& port) {
     Answer& last = answers()[static_cast<size_t>(handle)];
     COMSTAT status = port.status();
     const bool fresh = port.errorsPending() && !port.lost();
-    const bool repeat = last.repeats > 0 && !fresh && last.tick == tickAt(nowMicros()) &&
-                        last.traffic == port.traffic() && sameStatus(last.status, status);
+    // The clock is read again only after a wait: a query costs one reading of it.
+    uint32_t tick = tickAt(nowMicros());
+    const bool repeat = last.repeats > 0 && !fresh && last.tick == tick && last.traffic == port.traffic() &&
+                        sameStatus(last.status, status);
     if (repeat && last.repeats >= kRepeatsBeforeWait) {
         waitUntil(nextTickMicros());
         port.service();
         status = port.status();
         last.repeats = 0;
+        tick = tickAt(nowMicros());
     }
-    const uint32_t tick = tickAt(nowMicros());
     if (last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
         sameStatus(last.status, status)) {
         ++last.repeats;

@@ -9,8 +9,10 @@
 // Every row prints brisk's figure, the reference's, their ratio, the target and PASS or
 // FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
 // within 1.1 times, CPU within 1.5 times), Kermit's the same against C-Kermit, and at least
-// 90 % of the line rate on the simulated line. The ZMODEM figures,
-// tenths of a second or less, are the median of three runs.
+// 90 % of the line rate on the simulated line. Each pseudo-terminal figure is the median
+// of three runs; brisk's reference is lrzsz playing the same side on the same
+// pseudo-terminal, and each CPU figure is the program's own, without the shell that starts
+// it.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -67,7 +69,6 @@ struct Run {
     bool ok = false;
     double wall = 0;  // seconds
     double cpu = 0;   // seconds, user and system, of the measured side
-    double peerCpu = 0;  // the same of the far end's program, where it tells them
 };
 
 double childCpu() {
@@ -77,24 +78,39 @@ double childCpu() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The pseudo-terminal the far end's socat makes, and `command` with LINK standing for it.
+std::string linkPath(const Scratch& scratch) { return (scratch.folder / "line").string(); }
+
+std::string withLink(const Scratch& scratch, std::string command) {
+    for (size_t at; (at = command.find("LINK")) != std::string::npos;) {
+        command.replace(at, 4, "'" + linkPath(scratch) + "'");
+    }
+    return command;
+}
+
+constexpr auto kPeerWaitsAtMost = std::chrono::milliseconds(500);
+
 // Runs `measured` (a shell command; LINK in it is the pseudo-terminal) against `peer`,
-// started at the far end by socat in `peerFolder`; both must end well, and `check` must
-// hold afterwards.
+// started at the far end by socat in `peerFolder`, after `prepare` (a shell command, not
+// measured); both must end well, and `check` must hold afterwards. With `peerMayWait` the
+// peer may still be waiting for a last word when the measured side has ended: it is given a
+// moment, then ended, and only the measured side and the file count.
 template <typename Check>
 Run timed(const Scratch& scratch, const std::string& peer, const std::filesystem::path& peerFolder,
-          std::string measured, Check check) {
-    const std::string link = (scratch.folder / "line").string();
+          std::string measured, Check check, const std::string& prepare = "", bool peerMayWait = false) {
+    const std::string link = linkPath(scratch);
     brisk::test::SocatPeer far(link, peer, peerFolder.string());
     if (!far.started()) return {};
-    for (size_t at; (at = measured.find("LINK")) != std::string::npos;) measured.replace(at, 4, "'" + link + "'");
+    if (!prepare.empty() && std::system(withLink(scratch, prepare).c_str()) != 0) return {};
+    measured = withLink(scratch, measured);
     const double cpuBefore = childCpu();
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(measured.c_str());
     Run run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.cpu = childCpu() - cpuBefore;
-    const brisk::test::ChildEnd end = far.finish(std::chrono::seconds(10));
-    run.ok = status == 0 && end.exited && end.status == 0 && check();
+    const brisk::test::ChildEnd end = far.finish(peerMayWait ? kPeerWaitsAtMost : std::chrono::seconds(10));
+    run.ok = status == 0 && (peerMayWait || (end.exited && end.status == 0)) && check();
     if (!run.ok) {
         std::fprintf(stderr, "failed: %s (status %d; peer %s, status %d; file %s)\n", measured.c_str(),
                      status, end.exited ? "ended" : "did not end", end.status, check() ? "whole" : "not whole");
@@ -104,9 +120,9 @@ Run timed(const Scratch& scratch, const std::string& peer, const std::filesystem
 
 // ZMODEM's sender has the last word ("OO"), XMODEM's and YMODEM's receiver (the ACK of the
 // EOT). lrzsz flushes its terminal as it ends, which on a pseudo-terminal can drop that last
-// word before socat has read it (rz then waits 10 s for an "OO" that never comes): in the
-// reference the side with the last word runs at the far end, under socat, whose socket pair
-// no flush reaches, and the side that waits for it on the pseudo-terminal.
+// word before socat has read it (rz then waits 10 s for an "OO" that never comes); the far
+// end, under socat, has a socket pair that no flush reaches. A reference whose side with the
+// last word is on the pseudo-terminal therefore does not wait for the far end to finish.
 struct Side {
     const char* protocol;     // brisk's --protocol
     const char* lrzszSends;   // the lrzsz sender's command (file image.bin in the folder)
@@ -128,7 +144,7 @@ struct Target {
 };
 constexpr Target kPlainTarget{1.0, 1.0};
 constexpr Target kZmodemTarget{1.1, 1.5};
-constexpr int kZmodemRuns = 3;
+constexpr int kRuns = 3;  // each row the median of so many runs
 
 // The median of `runs` runs of `measure`, each figure on its own; ok when every run was.
 template <typename Measure>
@@ -145,7 +161,6 @@ Run median(int runs, Measure measure) {
     run.ok = std::all_of(all.begin(), all.end(), [](const Run& r) { return r.ok; });
     run.wall = middle(&Run::wall);
     run.cpu = middle(&Run::cpu);
-    run.peerCpu = middle(&Run::peerCpu);
     return run;
 }
 
@@ -171,9 +186,9 @@ void printRow(const char* what, const Run& brisk, const Run& reference, double r
                 !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
 }
 
-// The CPU time of the peer's program, which wrote the shell's `times` into `file`: the
+// The CPU time of a program whose script wrote bash's `times` into `file`: the
 // second line, the children's user and system time ("0m0.04s 0m0.01s").
-double peerCpu(const std::filesystem::path& file) {
+double timesCpu(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
     std::getline(in, line);
@@ -184,6 +199,29 @@ double peerCpu(const std::filesystem::path& file) {
         total += std::stod(line.substr(minutesAt, at - minutesAt)) * 60 + std::stod(line.substr(at + 1));
     }
     return total;
+}
+
+// `command` in a bash script (in the scratch folder, named `script`) that writes its CPU
+// time into `cpuFile` through bash's `times` (to the millisecond; dash's counts in ticks of
+// 10 ms, more than sz takes for 1 MB), to be read with timesCpu: the program's own time,
+// without the shell that starts it, for brisk and its peers alike. A script, since socat
+// takes the quotes out of its command.
+std::string reportingCpuOf(const Scratch& scratch, const std::string& command, const std::filesystem::path& cpuFile,
+                           const char* script) {
+    const std::filesystem::path path = scratch.folder / script;
+    std::ofstream(path) << withLink(scratch, command) << "; s=$?; times > '" << cpuFile.string() << "'; exit $s\n";
+    return "bash '" + path.string() + "'";
+}
+
+// timed, with the measured side's CPU its program's alone (reportingCpuOf).
+template <typename Check>
+Run timedAlone(const Scratch& scratch, const std::string& peer, const std::filesystem::path& peerFolder,
+               const std::string& measured, Check check, const std::string& prepare = "", bool peerMayWait = false) {
+    const std::filesystem::path cpuFile = scratch.folder / "measured_cpu.txt";
+    Run run = timed(scratch, peer, peerFolder, reportingCpuOf(scratch, measured, cpuFile, "measured.sh"), check,
+                    prepare, peerMayWait);
+    run.cpu = timesCpu(cpuFile);
+    return run;
 }
 
 // brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
@@ -214,7 +252,6 @@ Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::st
 void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
     const Scratch scratch(size);
     const std::filesystem::path in = scratch.folder / "in";
-    const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
     const std::string original = readFile(scratch.folder / "image.bin");
     const std::string folder = scratch.folder.string();
     const std::string title = std::to_string(size / kFileSize) + " MB over a pty";
@@ -223,7 +260,6 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         const bool zmodem = std::string(side.protocol) == "zmodem";
         if (zmodemOnly && !zmodem) continue;
         const bool batch = zmodem || std::string(side.protocol) == "ymodem";
-        const int runs = zmodem ? kZmodemRuns : 1;
         const Target target = zmodem ? kZmodemTarget : kPlainTarget;
         const auto receivedWhole = [&] {
             const std::string got = readFile(in / side.receivedAs);
@@ -234,62 +270,55 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
             std::filesystem::remove_all(in);
             std::filesystem::create_directories(in);
         };
-        // The lrzsz program at the far end tells its CPU time through bash's `times` (to the
-        // millisecond; dash's counts in ticks of 10 ms, more than sz takes for 1 MB), from a
-        // script, since socat takes the quotes out of its command.
-        const auto reportingCpu = [&](const char* command) {
-            const std::filesystem::path script = scratch.folder / "peer.sh";
-            std::ofstream(script) << command << "; s=$?; times > '" << cpuFile.string() << "'; exit $s\n";
-            return "bash '" + script.string() + "'";
-        };
         const std::string image = "'" + folder + "/image.bin'";
         const std::string into = batch ? "'" + in.string() + "'" : "'" + in.string() + "/" + side.receivedAs + "'";
 
-        // lrzsz to lrzsz; `cpu` is the sender's, `peerCpu` the receiver's.
-        const Run lrzsz = median(runs, [&] {
+        // The reference for each of brisk's sides: lrzsz playing that side on the
+        // pseudo-terminal, the other lrzsz program at the far end; the terminal is made raw
+        // beforehand and the CPU is the program's alone. A program with the last word on the
+        // pseudo-terminal can lose it to its own flush as it ends (see Side): the far end is
+        // then ended once the measured side has, the file whole.
+        const std::string raw = "stty -F LINK raw -echo";
+        const auto lrzszPlaying = [&](bool sending) {
+            return median(kRuns, [&] {
+                fresh();
+                const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
+                const std::string nearFolder = sending ? folder : in.string();
+                return timedAlone(scratch, sending ? side.lrzszTakes : side.lrzszSends,
+                                  sending ? in : scratch.folder,
+                                  "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null", receivedWhole,
+                                  raw, sending == side.senderSpeaksLast);
+            });
+        };
+        const Run lrzszSend = lrzszPlaying(true);
+        const Run lrzszTake = lrzszPlaying(false);
+        // brisk's CPU is taken the way lrzsz's is, its program's alone: the shell that
+        // std::system starts would otherwise count on brisk's side only.
+        const Run briskSend = median(kRuns, [&] {
             fresh();
-            Run run;
-            if (side.senderSpeaksLast) {
-                run = timed(scratch, reportingCpu(side.lrzszSends), scratch.folder,
-                            "stty -F LINK raw -echo && cd '" + in.string() + "' && " + side.lrzszTakes +
-                                " <LINK >LINK 2>/dev/null",
-                            receivedWhole);
-                run.peerCpu = run.cpu;  // the receiver's, measured here
-                run.cpu = peerCpu(cpuFile);
-            } else {
-                run = timed(scratch, reportingCpu(side.lrzszTakes), in,
-                            "stty -F LINK raw -echo && cd '" + folder + "' && " + side.lrzszSends +
-                                " <LINK >LINK 2>/dev/null",
-                            receivedWhole);
-                run.peerCpu = peerCpu(cpuFile);
-            }
-            return run;
-        });
-        const Run briskSend = median(runs, [&] {
-            fresh();
-            return timed(scratch, side.lrzszTakes, in,
-                         brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
-                         receivedWhole);
+            return timedAlone(scratch, side.lrzszTakes, in,
+                              brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
+                              receivedWhole);
         });
         std::string what = std::string("send ") + side.protocol;
-        printRow(what.c_str(), briskSend, lrzsz, lrzsz.cpu, target);
+        printRow(what.c_str(), briskSend, lrzszSend, lrzszSend.cpu, target);
 
-        const Run briskTake = median(runs, [&] {
+        const Run briskTake = median(kRuns, [&] {
             fresh();
-            return timed(scratch, side.lrzszSends, scratch.folder,
-                         brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
-                         receivedWhole);
+            return timedAlone(scratch, side.lrzszSends, scratch.folder,
+                              brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
+                              receivedWhole);
         });
         what = std::string("receive ") + side.protocol;
-        printRow(what.c_str(), briskTake, lrzsz, lrzsz.peerCpu, target);
+        printRow(what.c_str(), briskTake, lrzszTake, lrzszTake.cpu, target);
         if (zmodem) {
-            const Run both = median(runs, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
-            printRow("brisk to brisk zmodem", both, lrzsz, 0, {kZmodemTarget.wall, 0});
+            const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
+            printRow("brisk to brisk zmodem", both, lrzszSend, 0, {kZmodemTarget.wall, 0});
         }
     }
-    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz; its CPU that of the side brisk plays;\n"
-                " ZMODEM the median of %d runs)\n",
-                kZmodemRuns);
+    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty;\n"
+                " CPU of the program alone; each figure the median of %d runs)\n",
+                kRuns);
 }
 
 // C-Kermit wants a terminal of its own for its line: socat's options after the command give
@@ -302,7 +331,6 @@ std::string underSocat(const std::string& kermitArguments) {
 void kermitPseudoTerminal(const std::string& brisk) {
     const Scratch scratch;
     const std::filesystem::path in = scratch.folder / "in";
-    const std::filesystem::path cpuFile = scratch.folder / "peer_cpu.txt";
     const std::string original = readFile(scratch.folder / "image.bin");
     const std::string folder = scratch.folder.string();
     const std::string image = "'" + folder + "/image.bin'";
@@ -316,27 +344,40 @@ void kermitPseudoTerminal(const std::string& brisk) {
         for (const auto& entry : std::filesystem::directory_iterator(in)) got = readFile(entry.path());
         return got == original;
     };
-    const std::string receiver = "kermit -Y -q -i -r; s=$?; times > '" + cpuFile.string() + "'; exit $s";
     printHeader("1 MB, Kermit", "C-Kermit");
 
-    fresh();
-    const Run kermit = timed(scratch, receiver + ",pty,raw,echo=0,setsid,ctty", in,
-                             "cd '" + folder + "' && kermit -Y -q -i -l LINK -b 115200 -s image.bin >/dev/null 2>&1",
-                             receivedWhole);
-    const double kermitReceiverCpu = peerCpu(cpuFile);
-    fresh();
-    const Run send = timed(scratch, underSocat("-r"), in,
-                           brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
-    printRow("send kermit", send, kermit, kermit.cpu, kPlainTarget);
-    fresh();
-    const Run take = timed(scratch, underSocat("-s image.bin"), scratch.folder,
-                           brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
-                           receivedWhole);
-    printRow("receive kermit", take, kermit, kermitReceiverCpu, kPlainTarget);
+    // The reference for each of brisk's sides: C-Kermit playing that side on the
+    // pseudo-terminal, the other C-Kermit at the far end (its own terminal from socat); the
+    // CPU is the program's alone, each figure the median of kRuns runs.
+    const auto kermitPlaying = [&](bool sending) {
+        return median(kRuns, [&] {
+            fresh();
+            return timedAlone(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+                              "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
+                                  (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
+                              receivedWhole);
+        });
+    };
+    const Run kermitSend = kermitPlaying(true);
+    const Run kermitTake = kermitPlaying(false);
+    const Run send = median(kRuns, [&] {
+        fresh();
+        return timedAlone(scratch, underSocat("-r"), in,
+                          brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
+    });
+    printRow("send kermit", send, kermitSend, kermitSend.cpu, kPlainTarget);
+    const Run take = median(kRuns, [&] {
+        fresh();
+        return timedAlone(scratch, underSocat("-s image.bin"), scratch.folder,
+                          brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
+                          receivedWhole);
+    });
+    printRow("receive kermit", take, kermitTake, kermitTake.cpu, kPlainTarget);
 
-    const Run both = briskToBrisk(scratch, brisk, "kermit", receivedWhole);
-    printRow("brisk to brisk kermit", both, kermit, 0, {kPlainTarget.wall, 0});
-    std::printf("(C-Kermit: kermit -s -> kermit -r; its CPU that of the side brisk plays)\n");
+    const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
+    printRow("brisk to brisk kermit", both, kermitSend, 0, {kPlainTarget.wall, 0});
+    std::printf("(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs)\n",
+                kRuns);
 }
 
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.

@@ -39,6 +39,24 @@ TEST_F(FlowControlTest, XoffFromTheFarEndHoldsTheTransmitQueueUntilXon) {
     EXPECT_EQ(status(a).cbInQue, 0);  // XON and XOFF are not queued
 }
 
+// At 1200 baud a frame takes 8.33 ms. The status query at 10 ms comes after the second
+// byte started; the XOFF sent at 4 ms arrives at 12.3 ms, before the third byte's start,
+// which it holds with no call on the port between. The XON must still let the queue go.
+TEST_F(FlowControlTest, AnXoffBetweenTwoDriverCallsIsReleasedByTheXon) {
+    sim::connectPorts(1, 2);
+    const int16_t a = open(1, 64, 256, {"1200,n,8,1", [](DCB& d) { d.fOutX = 1; }});
+    const int16_t b = open(2, 64, 256, {"1200,n,8,1", nullptr});
+    writeAll(a, std::vector<uint8_t>(10, 'x'));
+    advanceVirtualTime(4);
+    writeAll(b, {0x13});
+    advanceVirtualTime(6);
+    EXPECT_EQ(status(a).cbOutQue, 8);
+    advanceVirtualTime(20);
+    EXPECT_EQ(sim::sentBytes(1).size(), 2u);
+    writeAll(b, {0x11});
+    EXPECT_EQ(readFor(b, 10), std::vector<uint8_t>(10, 'x'));
+}
+
 TEST_F(FlowControlTest, SetXoffAndSetXonHoldAndReleaseTheTransmitQueue) {
     const int16_t h = open(1);
     EXPECT_EQ(EscapeCommFunction(h, SETXOFF), 0);

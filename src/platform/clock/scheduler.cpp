@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 #include "platform/system.h"
@@ -28,6 +29,7 @@ constexpr int kMaxDuePasses = 16;  // bound on sources that re-arm at the same t
 // Readings of one tick in a row, with no wait between them, before a reading waits for the
 // next tick: a few are what a wait's own bookkeeping takes, more are a loop that only polls.
 constexpr int kSpinReads = 8;
+constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
 
 // What a pass over the sources leaves: the earliest time after it at which a source is
 // due, and whether a source is still due at the pass's time (one that waits for the pump
@@ -53,10 +55,10 @@ struct Clock {
     // What the last pass found, and whether it still holds: entries counts the calls into
     // the platform, pollEntry is the one of the last tick reading, status query, device call
     // or wait. A call that follows one of those with nothing between them sees the sources
-    // as the last pass left them, unless a source changed outside a pass since
-    // (lastPassStale).
+    // as the last pass left them until quietUntil, the earliest time a source is due by it;
+    // 0 while a source is still due at the pass's time or one changed outside a pass since.
     PassResult lastPass;
-    bool lastPassStale = true;
+    uint64_t quietUntil = 0;
     uint64_t changes = 0;  // changes the sources told of (sourceChanged), counted
     uint64_t entries = 0;
     uint64_t pollEntry = 0;
@@ -83,8 +85,7 @@ bool registered(const std::vector<ReadySource*>& list, const ReadySource* source
 // the last poll or wait, no source changed outside a pass, and nothing due within `ahead`.
 bool lastPassHolds(uint64_t ahead = 0) {
     const Clock& c = clock();
-    return !c.advancing && c.entries - c.pollEntry <= 1 && !c.lastPassStale && !c.lastPass.stillDue &&
-           (!c.lastPass.next || *c.lastPass.next > c.virtualMicros + ahead);
+    return !c.advancing && c.entries - c.pollEntry <= 1 && c.quietUntil > c.virtualMicros + ahead;
 }
 
 // Runs every source due at or before `now`, again while running one makes another due.
@@ -127,7 +128,7 @@ PassResult runSourcesDueAt(uint64_t now) {
     }
     c.advancing = wasAdvancing;
     c.lastPass = result;
-    c.lastPassStale = false;
+    c.quietUntil = result.stillDue ? 0 : result.next.value_or(kForever);
     return result;
 }
 
@@ -288,8 +289,22 @@ void enteredPlatform() { ++clock().entries; }
 
 void sourceChanged() {
     Clock& c = clock();
-    c.lastPassStale = true;
+    c.quietUntil = 0;
     ++c.changes;
+}
+
+// The pass's other times stand; it only learns of the moved one if that is sooner. A time
+// put off leaves the pass's earliest time as it was: a pass then finds nothing due.
+void sourceMoved(std::optional<uint64_t> due) {
+    Clock& c = clock();
+    ++c.changes;
+    if (c.quietUntil == 0 || !due || *due >= c.quietUntil) return;
+    if (*due <= nowMicros()) {
+        c.quietUntil = 0;
+        return;
+    }
+    c.quietUntil = *due;
+    c.lastPass.next = due;
 }
 
 // A poll right after another, or after a wait, costs its quantum without a pass while the
@@ -333,7 +348,7 @@ void resetClock(const PlatformConfig& config) {
     c.readySources.clear();
     c.waits = 0;
     c.sameTickReads = 0;
-    c.lastPassStale = true;
+    c.quietUntil = 0;
     if (c.isVirtual) {
         c.startTick = config.virtualStart;
     } else {

@@ -91,6 +91,9 @@ void advanceMicros(uint64_t micros);
 
 // A source's due time changed outside a pass (a line kicked by a driver call).
 void sourceChanged();
+// One source's due time changed outside a pass to `due`, and nothing else did: the last
+// pass still holds for the other sources (a line kicked by a driver call, once it settled).
+void sourceMoved(std::optional<uint64_t> due);
 // The quantum of a status query: like chargeQuantum, but a query or reading right after
 // another, with nothing between them, passes its time without asking the sources again
 // while none can fall due within it.

@@ -89,24 +89,22 @@ bool sameStatus(const COMSTAT& a, const COMSTAT& b) {
 COMSTAT answerQuery(int16_t handle, OpenPort& port) {
     Answer& last = answers()[static_cast<size_t>(handle)];
     COMSTAT status = port.status();
-    const bool fresh = port.errorsPending() && !port.lost();
     // The clock is read again only after a wait: a query costs one reading of it.
     uint32_t tick = tickAt(nowMicros());
-    const bool repeat = last.repeats > 0 && !fresh && last.tick == tick && last.traffic == port.traffic() &&
-                        sameStatus(last.status, status);
-    if (repeat && last.repeats >= kRepeatsBeforeWait) {
+    const bool same = last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
+                      sameStatus(last.status, status);
+    const bool fresh = port.errorsPending() && !port.lost();
+    if (same && !fresh && last.repeats >= kRepeatsBeforeWait) {
+        // The answer after the wait is the first of its tick.
         waitUntil(nextTickMicros());
         port.service();
         status = port.status();
-        last.repeats = 0;
         tick = tickAt(nowMicros());
-    }
-    if (last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
-        sameStatus(last.status, status)) {
+    } else if (same) {
         ++last.repeats;
-    } else {
-        last = Answer{tick, status, 1, port.traffic()};
+        return status;
     }
+    last = Answer{tick, status, 1, port.traffic()};
     return status;
 }
 

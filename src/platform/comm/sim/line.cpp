@@ -33,6 +33,7 @@ Line::Line(LineEnd& near, LineEnd* far, std::unique_ptr<LineEnd> owned)
     ways_[0].to = far;
     ways_[1].from = far;
     ways_[1].to = &near;
+    ownedWay_ = ways_[1].from == owned_.get() ? 1 : 0;
     for (Way& way : ways_) {
         way.earliestNs = positionNs_;
         way.pacer.freeNs = positionNs_;
@@ -58,10 +59,16 @@ const Line::Way& Line::wayFrom(const LineEnd& from) const {
 void Line::kick(const LineEnd& from, uint64_t ns) {
     Way& way = wayFrom(from);
     way.earliestNs = std::max(way.earliestNs, ns);
-    forgetNextEvents();
-    platform::sourceChanged();
+    forgetNextEventsOf(from);
     updateRegistration();
-    settle();
+    if (handlingEvent()) {
+        platform::sourceChanged();  // the pass that handles the event asks again
+        return;
+    }
+    runDue(platform::nowMicros());
+    // Settled, the line's next event is the only thing the kick moved; what its events did
+    // to others (bytes delivered to a port) they told of themselves.
+    platform::sourceMoved(nextDueAfterRun());
 }
 
 void Line::updateRegistration() {
@@ -79,14 +86,27 @@ void Line::settle() {
     if (!handlingEvent()) runDue(platform::nowMicros());
 }
 
-// A break holds the line low from the end of the frame on the wire until it is cleared.
 void Line::forgetNextEvents() {
     for (Way& way : ways_) {
         way.nextStart.reset();
         way.nextArrival.reset();
     }
+    waysEvent_.reset();
 }
 
+// What a kick tells of (new bytes, a hold released, the end's framing) moves the kicked
+// end's starts and, through the framing it samples with, the arrivals at it; the frames
+// on the other way are already placed and its sender was not kicked.
+void Line::forgetNextEventsOf(const LineEnd& end) {
+    Way& out = wayFrom(end);
+    out.nextStart.reset();
+    for (Way& way : ways_) {
+        if (way.to == &end) way.nextArrival.reset();
+    }
+    waysEvent_.reset();
+}
+
+// A break holds the line low from the end of the frame on the wire until it is cleared.
 void Line::setBreak(const LineEnd& from, bool on, uint64_t ns, uint32_t baud) {
     forgetNextEvents();
     platform::sourceChanged();
@@ -143,8 +163,10 @@ void Line::consider(Event& best, uint64_t ns, Kind kind, int index) const {
     if (ns < best.ns || (ns == best.ns && kind < best.kind)) best = {ns, kind, index};
 }
 
-// A peer's wishes are asked for every time: a test may change them behind the line's back.
-Line::Event Line::nextEvent() const {
+// The earliest start or arrival of both ways. It is kept while the ways' own times and the
+// line's position stand, which only the line itself changes (a kick, a break, an event).
+const Line::Event& Line::waysEvent() const {
+    if (waysEvent_) return *waysEvent_;
     Event best;
     for (int i = 0; i < 2; ++i) {
         const Way& way = ways_[i];
@@ -152,8 +174,19 @@ Line::Event Line::nextEvent() const {
         if (!way.nextArrival) way.nextArrival = arrivalNs(way);
         consider(best, *way.nextStart, Kind::Start, i);
         consider(best, *way.nextArrival, Kind::Arrival, i);
-        if (owned_ && way.from != nullptr) consider(best, way.from->wakeNs(), Kind::Wake, i);
     }
+    waysEvent_ = best;
+    return *waysEvent_;
+}
+
+// Only the end the line keeps (a peer's) asks for wakes; a UART never does. Its wishes are
+// asked for every time: a peer is a program of its own, which may change them between any
+// two calls without telling the line (a test's peer sets them from outside). A wake goes
+// after a start or an arrival at the same time, so asking it after the ways' events picks
+// the same event as asking it with its way's.
+Line::Event Line::nextEvent() const {
+    Event best = waysEvent();
+    if (owned_) consider(best, owned_->wakeNs(), Kind::Wake, ownedWay_);
     return best;
 }
 
@@ -171,6 +204,7 @@ void Line::runDue(uint64_t now) {
     Event next = nextEvent();
     for (; next.ns <= limitNs; next = nextEvent()) {
         positionNs_ = next.ns;
+        waysEvent_.reset();  // the position and the way's times below move
         const EventTime eventTime(next.ns);
         Way& way = ways_[next.index];
         // A cached start or arrival is checked: a hold or a flush may have put it off.

@@ -56,8 +56,8 @@ private:
         UartReceiver receiver{0};
         bool breakHeld = false;
         // The way's next start and arrival as last worked out; kNever: none. An event on
-        // the way clears its own; a kick or a break clears both ways' (a framing change
-        // moves arrivals too).
+        // the way clears its own; a kick clears the kicked end's start and the arrivals at
+        // it (a framing change moves those too), a break both ways'.
         mutable std::optional<uint64_t> nextStart;
         mutable std::optional<uint64_t> nextArrival;
     };
@@ -74,9 +74,11 @@ private:
     uint64_t startNs(const Way& way) const;
     uint64_t arrivalNs(const Way& way) const;
     Event nextEvent() const;
+    const Event& waysEvent() const;
     static std::optional<uint64_t> dueAt(const Event& event);
     void consider(Event& best, uint64_t ns, Kind kind, int index) const;
     void forgetNextEvents();
+    void forgetNextEventsOf(const LineEnd& end);
     void start(Way& way, uint64_t ns);
     void arrive(Way& way, uint64_t ns);
     void deliver(Way& way, Reading byte, uint64_t ns);
@@ -86,12 +88,14 @@ private:
 
     Way ways_[2];
     std::unique_ptr<LineEnd> owned_;
+    int ownedWay_ = 1;  // the way the kept end sends on
     // Only a kick (new bytes, a hold released, a framing change), a break or an event can
     // make a start or an arrival earlier; an event put off (a hold, a flush) is found out
     // when it is handled.
     uint64_t positionNs_;  // events are handled in time order from here on
     bool registered_ = true;
     Event afterRun_;  // the next event as the last run left it
+    mutable std::optional<Event> waysEvent_;  // waysEvent() as last worked out
 };
 
 }  // namespace brisk::sim

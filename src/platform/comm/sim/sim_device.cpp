@@ -16,16 +16,14 @@ public:
         uart_.setFraming(Framing::of(dcb));
         return 0;
     }
-    // The line learns of what it did not make itself: a change of the transmit queue or of
-    // its hold. A service that finds neither changed has nothing to tell it.
+    // The line learns of what it did not make itself: bytes written (every write of the
+    // port comes here), or the port's hold released after the line found a byte held by
+    // it. A queue that only shrank did so by the line's own start or by a flush, which the
+    // line finds out when the start falls due; a hold the line has not met leaves its next
+    // start where it was.
+    void queued() override { uart_.kick(); }
     void service() override {
-        const size_t count = port_.transmitCount();
-        const bool held = port_.transmitHeld();
-        if (count == kickedCount_ && held == kickedHeld_) return;
-        uart_.kick();
-        // As the kick left them: the line may have started a byte at once.
-        kickedCount_ = port_.transmitCount();
-        kickedHeld_ = port_.transmitHeld();
+        if (uart_.portHoldMet() && !port_.transmitHeld()) uart_.kick();
     }
     void setDtr(bool high) override { uart_.setDtr(high); }
     void setRts(bool high) override { uart_.setRts(high); }
@@ -45,6 +43,7 @@ public:
 
     BYTE holds() const override {
         const DCB& dcb = port_.state();
+        if (!dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow) return 0;
         const ModemInputs in = uart_.inputs();
         BYTE flags = 0;
         if (dcb.fOutxCtsFlow && !in.cts) flags |= CSTF_CTSHOLD;
@@ -55,8 +54,6 @@ public:
 private:
     SimUart& uart_;
     platform::OpenPort& port_;
-    size_t kickedCount_ = 0;
-    bool kickedHeld_ = false;
 };
 
 }  // namespace

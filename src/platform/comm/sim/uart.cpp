@@ -59,7 +59,11 @@ void SimUart::sendControl(uint8_t byte) {
     kick();
 }
 
-void SimUart::kick() { line_->kick(*this, simNowNs()); }
+void SimUart::kick() {
+    // The line works its next start out again, and meets the hold again if it still holds.
+    portHoldMet_ = false;
+    line_->kick(*this, simNowNs());
+}
 
 void SimUart::setStalled(bool stalled) {
     stalled_ = stalled;
@@ -93,8 +97,13 @@ void SimUart::inputsMayHaveChanged() {
 }
 
 bool SimUart::transmitHeld() const {
-    if (stalled_ || port_->transmitHeld()) return true;
+    if (stalled_) return true;
+    if (port_->transmitHeld()) {
+        portHoldMet_ = true;
+        return true;
+    }
     const DCB& dcb = port_->state();
+    if (!dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow) return false;
     const ModemInputs in = inputs();
     return (dcb.fOutxCtsFlow && !in.cts) || (dcb.fOutxDsrFlow && !in.dsr);
 }

@@ -40,6 +40,9 @@ public:
     void sendControl(uint8_t byte);
     // The transmitter may have something to send from now on.
     void kick();
+    // The line found a byte held by the port's own hold (XOFF received or set) since the
+    // last kick: the hold's release must be told to it.
+    bool portHoldMet() const { return portHoldMet_; }
     void setStalled(bool stalled);
 
     // CTS, DSR, RLSD and RI as this port sees them now.
@@ -75,6 +78,7 @@ private:
     bool rts_ = false;
     bool break_ = false;
     bool stalled_ = false;
+    mutable bool portHoldMet_ = false;
     std::optional<uint8_t> control_;
     ModemInputs unwiredInputs_;
     ModemInputs seen_;  // the inputs as last reported to the port

@@ -5,7 +5,7 @@
 //     pseudo-terminal, 1 RFC 2217, 2 RFC 2217 with ser2net's character delay off (it
 //     otherwise gathers the device's bytes for at least 1 ms before it sends them on), 3
 //     RFC 2217 with ser2net's buffers at 4096 bytes (by default it sends the device's bytes
-//     in segments of 64, each a wake and a read here).
+//     in segments of 64, which the network link gathers in receive pauses).
 //     bytes_per_second is the rate of the bytes that arrived, timed to the last one's
 //     arrival (or to the end of the transmit queue); lost_bytes counts those that
 //     did not (a receive queue that overflowed: a backend that reads more than the queue

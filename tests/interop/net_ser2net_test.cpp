@@ -2,8 +2,10 @@
 // pseudo-terminal whose other side the test holds, and the raw tcp:// route to socat.
 #include <gtest/gtest.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <brisklane/comm.h>
 #include <brisklane/comm_routes.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/brisk_program.h"
@@ -138,6 +141,55 @@ TEST_F(Ser2netTest, EveryByteValueTravelsBothWays) {
         return status.cbOutQue == 0;
     }));
     EXPECT_EQ(GetCommError(handle, nullptr), 0u);
+    CloseComm(handle);
+}
+
+// A stream of ser2net's 64-byte segments, many times the receive queue: taken in receive
+// pauses while the client reads as fast as it can, held back at the server while it reads a
+// little per idle and the queue is full. Every byte comes, in order, without an overrun; and
+// after the stream the socket is watched again, so bytes that come after a quiet spell fill
+// the queue and raise EV_RXCHAR without a read to fetch them.
+TEST_F(Ser2netTest, AStreamArrivesWholeAndTheLinkWakesForTheNextArrival) {
+    const int16_t handle = openCom1("115200,n,8,1");
+    SetCommEventMask(handle, EV_RXCHAR);
+    std::vector<uint8_t> stream(256 * 1024);
+    for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    std::thread farEnd([&] {
+        size_t done = 0;
+        while (done < stream.size()) {
+            pollfd p{master_, POLLOUT, 0};
+            if (::poll(&p, 1, 5000) <= 0) return;
+            const ssize_t n = ::write(master_, stream.data() + done, stream.size() - done);
+            if (n > 0) done += static_cast<size_t>(n);
+        }
+    });
+    std::vector<uint8_t> got;
+    UINT errors = 0;
+    waitFor(
+        [&] {
+            uint8_t buffer[4096];
+            const size_t want = got.size() < stream.size() / 2 ? sizeof buffer : 2048;
+            const int16_t n = ReadComm(handle, buffer, static_cast<int16_t>(want));
+            got.insert(got.end(), buffer, buffer + (n < 0 ? -n : n));
+            errors |= GetCommError(handle, nullptr);
+            return got.size() >= stream.size();
+        },
+        20000);
+    farEnd.join();
+    EXPECT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
+    EXPECT_EQ(errors, 0u);
+
+    waitFor([] { return false; }, 50);
+    GetCommEventMask(handle, EV_RXCHAR);
+    masterWrite({'e', 'n', 'd'});
+    COMSTAT status{};
+    EXPECT_TRUE(waitFor([&] {
+        GetCommError(handle, &status);
+        return status.cbInQue == 3;
+    }));
+    EXPECT_EQ(GetCommEventMask(handle, EV_RXCHAR), EV_RXCHAR);
+    EXPECT_EQ(comRead(handle, 3), (std::vector<uint8_t>{'e', 'n', 'd'}));
     CloseComm(handle);
 }
 

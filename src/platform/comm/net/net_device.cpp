@@ -18,6 +18,7 @@
 #include "platform/clock/scheduler.h"
 #include "platform/comm/failure_cause.h"
 #include "platform/comm/net/com_port_session.h"
+#include "platform/comm/net/receive_moderation.h"
 #include "platform/comm/net/socket_wait.h"
 #include "platform/comm/route.h"
 #include "platform/trace/trace.h"
@@ -124,10 +125,11 @@ int connectTo(int port, const Address& route) {
 }
 
 // Every system call is made because something asked for it: the socket is read when the
-// wait found it readable, a read found the receive queue empty or the server's answers are
-// awaited (and only while the queue has room), written while bytes wait, and asked for its
-// unacknowledged bytes only while some are in flight.
-class NetDevice final : public Device, public ReadySource, private ComPortSink {
+// wait found it readable, a read found the receive queue empty, the server's answers are
+// awaited, or a receive pause is in progress or ends (and only while the queue has room),
+// written while bytes wait, and asked for its unacknowledged bytes only while some are in
+// flight.
+class NetDevice final : public Device, public ReadySource, public WakeSource, private ComPortSink {
 public:
     NetDevice(int fd, int portNumber, OpenPort& port, Protocol protocol)
         : fd_(fd), portNumber_(portNumber), port_(port) {
@@ -137,6 +139,7 @@ public:
             comPort_ = protocol == Protocol::ComPort;
         }
         addReadySource(this);
+        addWakeSource(this);
         writeOutput();
     }
 
@@ -145,6 +148,7 @@ public:
     // the close ends the connection in order rather than resetting it.
     ~NetDevice() override {
         removeReadySource(this);
+        removeWakeSource(this);
         if (!lost_) {
             setDtr(false);
             setRts(false);
@@ -208,12 +212,7 @@ public:
         return result;
     }
 
-    void service() override {
-        if (lost_) return;
-        if (maybeReadable_ || awaiting_) readInput();
-        writeOutput();
-        if (session_ && session_->broken()) loseLine(*session_->broken());
-    }
+    void service() override { serve(); }
 
     void inputWanted() override {
         maybeReadable_ = true;
@@ -280,15 +279,33 @@ public:
             return;
         }
         if (revents & POLLHUP) hungUp_ = true;
-        if (revents & (POLLIN | POLLHUP)) maybeReadable_ = true;
-        service();
+        if (!(revents & (POLLIN | POLLHUP))) {
+            service();
+            return;
+        }
+        maybeReadable_ = true;
+        const uint64_t at = nowMicros();
+        const size_t taken = serve();
+        moderation_.woke(at, taken, nowMicros());
+        if (moderation_.pauseEnd()) sourceChanged();
+    }
+
+    // The receive pause: due at its end, when the socket is read for what gathered.
+    std::optional<uint64_t> nextDue() const override {
+        return lost_ ? std::nullopt : moderation_.pauseEnd();
+    }
+    void runDue(uint64_t /*now*/) override {
+        maybeReadable_ = true;
+        const size_t taken = serve();
+        moderation_.pauseEnded(taken, nowMicros());
     }
 
 private:
+    // The socket is out of the wait for input during a receive pause.
     short events() const {
         if (lost_ || hungUp_) return 0;
         short wanted = 0;
-        if (readable()) wanted |= POLLIN;
+        if (readable() && !moderation_.pauseEnd()) wanted |= POLLIN;
         if (!output().empty() || (port_.transmitCount() > 0 && !outputHeld())) {
             wanted |= POLLOUT;
         }
@@ -331,8 +348,22 @@ private:
         });
     }
 
-    void readInput() {
+    // Moves what can move now; returns the bytes read from the socket. During a receive
+    // pause the socket is read at every service, so that a driver call sees what it holds
+    // as it would if the wait had been watching it.
+    size_t serve() {
+        if (lost_) return 0;
+        const bool paused = moderation_.pauseEnd().has_value();
+        const size_t taken = maybeReadable_ || awaiting_ || paused ? readInput() : 0;
+        writeOutput();
+        if (session_ && session_->broken()) loseLine(*session_->broken());
+        return taken;
+    }
+
+    // Returns the bytes read, in their network form.
+    size_t readInput() {
         uint8_t raw[kChunk];
+        size_t taken = 0;
         for (int chunks = 0; chunks < kChunksPerService && readable(); ++chunks) {
             const size_t room = std::min(sizeof raw, awaiting_ || discarding_ ? sizeof raw
                                                                             : port_.receiveSpace());
@@ -340,12 +371,13 @@ private:
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 loseLine(n == 0 ? "the server closed the connection"
                                 : std::string("the connection failed: ") + std::strerror(errno));
-                return;
+                return taken;
             }
             if (n < 0) {
                 if (errno == EAGAIN) maybeReadable_ = false;
-                return;
+                return taken;
             }
+            taken += static_cast<size_t>(n);
             if (session_) {
                 session_->feed(raw, static_cast<size_t>(n), *this);
             } else {
@@ -353,16 +385,17 @@ private:
             }
             if (session_ && session_->broken()) {
                 loseLine(*session_->broken());
-                return;
+                return taken;
             }
             // A read that took less than it asked for emptied the socket: the next bytes are
             // for the wait to report, without a read that finds nothing. A server that hung
             // up is out of the wait, so its socket is read until the end shows.
             if (static_cast<size_t>(n) < room && !hungUp_) {
                 maybeReadable_ = false;
-                return;
+                return taken;
             }
         }
+        return taken;
     }
 
     // Sends what waits in network form, then as much of the transmit queue as the socket
@@ -445,6 +478,7 @@ private:
     bool awaiting_ = false;
     bool hungUp_ = false;
     bool maybeReadable_ = true;  // the socket may have bytes: no read has found it empty since
+    ReceiveModeration moderation_;
     mutable bool inFlight_ = false;  // sent bytes the server may not have acknowledged yet
     bool lost_ = false;
 };

@@ -7,10 +7,12 @@
 // one line for the row asked for:
 //
 //   bench_lrzsz_noise --pair lrzsz|send|receive --check crc|checksum --rate N
-//                     [--protocol xmodem|zmodem|kermit] [--transfers K] [--max-size BYTES]
-//                     [--seed S] [--verbose]
+//                     [--protocol xmodem|zmodem|kermit] [--engine paced|prompt]
+//                     [--transfers K] [--max-size BYTES] [--seed S] [--verbose]
 //
-// (--pair lrzsz is the peer to itself, whichever the protocol.) With ZMODEM the check is
+// (--pair lrzsz is the peer to itself, whichever the protocol.) The library's XMODEM is
+// the exported calls' (--engine paced, the default) or the extended transfer's with the
+// prompt wait, as `brisk send` and `brisk receive` run it (--engine prompt). With ZMODEM the check is
 // CRC-32 (--check crc) or CRC-16 (--check checksum, which asks for the 16-bit CRC: ZMODEM
 // has no checksum); with Kermit the check the library proposes is the 3-character CRC or
 // the single character, which C-Kermit (offering the CRC) then agrees to; C-Kermit to
@@ -62,6 +64,7 @@ enum class Protocol { Xmodem, Zmodem, Kermit };
 struct Options {
     std::string pair = "lrzsz";
     Protocol protocol = Protocol::Xmodem;
+    bool prompt = false;  // XMODEM through the extended transfer's prompt wait
     bool crc = true;
     uint32_t oneIn = 1000;
     int transfers = 10;
@@ -184,8 +187,8 @@ PeerCommands peerCommands(const Options& options) {
 enum Outcome { Identical, HonestFailure, DifferentFile, Hang, OutcomeCount };
 
 // The library's transfer over the pseudo-terminal at `device`, cancelled at the hang limit:
-// the exported XMODEM calls, or ZMODEM or Kermit through the extended transfer (a receive
-// into `file`'s folder).
+// the exported XMODEM calls, or XMODEM with the prompt wait, ZMODEM or Kermit through the
+// extended transfer (a ZMODEM or Kermit receive into `file`'s folder).
 int16_t libraryTransfer(const Options& options, bool send, const std::string& device, const std::string& file,
                         bool& hung) {
     static Clock::time_point deadline;
@@ -208,24 +211,29 @@ int16_t libraryTransfer(const Options& options, bool send, const std::string& de
             SERIALCANCELTRANSFER();
         }
     });
-    // The queue brisk receive opens for the streaming protocols.
-    const bool extended = options.protocol != Protocol::Xmodem;
-    const int16_t handle = SERIALOPENPORT(1, extended ? 32767 : 0, 0, 115200, 8, 1, "N", "");
+    // The queue brisk receive opens for the streaming protocols, and brisk's default one for
+    // XMODEM.
+    const bool streaming = options.protocol != Protocol::Xmodem;
+    const int16_t handle =
+        SERIALOPENPORT(1, streaming ? 32767 : options.prompt ? 4096 : 0, 0, 115200, 8, 1, "N", "");
     int16_t result;
-    if (extended) {
+    if (streaming || options.prompt) {
         SerialTransferOptions chosen;
         SERIALTRANSFERDEFAULTS(&chosen);
-        if (options.protocol == Protocol::Zmodem) {
+        if (!streaming) {
+            // The sender takes what rx asks for; the receiver asks for the check given.
+            chosen.check = send || options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CHECKSUM;
+        } else if (options.protocol == Protocol::Zmodem) {
             chosen.protocol = SERIAL_PROTOCOL_ZMODEM;
             chosen.check = options.crc ? SERIAL_CHECK_RECEIVER_CHOICE : SERIAL_CHECK_CRC;
         } else {
             chosen.protocol = SERIAL_PROTOCOL_KERMIT;
             chosen.check = options.crc ? SERIAL_CHECK_CRC : SERIAL_CHECK_CHECKSUM;
         }
-        const std::string folder = std::filesystem::path(file).parent_path().string();
+        const std::string into = streaming ? std::filesystem::path(file).parent_path().string() : file;
         const char* paths[] = {file.c_str()};
         result = send ? SERIALTRANSFERSEND(handle, paths, 1, &chosen)
-                      : SERIALTRANSFERRECEIVE(handle, folder.c_str(), &chosen);
+                      : SERIALTRANSFERRECEIVE(handle, into.c_str(), &chosen);
     } else {
         result = send ? SERIALXMODEMTRANSMIT(handle, file.c_str()) : SERIALXMODEMRECEIVE(handle, file.c_str());
     }
@@ -318,6 +326,7 @@ Options parse(int argc, char** argv) {
         else if (name == "--protocol") options.protocol = value == "zmodem" ? Protocol::Zmodem
                                                         : value == "kermit" ? Protocol::Kermit
                                                                             : Protocol::Xmodem;
+        else if (name == "--engine") options.prompt = value == "prompt";
         else if (name == "--check") options.crc = value == "crc";
         else if (name == "--rate") options.oneIn = static_cast<uint32_t>(std::stoul(value));
         else if (name == "--transfers") options.transfers = std::stoi(value);
@@ -326,8 +335,8 @@ Options parse(int argc, char** argv) {
     }
     if (options.pair != "lrzsz" && options.pair != "send" && options.pair != "receive") {
         std::fprintf(stderr, "usage: %s --pair lrzsz|send|receive --check crc|checksum --rate N "
-                             "[--protocol xmodem|zmodem|kermit] [--transfers K] [--max-size BYTES] [--seed S] "
-                             "[--verbose]\n", argv[0]);
+                             "[--protocol xmodem|zmodem|kermit] [--engine paced|prompt] [--transfers K] "
+                             "[--max-size BYTES] [--seed S] [--verbose]\n", argv[0]);
         std::exit(2);
     }
     return options;

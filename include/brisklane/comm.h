@@ -231,6 +231,11 @@ BRISK_API int16_t GetCommState(int16_t handle, DCB* dcb) BRISK_SYMBOL(GetCommSta
 // Takes up to `count` bytes from the receive queue. The number taken, negated when a line
 // error is pending; 0 for a handle not open, a null buffer or a count of 0 or less.
 BRISK_API int16_t ReadComm(int16_t handle, void* buffer, int16_t count) BRISK_SYMBOL(ReadComm);
+// Takes up to `count` bytes of what the receive queue holds already, as ReadComm does, but
+// asks the device for nothing: bytes that have not reached the queue yet stay where they
+// are, for the next ReadComm or status query. For a caller that throws away what it has been
+// given so far at no cost of its own (no device call). The same results as ReadComm.
+BRISK_API int16_t ReadCommQueued(int16_t handle, void* buffer, int16_t count) BRISK_SYMBOL(ReadCommQueued);
 // Queues up to `count` bytes, as many as fit (CE_TXFULL when not all did). The number
 // queued, negated when a line error is pending; 0 for a handle not open, a null buffer or
 // a count of 0 or less.

@@ -43,8 +43,9 @@
  *   - what arrived before the transfer is dropped (a sender still takes an invitation that
  *     came last), and the start is awaited for 60 s, bytes that start nothing passed over;
  *   - the other side cancels with two CANs in a row; a lone CAN is noise;
- *   - a sender drops the answers waiting before each block, and passes over an ACK that
- *     comes while the block is still in the transmit queue: it answers an earlier block;
+ *   - a sender drops the answers it has received before each block, and passes over an
+ *     ACK that comes while the block is still in the transmit queue: it answers an earlier
+ *     block;
  *   - a receiver that is sent the same block more than 10 times in a row cancels (-6);
  *   - a sender whose EOT is never acknowledged sends it 10 times and returns -9.
  *

@@ -41,6 +41,25 @@ TEST_F(BlockTest, CrcOverBlockBufferEqualsCrcOfTheDataAlone) {
     }
 }
 
+TEST_F(BlockTest, CrcOfEveryLengthEqualsTheByteByByteOne) {
+    // Eight bytes go at a time and the rest one by one: lengths around every split, and
+    // registers carried on from an earlier piece.
+    std::mt19937 rng(11);
+    std::vector<uint8_t> data(1026);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    for (size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 130u, 1024u}) {
+        std::vector<uint8_t> buffer(data.begin(), data.begin() + static_cast<long>(length));
+        buffer.insert(buffer.end(), {0, 0});
+        ASSERT_EQ(crc16Xmodem(buffer.data(), static_cast<uint16_t>(buffer.size())),
+                  sim::xmodem_wire::crc16(data.data(), length))
+            << length << " bytes";
+        const size_t split = length / 3;
+        EXPECT_EQ(crc16Update(crc16Update(0, buffer.data(), split), buffer.data() + split, buffer.size() - split),
+                  crc16Xmodem(buffer.data(), static_cast<uint16_t>(buffer.size())))
+            << length << " bytes split at " << split;
+    }
+}
+
 TEST_F(BlockTest, ChecksumIsTheSumModulo256) {
     const std::vector<uint8_t> ones(128, 0xFF);
     EXPECT_EQ(checksum(ones.data()), 0x80);

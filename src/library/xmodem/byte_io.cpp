@@ -35,6 +35,20 @@ void logBytes(const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) logByte(bytes[i]);
 }
 
+// Drops what `read` (ReadComm or ReadCommQueued) gives until it gives nothing, logged and kept
+// in `dropped` when given; the last byte dropped, -1 when there was none.
+int16_t dropRead(int16_t (*read)(int16_t, void*, int16_t), int16_t handle, std::vector<uint8_t>* dropped) {
+    uint8_t bytes[256];
+    int16_t last = -1;
+    for (;;) {
+        const int n = moved(handle, read(handle, bytes, static_cast<int16_t>(sizeof bytes)));
+        if (n <= 0) return last;
+        logBytes(bytes, n);
+        if (dropped != nullptr) dropped->insert(dropped->end(), bytes, bytes + n);
+        last = bytes[n - 1];
+    }
+}
+
 }  // namespace
 
 uint16_t bytesWaiting(int16_t handle) {
@@ -164,17 +178,9 @@ int readAvailable(int16_t handle, uint8_t* out, int count, uint32_t ms) {
     return count > 1 ? 1 + rest(1) : 1;
 }
 
-int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped) {
-    uint8_t bytes[256];
-    int16_t last = -1;
-    for (;;) {
-        const int n = moved(handle, ReadComm(handle, bytes, static_cast<int16_t>(sizeof bytes)));
-        if (n <= 0) return last;
-        logBytes(bytes, n);
-        if (dropped != nullptr) dropped->insert(dropped->end(), bytes, bytes + n);
-        last = bytes[n - 1];
-    }
-}
+int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped) { return dropRead(ReadComm, handle, dropped); }
+
+void dropReceived(int16_t handle) { dropRead(ReadCommQueued, handle, nullptr); }
 
 void sendCancel(int16_t handle) {
     writeByte(handle, CAN);

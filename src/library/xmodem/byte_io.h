@@ -48,6 +48,9 @@ void dropUntilQuiet(int16_t handle, AnswerWait wait);
 // said before it was asked, kept in `dropped` when given. The last byte dropped, -1 when
 // there was none.
 int16_t dropWaiting(int16_t handle, std::vector<uint8_t>* dropped = nullptr);
+// Drops what the receive queue holds already, asking the device for nothing (no system
+// call): what the last wait for an answer took in beside that answer.
+void dropReceived(int16_t handle);
 // Cancels from this side: CAN twice.
 void sendCancel(int16_t handle);
 // The receiver's answer to a bad or missing block (NAK or CAN): counts the error, throws

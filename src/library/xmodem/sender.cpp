@@ -228,8 +228,12 @@ void Sender::sendBlock(int16_t number, const uint8_t* data, int size) {
         frame[length++] = checksum(data, size);
     }
     if (options_.prompt()) {
-        // An answer waiting now was given before this block was sent: it cannot answer it.
-        dropWaiting(handle_);
+        // An answer received already was given before this block was sent: it cannot
+        // answer it. The queue alone is dropped: the wait that took the last answer read the
+        // device to its end, so a byte not in the queue came after that answer, and reading
+        // the device here would catch only what came in the moment since, at a system call
+        // a block.
+        dropReceived(handle_);
         writeBytes(handle_, frame, length);
         return;
     }

@@ -89,19 +89,22 @@ bool sameStatus(const COMSTAT& a, const COMSTAT& b) {
 COMSTAT answerQuery(int16_t handle, OpenPort& port) {
     Answer& last = answers()[static_cast<size_t>(handle)];
     COMSTAT status = port.status();
-    const bool same = last.repeats > 0 && last.tick == tickAt(nowMicros()) &&
-                      last.traffic == port.traffic() && sameStatus(last.status, status);
+    // The clock is read again only after a wait: a query costs one reading of it.
+    uint32_t tick = tickAt(nowMicros());
+    const bool same = last.repeats > 0 && last.tick == tick && last.traffic == port.traffic() &&
+                      sameStatus(last.status, status);
     const bool fresh = port.errorsPending() && !port.lost();
     if (same && !fresh && last.repeats >= kRepeatsBeforeWait) {
         // The answer after the wait is the first of its tick.
         waitUntil(nextTickMicros());
         port.service();
         status = port.status();
+        tick = tickAt(nowMicros());
     } else if (same) {
         ++last.repeats;
         return status;
     }
-    last = Answer{tickAt(nowMicros()), status, 1, port.traffic()};
+    last = Answer{tick, status, 1, port.traffic()};
     return status;
 }
 
@@ -109,6 +112,18 @@ COMSTAT answerQuery(int16_t handle, OpenPort& port) {
 int16_t reported(const OpenPort& port, size_t moved) {
     const auto n = static_cast<int16_t>(moved);
     return port.errorsPending() ? static_cast<int16_t>(-n) : n;
+}
+
+// ReadComm and ReadCommQueued: the device serviced and asked for more when the queue is empty
+// (`askDevice`), or the queue alone.
+int16_t readPort(int16_t handle, void* buffer, int16_t count, bool askDevice) {
+    enterDriver();
+    OpenPort* port = askDevice ? openPort(handle) : lookup(handle).port;
+    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
+    if (const UINT errors = injectedReadErrors(handle + 1)) port->raise(errors);
+    auto* out = static_cast<uint8_t*>(buffer);
+    const auto wanted = static_cast<size_t>(count);
+    return reported(*port, askDevice ? port->read(out, wanted) : port->readQueued(out, wanted));
 }
 
 }  // namespace
@@ -181,12 +196,11 @@ int16_t GetCommState(int16_t handle, DCB* dcb) {
 }
 
 int16_t ReadComm(int16_t handle, void* buffer, int16_t count) {
-    enterDriver();
-    OpenPort* port = openPort(handle);
-    if (port == nullptr || buffer == nullptr || count <= 0) return 0;
-    if (const UINT errors = injectedReadErrors(handle + 1)) port->raise(errors);
-    const size_t n = port->read(static_cast<uint8_t*>(buffer), static_cast<size_t>(count));
-    return reported(*port, n);
+    return readPort(handle, buffer, count, true);
+}
+
+int16_t ReadCommQueued(int16_t handle, void* buffer, int16_t count) {
+    return readPort(handle, buffer, count, false);
 }
 
 int16_t WriteComm(int16_t handle, const void* buffer, int16_t count) {

@@ -78,6 +78,10 @@ void OpenPort::applyModemOutputs() {
 
 size_t OpenPort::read(uint8_t* out, size_t count) {
     if (rx_.empty() && !lost_) device_->inputWanted();
+    return readQueued(out, count);
+}
+
+size_t OpenPort::readQueued(uint8_t* out, size_t count) {
     const size_t n = rx_.pop(out, count);
     if (n > 0) ++traffic_;
     checkThrottleOnRemoval();

@@ -30,6 +30,8 @@ public:
 
     // The driver calls.
     size_t read(uint8_t* out, size_t count);
+    // A read of what the receive queue holds now, the device not asked for more.
+    size_t readQueued(uint8_t* out, size_t count);
     size_t write(const uint8_t* bytes, size_t count);
     bool errorsPending() const { return errors_ != 0; }
     // Received bytes or a line error to collect (a lost port's CE_IOE aside).

@@ -127,6 +127,24 @@ TEST_F(NullModemTest, EndsThatDisagreeOnRateOrFramingSeeWhatARealLineShows) {
     }
 }
 
+// A receiver whose rate changes while a frame comes in reads it at its new rate: at 9600
+// the frame that began 2 ms ago at 1200 has been read by now (in about 1 ms), long before
+// the 1200-baud frame ends (8.3 ms after its start).
+TEST_F(NullModemTest, AReceiverWhoseRateChangesMidFrameReadsItAtTheNewRate) {
+    const int16_t a = open(1, 256, 256, {"1200,n,8,1"});
+    const int16_t b = open(2, 256, 256, {"1200,n,8,1"});
+    writeAll(a, {0x41});
+    advanceVirtualTime(2);
+    DCB dcb{};
+    ASSERT_EQ(GetCommState(b, &dcb), 0);
+    dcb.BaudRate = 9600;
+    ASSERT_EQ(SetCommState(&dcb), 0);
+    advanceVirtualTime(1);
+    COMSTAT status{};
+    GetCommError(b, &status);
+    EXPECT_GT(status.cbInQue, 0u);
+}
+
 TEST_F(NullModemTest, ABreakArrivesAsOneNulWithCeBreak) {
     const int16_t a = open(1);
     const int16_t b = open(2);

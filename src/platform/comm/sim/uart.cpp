@@ -59,6 +59,13 @@ void SimUart::sendControl(uint8_t byte) {
     kick();
 }
 
+// The UART samples what arrives with its framing and paces what it sends by it: the line
+// works out the arrivals at this end and its next start again.
+void SimUart::setFraming(const Framing& framing) {
+    framing_ = framing;
+    if (line_ != nullptr) kick();
+}
+
 void SimUart::kick() {
     // The line works its next start out again, and meets the hold again if it still holds.
     portHoldMet_ = false;

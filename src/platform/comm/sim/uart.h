@@ -29,7 +29,7 @@ public:
     void close();
     // The line is gone: an open port is marked lost.
     void lose();
-    void setFraming(const Framing& framing) { framing_ = framing; }
+    void setFraming(const Framing& framing);
     const Framing& framing() const { return framing_; }
     void setDtr(bool high);
     void setRts(bool high);

@@ -13,8 +13,6 @@
 // of three runs; brisk's reference is lrzsz playing the same side on the same
 // pseudo-terminal, and each CPU figure is the program's own, without the shell that starts
 // it.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -71,13 +69,6 @@ struct Run {
     double cpu = 0;   // seconds, user and system, of the measured side
 };
 
-double childCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 // The pseudo-terminal the far end's socat makes, and `command` with LINK standing for it.
 std::string linkPath(const Scratch& scratch) { return (scratch.folder / "line").string(); }
 
@@ -90,25 +81,46 @@ std::string withLink(const Scratch& scratch, std::string command) {
 
 constexpr auto kPeerWaitsAtMost = std::chrono::milliseconds(500);
 
+// The CPU time of a program whose script wrote bash's `times` into `file`: the
+// second line, the children's user and system time ("0m0.04s 0m0.01s").
+double timesCpu(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    double total = 0;
+    for (size_t at = 0; (at = line.find('m', at)) != std::string::npos; ++at) {
+        const size_t minutesAt = line.rfind(' ', at) == std::string::npos ? 0 : line.rfind(' ', at) + 1;
+        total += std::stod(line.substr(minutesAt, at - minutesAt)) * 60 + std::stod(line.substr(at + 1));
+    }
+    return total;
+}
+
 // Runs `measured` (a shell command; LINK in it is the pseudo-terminal) against `peer`,
 // started at the far end by socat in `peerFolder`, after `prepare` (a shell command, not
 // measured); both must end well, and `check` must hold afterwards. With `peerMayWait` the
 // peer may still be waiting for a last word when the measured side has ended: it is given a
 // moment, then ended, and only the measured side and the file count.
+//
+// The CPU is the measured program's own, for brisk and its peers alike, without the shell
+// that std::system starts: `measured` runs in a bash script that writes bash's `times`
+// (to the millisecond; dash's counts in ticks of 10 ms, more than sz takes for 1 MB).
 template <typename Check>
 Run timed(const Scratch& scratch, const std::string& peer, const std::filesystem::path& peerFolder,
-          std::string measured, Check check, const std::string& prepare = "", bool peerMayWait = false) {
+          const std::string& measured, Check check, const std::string& prepare = "", bool peerMayWait = false) {
     const std::string link = linkPath(scratch);
     brisk::test::SocatPeer far(link, peer, peerFolder.string());
     if (!far.started()) return {};
     if (!prepare.empty() && std::system(withLink(scratch, prepare).c_str()) != 0) return {};
-    measured = withLink(scratch, measured);
-    const double cpuBefore = childCpu();
+    const std::filesystem::path script = scratch.folder / "measured.sh";
+    const std::filesystem::path cpuFile = scratch.folder / "measured_cpu.txt";
+    std::ofstream(script) << withLink(scratch, measured) << "; s=$?; times > '" << cpuFile.string()
+                          << "'; exit $s\n";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(measured.c_str());
+    const int status = std::system(("bash '" + script.string() + "'").c_str());
     Run run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpu = childCpu() - cpuBefore;
+    run.cpu = timesCpu(cpuFile);
     const brisk::test::ChildEnd end = far.finish(peerMayWait ? kPeerWaitsAtMost : std::chrono::seconds(10));
     run.ok = status == 0 && (peerMayWait || (end.exited && end.status == 0)) && check();
     if (!run.ok) {
@@ -169,9 +181,10 @@ void printHeader(const char* title, const char* reference) {
                 reference, "cpu", "target");
 }
 
-// brisk's figures next to the reference's (`referenceCpu` that of the side brisk plays),
-// their ratios against `target`, and PASS or FAIL.
-void printRow(const char* what, const Run& brisk, const Run& reference, double referenceCpu, Target target) {
+// brisk's figures next to the reference's (lrzsz or C-Kermit playing the same side), their
+// ratios against `target`, and PASS or FAIL.
+void printRow(const char* what, const Run& brisk, const Run& reference, Target target) {
+    const double referenceCpu = reference.cpu;
     const double wall = brisk.wall / reference.wall;
     bool pass = brisk.ok && reference.ok && wall <= target.wall;
     std::printf("%-24s %6.3f s %6.3f s %5.2fx %5.2fx", what, brisk.wall, reference.wall, wall, target.wall);
@@ -184,44 +197,6 @@ void printRow(const char* what, const Run& brisk, const Run& reference, double r
     }
     std::printf("  %s%s\n", pass ? "PASS" : "FAIL",
                 !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
-}
-
-// The CPU time of a program whose script wrote bash's `times` into `file`: the
-// second line, the children's user and system time ("0m0.04s 0m0.01s").
-double timesCpu(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    std::getline(in, line);
-    double total = 0;
-    for (size_t at = 0; (at = line.find('m', at)) != std::string::npos; ++at) {
-        const size_t minutesAt = line.rfind(' ', at) == std::string::npos ? 0 : line.rfind(' ', at) + 1;
-        total += std::stod(line.substr(minutesAt, at - minutesAt)) * 60 + std::stod(line.substr(at + 1));
-    }
-    return total;
-}
-
-// `command` in a bash script (in the scratch folder, named `script`) that writes its CPU
-// time into `cpuFile` through bash's `times` (to the millisecond; dash's counts in ticks of
-// 10 ms, more than sz takes for 1 MB), to be read with timesCpu: the program's own time,
-// without the shell that starts it, for brisk and its peers alike. A script, since socat
-// takes the quotes out of its command.
-std::string reportingCpuOf(const Scratch& scratch, const std::string& command, const std::filesystem::path& cpuFile,
-                           const char* script) {
-    const std::filesystem::path path = scratch.folder / script;
-    std::ofstream(path) << withLink(scratch, command) << "; s=$?; times > '" << cpuFile.string() << "'; exit $s\n";
-    return "bash '" + path.string() + "'";
-}
-
-// timed, with the measured side's CPU its program's alone (reportingCpuOf).
-template <typename Check>
-Run timedAlone(const Scratch& scratch, const std::string& peer, const std::filesystem::path& peerFolder,
-               const std::string& measured, Check check, const std::string& prepare = "", bool peerMayWait = false) {
-    const std::filesystem::path cpuFile = scratch.folder / "measured_cpu.txt";
-    Run run = timed(scratch, peer, peerFolder, reportingCpuOf(scratch, measured, cpuFile, "measured.sh"), check,
-                    prepare, peerMayWait);
-    run.cpu = timesCpu(cpuFile);
-    return run;
 }
 
 // brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
@@ -284,7 +259,7 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
                 fresh();
                 const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
                 const std::string nearFolder = sending ? folder : in.string();
-                return timedAlone(scratch, sending ? side.lrzszTakes : side.lrzszSends,
+                return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
                                   sending ? in : scratch.folder,
                                   "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null", receivedWhole,
                                   raw, sending == side.senderSpeaksLast);
@@ -292,28 +267,26 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         };
         const Run lrzszSend = lrzszPlaying(true);
         const Run lrzszTake = lrzszPlaying(false);
-        // brisk's CPU is taken the way lrzsz's is, its program's alone: the shell that
-        // std::system starts would otherwise count on brisk's side only.
         const Run briskSend = median(kRuns, [&] {
             fresh();
-            return timedAlone(scratch, side.lrzszTakes, in,
+            return timed(scratch, side.lrzszTakes, in,
                               brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
                               receivedWhole);
         });
         std::string what = std::string("send ") + side.protocol;
-        printRow(what.c_str(), briskSend, lrzszSend, lrzszSend.cpu, target);
+        printRow(what.c_str(), briskSend, lrzszSend, target);
 
         const Run briskTake = median(kRuns, [&] {
             fresh();
-            return timedAlone(scratch, side.lrzszSends, scratch.folder,
+            return timed(scratch, side.lrzszSends, scratch.folder,
                               brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
                               receivedWhole);
         });
         what = std::string("receive ") + side.protocol;
-        printRow(what.c_str(), briskTake, lrzszTake, lrzszTake.cpu, target);
+        printRow(what.c_str(), briskTake, lrzszTake, target);
         if (zmodem) {
             const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
-            printRow("brisk to brisk zmodem", both, lrzszSend, 0, {kZmodemTarget.wall, 0});
+            printRow("brisk to brisk zmodem", both, lrzszSend, {kZmodemTarget.wall, 0});
         }
     }
     std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty;\n"
@@ -352,7 +325,7 @@ void kermitPseudoTerminal(const std::string& brisk) {
     const auto kermitPlaying = [&](bool sending) {
         return median(kRuns, [&] {
             fresh();
-            return timedAlone(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+            return timed(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
                               "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
                                   (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
                               receivedWhole);
@@ -362,20 +335,20 @@ void kermitPseudoTerminal(const std::string& brisk) {
     const Run kermitTake = kermitPlaying(false);
     const Run send = median(kRuns, [&] {
         fresh();
-        return timedAlone(scratch, underSocat("-r"), in,
+        return timed(scratch, underSocat("-r"), in,
                           brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
     });
-    printRow("send kermit", send, kermitSend, kermitSend.cpu, kPlainTarget);
+    printRow("send kermit", send, kermitSend, kPlainTarget);
     const Run take = median(kRuns, [&] {
         fresh();
-        return timedAlone(scratch, underSocat("-s image.bin"), scratch.folder,
+        return timed(scratch, underSocat("-s image.bin"), scratch.folder,
                           brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
                           receivedWhole);
     });
-    printRow("receive kermit", take, kermitTake, kermitTake.cpu, kPlainTarget);
+    printRow("receive kermit", take, kermitTake, kPlainTarget);
 
     const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
-    printRow("brisk to brisk kermit", both, kermitSend, 0, {kPlainTarget.wall, 0});
+    printRow("brisk to brisk kermit", both, kermitSend, {kPlainTarget.wall, 0});
     std::printf("(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs)\n",
                 kRuns);
 }

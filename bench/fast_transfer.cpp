@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <brisklane/platform_control.hpp>
@@ -151,7 +153,7 @@ const Side kSides[] = {
 };
 
 struct Target {
-    double wall;  // brisk's wall time at most this many times the reference's
+    double wall;  // brisk's wall time at most this many times the reference's; 0: shown only
     double cpu;   // and its CPU time; 0: not measured
 };
 constexpr Target kPlainTarget{1.0, 1.0};
@@ -187,7 +189,12 @@ void printRow(const char* what, const Run& brisk, const Run& reference, Target t
     const double referenceCpu = reference.cpu;
     const double wall = brisk.wall / reference.wall;
     bool pass = brisk.ok && reference.ok && wall <= target.wall;
-    std::printf("%-24s %6.3f s %6.3f s %5.2fx %5.2fx", what, brisk.wall, reference.wall, wall, target.wall);
+    std::printf("%-24s %6.3f s %6.3f s %5.2fx", what, brisk.wall, reference.wall, wall);
+    if (target.wall == 0) {
+        std::printf("\n");
+        return;
+    }
+    std::printf(" %5.2fx", target.wall);
     if (target.cpu > 0) {
         const double cpu = referenceCpu > 0 ? brisk.cpu / referenceCpu : 0;
         pass = pass && referenceCpu > 0 && cpu <= target.cpu;
@@ -199,29 +206,61 @@ void printRow(const char* what, const Run& brisk, const Run& reference, Target t
                 !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
 }
 
-// brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
-// first: the wall time from the start of the send to the end of both.
+// The end of the process `pid` (a child not yet reaped) as it comes, waited for at most
+// `limit`: ChildProcess::wait looks for an end every 10 ms, more than a megabyte's ZMODEM
+// transfer spends in its handshakes. False when it had not ended by then.
+bool endedWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return false;
+    pollfd end{fd, POLLIN, 0};
+    const bool ended = poll(&end, 1, static_cast<int>(limit.count())) == 1;
+    close(fd);
+    return ended;
+}
+
+// A sender and a receiver over a socat pair of pseudo-terminals, each a shell command in
+// which A and B stand for the two terminals; the receiver (on B, in the folder "in") is
+// started first: the wall time from the start of the send to the end of both. With
+// `receiverMayWait` a receiver still waiting for a last word that the sender's flush
+// dropped (see Side) is given a moment, then ended, and the send's end counts.
 template <typename Check>
-Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol, Check check) {
+Run throughPair(const Scratch& scratch, const std::string& receiving, const std::string& sending, Check check,
+                bool receiverMayWait = false) {
     const std::filesystem::path in = scratch.folder / "in";
     std::filesystem::remove_all(in);
     std::filesystem::create_directories(in);
     const std::string a = (scratch.folder / "a").string(), b = (scratch.folder / "b").string();
+    const auto onPair = [&](std::string command) {
+        for (size_t at; (at = command.find("LINE_")) != std::string::npos;) {
+            command.replace(at, 6, "'" + (command[at + 5] == 'A' ? a : b) + "'");
+        }
+        return command;
+    };
     brisk::test::ChildOptions quiet;
     quiet.discardOutput = true;
     brisk::test::ChildProcess pair({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b}, quiet);
     while (!std::filesystem::exists(b) && pair.pump(10)) {
     }
-    brisk::test::ChildProcess receiving({brisk, "receive", "--protocol", protocol, b, in.string()}, quiet);
+    brisk::test::ChildProcess receiver({"sh", "-c", onPair(receiving)}, brisk::test::quietIn(in.string()));
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system((brisk + " send --protocol " + protocol + " '" + a + "' '" +
-                                    (scratch.folder / "image.bin").string() + "' >/dev/null 2>&1")
-                                       .c_str());
-    const brisk::test::ChildEnd end = receiving.wait(std::chrono::seconds(20));
+    const int status = std::system(onPair(sending).c_str());
+    auto end = std::chrono::steady_clock::now();
+    const bool ended = endedWithin(receiver.pid(), receiverMayWait ? kPeerWaitsAtMost : std::chrono::seconds(20));
+    if (ended) end = std::chrono::steady_clock::now();
+    const brisk::test::ChildEnd received = receiver.wait(std::chrono::milliseconds(ended ? 1000 : 1));
     Run run;
-    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = status == 0 && end.exited && end.status == 0 && check();
+    run.wall = std::chrono::duration<double>(end - start).count();
+    run.ok = status == 0 && (receiverMayWait || (received.exited && received.status == 0)) && check();
     return run;
+}
+
+// brisk send to brisk receive over a socat pair of pseudo-terminals.
+template <typename Check>
+Run briskToBrisk(const Scratch& scratch, const std::string& brisk, const std::string& protocol, Check check) {
+    return throughPair(scratch, brisk + " receive --protocol " + protocol + " LINE_B .",
+                       brisk + " send --protocol " + protocol + " LINE_A '" +
+                           (scratch.folder / "image.bin").string() + "' >/dev/null 2>&1",
+                       check);
 }
 
 void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
@@ -285,11 +324,21 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         what = std::string("receive ") + side.protocol;
         printRow(what.c_str(), briskTake, lrzszTake, target);
         if (zmodem) {
+            // Brisk to brisk crosses two pseudo-terminals and socat between them: its
+            // reference is sz -> rz over the same pair, and sz on one pseudo-terminal is
+            // shown beside it.
             const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
-            printRow("brisk to brisk zmodem", both, lrzszSend, {kZmodemTarget.wall, 0});
+            const Run lrzszPair = median(kRuns, [&] {
+                return throughPair(scratch, "rz <LINE_B >LINE_B 2>/dev/null",
+                                   "cd '" + folder + "' && sz image.bin <LINE_A >LINE_A 2>/dev/null", receivedWhole,
+                                   true);
+            });
+            printRow("brisk to brisk zmodem", both, lrzszPair, {kZmodemTarget.wall, 0});
+            printRow("  sz on one pty", both, lrzszSend, {});
         }
     }
-    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty;\n"
+    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty\n"
+                " (brisk to brisk: sz -> rz over the same socat pair of ptys);\n"
                 " CPU of the program alone; each figure the median of %d runs)\n",
                 kRuns);
 }
@@ -397,8 +446,8 @@ void simulatedLine() {
 }  // namespace
 
 // Without an argument the 1 MB rows, Kermit's and the simulated line's; --large adds the
-// ZMODEM rows with 10 MB. A part's name runs only its rows: lrzsz (1 MB), large (10 MB),
-// kermit, simulated.
+// ZMODEM rows with 10 MB. A part's name runs only its rows: lrzsz (1 MB), zmodem (its 1 MB
+// rows), large (10 MB), kermit, simulated.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     const bool large = only == "--large";
@@ -406,13 +455,14 @@ int main(int argc, char** argv) {
         if (only.empty() || large) return part != "large" || large;
         return only == part;
     };
-    const bool known = only.empty() || large || only == "lrzsz" || only == "large" || only == "kermit" ||
-                       only == "simulated";
+    const bool known = only.empty() || large || only == "lrzsz" || only == "zmodem" || only == "large" ||
+                       only == "kermit" || only == "simulated";
     if (argc > 2 || !known) {
-        std::fprintf(stderr, "usage: %s [--large | lrzsz | large | kermit | simulated]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--large | lrzsz | zmodem | large | kermit | simulated]\n", argv[0]);
         return 2;
     }
     if (runs("lrzsz")) pseudoTerminal(BRISK_PROGRAM, kFileSize, false);
+    if (only == "zmodem") pseudoTerminal(BRISK_PROGRAM, kFileSize, true);
     if (runs("large")) pseudoTerminal(BRISK_PROGRAM, kLargeFileSize, true);
     if (runs("kermit")) kermitPseudoTerminal(BRISK_PROGRAM);
     if (runs("simulated")) simulatedLine();

@@ -63,7 +63,8 @@ bool rateClose(uint32_t wanted, uint32_t actual) {
 
 // Every system call here is made because something asked for it: the device is read when
 // the kernel said it is readable (or a read found the receive queue empty), written once per
-// service while bytes wait, asked for its error counts only with a batch of input on a
+// service while bytes wait and the kernel has room (after a write it did not take whole,
+// not again until the wait says the device is writable), asked for its error counts only with a batch of input on a
 // device that keeps them, for its output queue only while bytes are in flight and for its
 // modem lines only when a hold, a status or the client's event mask needs them. A device that is gone (hung up, its far end
 // closed, EIO or ENXIO) marks the port lost and leaves the wait's descriptors.
@@ -83,6 +84,7 @@ public:
     // Bytes still queued go to the kernel first, as they would have at the next service.
     ~TtyDevice() override {
         removeReadySource(this);
+        full_ = false;
         while (!gone_ && port_.transmitCount() > 0 && writeOutput()) {
         }
         setDtr(false);
@@ -168,6 +170,7 @@ public:
     void flushTransmit() override {
         flushTty(fd_, false);
         inFlight_ = false;
+        full_ = false;
     }
     void flushReceive() override {
         flushTty(fd_, true);
@@ -212,6 +215,7 @@ public:
 
     void ready(short revents) override {
         if (revents & (POLLIN | POLLPRI)) readable_ = true;
+        if (revents & POLLOUT) full_ = false;
         if (revents & POLLNVAL) {
             markGone();
             return;
@@ -332,19 +336,23 @@ private:
     }
 
     // One write of what waits (as much as one chunk holds), unless the kernel is full;
-    // true when the kernel took all of it.
+    // true when the kernel took all of it. A kernel that took less has no room until it
+    // says so (POLLOUT): the writes a stream's service calls would try meanwhile would
+    // each come back empty.
     bool writeOutput() {
-        if (port_.transmitCount() == 0 || outputHeld()) return false;
+        if (full_ || port_.transmitCount() == 0 || outputHeld()) return false;
         uint8_t chunk[kChunk];
         const size_t n = port_.peekTransmit(chunk, sizeof chunk);
         const ssize_t written = ::write(fd_, chunk, n);
         if (written < 0) {
             if (errno == EIO || errno == ENXIO) markGone();
+            full_ = errno == EAGAIN;
             return false;
         }
         if (written > 0) inFlight_ = true;
         port_.takeTransmit(static_cast<size_t>(written));
-        return static_cast<size_t>(written) == n;
+        full_ = static_cast<size_t>(written) < n;
+        return !full_;
     }
 
     void modemLine(int line, bool high) {
@@ -362,6 +370,7 @@ private:
     mutable int modemBits_ = -1;  // the modem-status bits last read; -1: the device has none
     mutable bool inFlight_ = false;  // a write put bytes in the kernel that may not be sent yet
     bool readable_ = true;  // the kernel may have bytes for us
+    bool full_ = false;     // the kernel took less than the last write: no room until POLLOUT
     bool throttled_ = false;
     bool gone_ = false;
 };

@@ -156,13 +156,12 @@ struct Target {
 };
 constexpr Target kPlainTarget{1.0, 1.0};
 constexpr Target kZmodemTarget{1.1, 1.5};
-constexpr int kRuns = 3;  // each row the median of so many runs
+// Each row the median of so many runs; brisk's runs alternate with the reference's, so that
+// a spell of load on the machine falls on both alike.
+constexpr int kRuns = 5;
 
-// The median of `runs` runs of `measure`, each figure on its own; ok when every run was.
-template <typename Measure>
-Run median(int runs, Measure measure) {
-    std::vector<Run> all;
-    for (int i = 0; i < runs; ++i) all.push_back(measure());
+// The median of `all`, each figure on its own; ok when every run was.
+Run medianOf(const std::vector<Run>& all) {
     const auto middle = [&](auto field) {
         std::vector<double> values;
         for (const Run& run : all) values.push_back(run.*field);
@@ -174,6 +173,25 @@ Run median(int runs, Measure measure) {
     run.wall = middle(&Run::wall);
     run.cpu = middle(&Run::cpu);
     return run;
+}
+
+// The median of kRuns runs of `measure`.
+template <typename Measure>
+Run median(Measure measure) {
+    std::vector<Run> all;
+    for (int i = 0; i < kRuns; ++i) all.push_back(measure());
+    return medianOf(all);
+}
+
+// The medians of kRuns runs of `reference` and of `brisk`, taken in turns.
+template <typename Reference, typename Brisk>
+std::pair<Run, Run> inTurns(Reference reference, Brisk brisk) {
+    std::vector<Run> references, brisks;
+    for (int i = 0; i < kRuns; ++i) {
+        references.push_back(reference());
+        brisks.push_back(brisk());
+    }
+    return {medianOf(references), medianOf(brisks)};
 }
 
 void printHeader(const char* title, const char* reference) {
@@ -255,43 +273,44 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         // then ended once the measured side has, the file whole.
         const std::string raw = "stty -F LINK raw -echo";
         const auto lrzszPlaying = [&](bool sending) {
-            return median(kRuns, [&] {
-                fresh();
-                const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
-                const std::string nearFolder = sending ? folder : in.string();
-                return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
-                                  sending ? in : scratch.folder,
-                                  "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null", receivedWhole,
-                                  raw, sending == side.senderSpeaksLast);
-            });
-        };
-        const Run lrzszSend = lrzszPlaying(true);
-        const Run lrzszTake = lrzszPlaying(false);
-        const Run briskSend = median(kRuns, [&] {
             fresh();
-            return timed(scratch, side.lrzszTakes, in,
-                              brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
+            const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
+            const std::string nearFolder = sending ? folder : in.string();
+            return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
+                         sending ? in : scratch.folder,
+                         "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null",
+                         receivedWhole, raw, sending == side.senderSpeaksLast);
+        };
+        const auto briskPlaying = [&](bool sending) {
+            fresh();
+            return sending ? timed(scratch, side.lrzszTakes, in,
+                                   brisk + " send --protocol " + side.protocol + " LINK " + image +
+                                       " >/dev/null 2>&1",
+                                   receivedWhole)
+                           : timed(scratch, side.lrzszSends, scratch.folder,
+                                   brisk + " receive --protocol " + side.protocol + " LINK " +
+                                       into + " >/dev/null 2>&1",
+                                   receivedWhole);
+        };
+        const auto [lrzszSend, briskSend] =
+            inTurns([&] { return lrzszPlaying(true); }, [&] { return briskPlaying(true); });
         std::string what = std::string("send ") + side.protocol;
         printRow(what.c_str(), briskSend, lrzszSend, target);
-
-        const Run briskTake = median(kRuns, [&] {
-            fresh();
-            return timed(scratch, side.lrzszSends, scratch.folder,
-                              brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
+        const auto [lrzszTake, briskTake] =
+            inTurns([&] { return lrzszPlaying(false); }, [&] { return briskPlaying(false); });
         what = std::string("receive ") + side.protocol;
         printRow(what.c_str(), briskTake, lrzszTake, target);
         if (zmodem) {
-            const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
+            const Run both =
+                median([&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
             printRow("brisk to brisk zmodem", both, lrzszSend, {kZmodemTarget.wall, 0});
         }
     }
-    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty;\n"
-                " CPU of the program alone; each figure the median of %d runs)\n",
-                kRuns);
+    std::printf(
+        "(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the "
+        "pty;\n"
+        " CPU of the program alone; each figure the median of %d runs in turns)\n",
+        kRuns);
 }
 
 // C-Kermit wants a terminal of its own for its line: socat's options after the command give
@@ -321,36 +340,38 @@ void kermitPseudoTerminal(const std::string& brisk) {
 
     // The reference for each of brisk's sides: C-Kermit playing that side on the
     // pseudo-terminal, the other C-Kermit at the far end (its own terminal from socat); the
-    // CPU is the program's alone, each figure the median of kRuns runs.
+    // CPU is the program's alone, each figure the median of kRuns runs in turns with brisk's.
     const auto kermitPlaying = [&](bool sending) {
-        return median(kRuns, [&] {
-            fresh();
-            return timed(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
-                              "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
-                                  (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
+        fresh();
+        return timed(
+            scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+            "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
+                (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
+            receivedWhole);
     };
-    const Run kermitSend = kermitPlaying(true);
-    const Run kermitTake = kermitPlaying(false);
-    const Run send = median(kRuns, [&] {
+    const auto briskPlaying = [&](bool sending) {
         fresh();
-        return timed(scratch, underSocat("-r"), in,
-                          brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
-    });
+        return sending ? timed(scratch, underSocat("-r"), in,
+                               brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1",
+                               receivedWhole)
+                       : timed(scratch, underSocat("-s image.bin"), scratch.folder,
+                               brisk + " receive --protocol kermit LINK '" + in.string() +
+                                   "' >/dev/null 2>&1",
+                               receivedWhole);
+    };
+    const auto [kermitSend, send] =
+        inTurns([&] { return kermitPlaying(true); }, [&] { return briskPlaying(true); });
     printRow("send kermit", send, kermitSend, kPlainTarget);
-    const Run take = median(kRuns, [&] {
-        fresh();
-        return timed(scratch, underSocat("-s image.bin"), scratch.folder,
-                          brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
-                          receivedWhole);
-    });
+    const auto [kermitTake, take] =
+        inTurns([&] { return kermitPlaying(false); }, [&] { return briskPlaying(false); });
     printRow("receive kermit", take, kermitTake, kPlainTarget);
 
-    const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
+    const Run both = median([&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
     printRow("brisk to brisk kermit", both, kermitSend, {kPlainTarget.wall, 0});
-    std::printf("(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs)\n",
-                kRuns);
+    std::printf(
+        "(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs in "
+        "turns)\n",
+        kRuns);
 }
 
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.

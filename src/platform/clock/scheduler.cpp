@@ -47,8 +47,11 @@ struct Clock {
     bool advancing = false;  // a source runs inside an advance: clock reads cost nothing
     std::vector<WakeSource*> sources;
     std::vector<ReadySource*> readySources;
-    std::vector<pollfd> fds;                // the descriptors of the wait in progress
-    std::vector<ReadySource*> fdOwners;     // and whose they are
+    // Spare lists for a wait's descriptors and their owners, kept so that a wait costs no
+    // allocation; a wait holds them while it runs (one that a source's work starts inside
+    // it makes its own).
+    std::vector<pollfd> spareFds;
+    std::vector<ReadySource*> spareOwners;
     uint64_t waits = 0;
     uint32_t lastTick = 0;
     int sameTickReads = 0;
@@ -141,29 +144,30 @@ void realWait(uint64_t untilMicros) {
     if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
         until = std::min(until, *next);
     }
-    c.fds.clear();
-    c.fdOwners.clear();
+    std::vector<pollfd> fds = std::move(c.spareFds);
+    std::vector<ReadySource*> owners = std::move(c.spareOwners);
+    fds.clear();
+    owners.clear();
     for (ReadySource* source : c.readySources) {
         const pollfd watched = source->watched();
         if (watched.events == 0 || watched.fd < 0) continue;
-        c.fds.push_back(watched);
-        c.fdOwners.push_back(source);
+        fds.push_back(watched);
+        owners.push_back(source);
     }
     const uint64_t wait = until > now ? until - now : 0;
     const timespec timeout{static_cast<time_t>(wait / 1'000'000),
                            static_cast<long>(wait % 1'000'000 * 1000)};
     ++c.waits;
-    const int ready = ppoll(c.fds.data(), c.fds.size(), &timeout, nullptr);
+    const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (ready > 0) {
-        // Copies: a source's work may start another wait that reuses the lists.
-        const std::vector<pollfd> fds = c.fds;
-        const std::vector<ReadySource*> owners = c.fdOwners;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents != 0 && registered(c.readySources, owners[i])) {
                 owners[i]->ready(fds[i].revents);
             }
         }
     }
+    c.spareFds = std::move(fds);
+    c.spareOwners = std::move(owners);
     runDueSources();
 }
 

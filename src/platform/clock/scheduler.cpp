@@ -84,11 +84,12 @@ bool registered(const std::vector<ReadySource*>& list, const ReadySource* source
     return std::find(list.begin(), list.end(), source) != list.end();
 }
 
-// What the last pass found still holds: no call into the platform but the present one since
-// the last poll or wait, no source changed outside a pass, and nothing due within `ahead`.
-bool lastPassHolds(uint64_t ahead = 0) {
+// What the last pass found still holds at `now`: no call into the platform but the present
+// one since the last poll or wait, no source changed outside a pass, and nothing due within
+// `ahead`.
+bool lastPassHoldsAt(uint64_t now, uint64_t ahead = 0) {
     const Clock& c = clock();
-    return !c.advancing && c.entries - c.pollEntry <= 1 && c.quietUntil > c.virtualMicros + ahead;
+    return !c.advancing && c.entries - c.pollEntry <= 1 && c.quietUntil > now + ahead;
 }
 
 // Runs every source due at or before `now`, again while running one makes another due.
@@ -168,6 +169,9 @@ void realWait(uint64_t untilMicros) {
     }
     c.spareFds = std::move(fds);
     c.spareOwners = std::move(owners);
+    // What a ready source took may have moved any source's time: the pass after the wait is
+    // a whole one.
+    if (ready > 0) sourceChanged();
     runDueSources();
 }
 
@@ -243,11 +247,13 @@ void chargeQuantum() {
 }
 
 // A device call right after a poll, a wait or another device call, with nothing due and no
-// source changed since, finds what the last pass found; so do the calls after it.
+// source changed since, finds what the last pass found; so do the calls after it. A
+// transfer's calls between two waits thus cost one clock reading each, not a pass.
 void runDueSources() {
     Clock& c = clock();
     if (c.advancing) return;
-    if (!c.isVirtual || !lastPassHolds()) runSourcesDueAt(nowMicros());
+    const uint64_t now = nowMicros();
+    if (!lastPassHoldsAt(now)) runSourcesDueAt(now);
     c.pollEntry = c.entries;
 }
 
@@ -260,7 +266,7 @@ void waitUntil(uint64_t untilMicros) {
     }
     const uint64_t now = c.virtualMicros;
     uint64_t until = std::max(untilMicros, now);
-    const PassResult pass = lastPassHolds() ? c.lastPass : runSourcesDueAt(now);
+    const PassResult pass = lastPassHoldsAt(now) ? c.lastPass : runSourcesDueAt(now);
     if (pass.next) until = std::min(until, *pass.next);
     ++c.waits;
     if (until > now) advanceAfter(pass, until);
@@ -315,9 +321,9 @@ void sourceMoved(std::optional<uint64_t> due) {
 // earliest due source the last pass found is further away than that.
 void chargePoll() {
     Clock& c = clock();
-    const bool holds = lastPassHolds(kQuantumMicros);
+    const bool holds = c.isVirtual && lastPassHoldsAt(c.virtualMicros, kQuantumMicros);
     c.pollEntry = c.entries;
-    if (c.isVirtual && holds) {
+    if (holds) {
         c.virtualMicros += kQuantumMicros;
         return;
     }

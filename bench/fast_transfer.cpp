@@ -13,24 +13,24 @@
 // of three runs; brisk's reference is lrzsz playing the same side on the same
 // pseudo-terminal, and each CPU figure is the program's own, without the shell that starts
 // it.
+#include <brisklane/serial.h>
+#include <brisklane/transfer.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <brisklane/platform_control.hpp>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-#include <brisklane/platform_control.hpp>
-#include <brisklane/serial.h>
-#include <brisklane/sim.hpp>
-#include <brisklane/sim_xmodem.hpp>
-#include <brisklane/transfer.h>
 
 #include "support/child_process.h"
 #include "support/socat_peer.h"
@@ -141,13 +141,14 @@ struct Side {
     const char* lrzszTakes;   // the lrzsz receiver's command (writes into its folder)
     const char* receivedAs;   // the name the receiver writes
     bool senderSpeaksLast;
+    const char* floorBlock;  // the floor program's block size for the side ("": none)
 };
 
 const Side kSides[] = {
-    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin", false},
-    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin", false},
-    {"ymodem", "sb image.bin", "rb", "image.bin", false},
-    {"zmodem", "sz image.bin", "rz", "image.bin", true},
+    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin", false, "128"},
+    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin", false, "1024"},
+    {"ymodem", "sb image.bin", "rb", "image.bin", false, ""},
+    {"zmodem", "sz image.bin", "rz", "image.bin", true, ""},
 };
 
 struct Target {
@@ -183,15 +184,15 @@ Run median(Measure measure) {
     return medianOf(all);
 }
 
-// The medians of kRuns runs of `reference` and of `brisk`, taken in turns.
-template <typename Reference, typename Brisk>
-std::pair<Run, Run> inTurns(Reference reference, Brisk brisk) {
-    std::vector<Run> references, brisks;
+// The medians of kRuns runs of each of `measures`, taken in turns.
+std::vector<Run> inTurns(const std::vector<std::function<Run()>>& measures) {
+    std::vector<std::vector<Run>> runs(measures.size());
     for (int i = 0; i < kRuns; ++i) {
-        references.push_back(reference());
-        brisks.push_back(brisk());
+        for (size_t m = 0; m < measures.size(); ++m) runs[m].push_back(measures[m]());
     }
-    return {medianOf(references), medianOf(brisks)};
+    std::vector<Run> medians;
+    for (const std::vector<Run>& all : runs) medians.push_back(medianOf(all));
+    return medians;
 }
 
 void printHeader(const char* title, const char* reference) {
@@ -215,6 +216,14 @@ void printRow(const char* what, const Run& brisk, const Run& reference, Target t
     }
     std::printf("  %s%s\n", pass ? "PASS" : "FAIL",
                 !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
+}
+
+// brisk's figures next to the floor's (bench_xmodem_floor, the fewest calls the protocol
+// needs): what brisk costs beyond the calls themselves. No target: lrzsz is the reference.
+void printFloor(const Run& brisk, const Run& floor) {
+    std::printf("%-24s %6s   %6.3f s %5.2fx %6s  %8s %6.3f s %5.2fx%s\n", "  floor (calls alone)",
+                "", floor.wall, brisk.wall / floor.wall, "", "", floor.cpu,
+                floor.cpu > 0 ? brisk.cpu / floor.cpu : 0, floor.ok ? "" : "  (the floor failed)");
 }
 
 // brisk send to brisk receive over a socat pair of pseudo-terminals, the receiver started
@@ -292,14 +301,30 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
                                        into + " >/dev/null 2>&1",
                                    receivedWhole);
         };
-        const auto [lrzszSend, briskSend] =
-            inTurns([&] { return lrzszPlaying(true); }, [&] { return briskPlaying(true); });
-        std::string what = std::string("send ") + side.protocol;
-        printRow(what.c_str(), briskSend, lrzszSend, target);
-        const auto [lrzszTake, briskTake] =
-            inTurns([&] { return lrzszPlaying(false); }, [&] { return briskPlaying(false); });
-        what = std::string("receive ") + side.protocol;
-        printRow(what.c_str(), briskTake, lrzszTake, target);
+        Run lrzszSend;
+        // The floor: the fewest calls the protocol needs, in C (bench_xmodem_floor).
+        const bool floored = *side.floorBlock != '\0';
+        const auto floorPlaying = [&](bool sending) {
+            fresh();
+            return sending ? timed(scratch, side.lrzszTakes, in,
+                                   std::string(XMODEM_FLOOR_PROGRAM) + " send " + side.floorBlock +
+                                       " " + image + " <LINK >LINK",
+                                   receivedWhole, raw)
+                           : timed(scratch, side.lrzszSends, scratch.folder,
+                                   std::string(XMODEM_FLOOR_PROGRAM) + " receive " + into +
+                                       " <LINK >LINK",
+                                   receivedWhole, raw);
+        };
+        for (const bool sending : {true, false}) {
+            std::vector<std::function<Run()>> measures{[&] { return lrzszPlaying(sending); },
+                                                       [&] { return briskPlaying(sending); }};
+            if (floored) measures.push_back([&] { return floorPlaying(sending); });
+            const std::vector<Run> runs = inTurns(measures);
+            const std::string what = std::string(sending ? "send " : "receive ") + side.protocol;
+            printRow(what.c_str(), runs[1], runs[0], target);
+            if (floored) printFloor(runs[1], runs[2]);
+            if (sending) lrzszSend = runs[0];
+        }
         if (zmodem) {
             const Run both =
                 median([&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
@@ -359,15 +384,15 @@ void kermitPseudoTerminal(const std::string& brisk) {
                                    "' >/dev/null 2>&1",
                                receivedWhole);
     };
-    const auto [kermitSend, send] =
-        inTurns([&] { return kermitPlaying(true); }, [&] { return briskPlaying(true); });
-    printRow("send kermit", send, kermitSend, kPlainTarget);
-    const auto [kermitTake, take] =
-        inTurns([&] { return kermitPlaying(false); }, [&] { return briskPlaying(false); });
-    printRow("receive kermit", take, kermitTake, kPlainTarget);
+    const std::vector<Run> sends =
+        inTurns({[&] { return kermitPlaying(true); }, [&] { return briskPlaying(true); }});
+    printRow("send kermit", sends[1], sends[0], kPlainTarget);
+    const std::vector<Run> takes =
+        inTurns({[&] { return kermitPlaying(false); }, [&] { return briskPlaying(false); }});
+    printRow("receive kermit", takes[1], takes[0], kPlainTarget);
 
     const Run both = median([&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
-    printRow("brisk to brisk kermit", both, kermitSend, {kPlainTarget.wall, 0});
+    printRow("brisk to brisk kermit", both, sends[0], {kPlainTarget.wall, 0});
     std::printf(
         "(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs in "
         "turns)\n",

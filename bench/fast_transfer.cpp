@@ -10,9 +10,10 @@
 // FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
 // within 1.1 times, CPU within 1.5 times), Kermit's the same against C-Kermit, and at least
 // 90 % of the line rate on the simulated line. Each pseudo-terminal figure is the median
-// of three runs; brisk's reference is lrzsz playing the same side on the same
-// pseudo-terminal, and each CPU figure is the program's own, without the shell that starts
-// it.
+// of five runs, taken in turns with the reference's; brisk's reference is lrzsz playing the
+// same side on the same pseudo-terminal, and each CPU figure is the program's own, without
+// the shell that starts it. The XMODEM rows also print the floor, bench_xmodem_floor: the
+// protocol's calls alone, in C, without a target.
 #include <brisklane/serial.h>
 #include <brisklane/transfer.h>
 #include <unistd.h>

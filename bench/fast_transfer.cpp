@@ -2,7 +2,7 @@
 // each protocol, next to lrzsz moving the same file in the same run (sx -> rx for XMODEM,
 // sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for ZMODEM), with wall time and
 // the measured side's CPU time, and ZMODEM brisk to brisk (through a socat pair of
-// pseudo-terminals); Kermit next to C-Kermit (kermit -s -> kermit -r), and brisk to brisk;
+// pseudo-terminals, next to sz -> rz through the same pair); Kermit next to C-Kermit (kermit -s -> kermit -r), and brisk to brisk;
 // then 1K blocks on a simulated 115200 bit/s line (virtual time) against the line rate.
 // With --large the ZMODEM rows run again with 10 MB.
 //
@@ -10,29 +10,30 @@
 // FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
 // within 1.1 times, CPU within 1.5 times), Kermit's the same against C-Kermit, and at least
 // 90 % of the line rate on the simulated line. Each pseudo-terminal figure is the median
-// of three runs; brisk's reference is lrzsz playing the same side on the same
-// pseudo-terminal, and each CPU figure is the program's own, without the shell that starts
-// it.
+// of five runs, taken in turns with the reference's; brisk's reference is lrzsz playing the
+// same side on the same pseudo-terminal, and each CPU figure is the program's own, without
+// the shell that starts it. The XMODEM rows also print the floor, bench_xmodem_floor: the
+// protocol's calls alone, in C, without a target.
+#include <brisklane/serial.h>
+#include <brisklane/transfer.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <brisklane/platform_control.hpp>
+#include <brisklane/sim.hpp>
+#include <brisklane/sim_xmodem.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <poll.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <brisklane/platform_control.hpp>
-#include <brisklane/serial.h>
-#include <brisklane/sim.hpp>
-#include <brisklane/sim_xmodem.hpp>
-#include <brisklane/transfer.h>
 
 #include "support/child_process.h"
 #include "support/socat_peer.h"
@@ -143,13 +144,14 @@ struct Side {
     const char* lrzszTakes;   // the lrzsz receiver's command (writes into its folder)
     const char* receivedAs;   // the name the receiver writes
     bool senderSpeaksLast;
+    const char* floorBlock;  // the floor program's block size for the side ("": none)
 };
 
 const Side kSides[] = {
-    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin", false},
-    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin", false},
-    {"ymodem", "sb image.bin", "rb", "image.bin", false},
-    {"zmodem", "sz image.bin", "rz", "image.bin", true},
+    {"xmodem", "sx image.bin", "rx -c got.bin", "got.bin", false, "128"},
+    {"xmodem-1k", "sx -k image.bin", "rx -c got.bin", "got.bin", false, "1024"},
+    {"ymodem", "sb image.bin", "rb", "image.bin", false, ""},
+    {"zmodem", "sz image.bin", "rz", "image.bin", true, ""},
 };
 
 struct Target {
@@ -158,13 +160,12 @@ struct Target {
 };
 constexpr Target kPlainTarget{1.0, 1.0};
 constexpr Target kZmodemTarget{1.1, 1.5};
-constexpr int kRuns = 3;  // each row the median of so many runs
+// Each row the median of so many runs; brisk's runs alternate with the reference's, so that
+// a spell of load on the machine falls on both alike.
+constexpr int kRuns = 5;
 
-// The median of `runs` runs of `measure`, each figure on its own; ok when every run was.
-template <typename Measure>
-Run median(int runs, Measure measure) {
-    std::vector<Run> all;
-    for (int i = 0; i < runs; ++i) all.push_back(measure());
+// The median of `all`, each figure on its own; ok when every run was.
+Run medianOf(const std::vector<Run>& all) {
     const auto middle = [&](auto field) {
         std::vector<double> values;
         for (const Run& run : all) values.push_back(run.*field);
@@ -176,6 +177,25 @@ Run median(int runs, Measure measure) {
     run.wall = middle(&Run::wall);
     run.cpu = middle(&Run::cpu);
     return run;
+}
+
+// The median of kRuns runs of `measure`.
+template <typename Measure>
+Run median(Measure measure) {
+    std::vector<Run> all;
+    for (int i = 0; i < kRuns; ++i) all.push_back(measure());
+    return medianOf(all);
+}
+
+// The medians of kRuns runs of each of `measures`, taken in turns.
+std::vector<Run> inTurns(const std::vector<std::function<Run()>>& measures) {
+    std::vector<std::vector<Run>> runs(measures.size());
+    for (int i = 0; i < kRuns; ++i) {
+        for (size_t m = 0; m < measures.size(); ++m) runs[m].push_back(measures[m]());
+    }
+    std::vector<Run> medians;
+    for (const std::vector<Run>& all : runs) medians.push_back(medianOf(all));
+    return medians;
 }
 
 void printHeader(const char* title, const char* reference) {
@@ -204,6 +224,14 @@ void printRow(const char* what, const Run& brisk, const Run& reference, Target t
     }
     std::printf("  %s%s\n", pass ? "PASS" : "FAIL",
                 !brisk.ok ? " (brisk failed)" : !reference.ok ? " (the reference failed)" : "");
+}
+
+// brisk's figures next to the floor's (bench_xmodem_floor, the fewest calls the protocol
+// needs): what brisk costs beyond the calls themselves. No target: lrzsz is the reference.
+void printFloor(const Run& brisk, const Run& floor) {
+    std::printf("%-24s %6s   %6.3f s %5.2fx %6s  %8s %6.3f s %5.2fx%s\n", "  floor (calls alone)",
+                "", floor.wall, brisk.wall / floor.wall, "", "", floor.cpu,
+                floor.cpu > 0 ? brisk.cpu / floor.cpu : 0, floor.ok ? "" : "  (the floor failed)");
 }
 
 // The end of the process `pid` (a child not yet reaped) as it comes, waited for at most
@@ -294,53 +322,70 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         // then ended once the measured side has, the file whole.
         const std::string raw = "stty -F LINK raw -echo";
         const auto lrzszPlaying = [&](bool sending) {
-            return median(kRuns, [&] {
-                fresh();
-                const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
-                const std::string nearFolder = sending ? folder : in.string();
-                return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
-                                  sending ? in : scratch.folder,
-                                  "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null", receivedWhole,
-                                  raw, sending == side.senderSpeaksLast);
-            });
+            fresh();
+            const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
+            const std::string nearFolder = sending ? folder : in.string();
+            return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
+                         sending ? in : scratch.folder,
+                         "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null",
+                         receivedWhole, raw, sending == side.senderSpeaksLast);
         };
-        const Run lrzszSend = lrzszPlaying(true);
-        const Run lrzszTake = lrzszPlaying(false);
-        const Run briskSend = median(kRuns, [&] {
+        const auto briskPlaying = [&](bool sending) {
             fresh();
-            return timed(scratch, side.lrzszTakes, in,
-                              brisk + " send --protocol " + side.protocol + " LINK " + image + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
-        std::string what = std::string("send ") + side.protocol;
-        printRow(what.c_str(), briskSend, lrzszSend, target);
-
-        const Run briskTake = median(kRuns, [&] {
+            return sending ? timed(scratch, side.lrzszTakes, in,
+                                   brisk + " send --protocol " + side.protocol + " LINK " + image +
+                                       " >/dev/null 2>&1",
+                                   receivedWhole)
+                           : timed(scratch, side.lrzszSends, scratch.folder,
+                                   brisk + " receive --protocol " + side.protocol + " LINK " +
+                                       into + " >/dev/null 2>&1",
+                                   receivedWhole);
+        };
+        Run lrzszSend;
+        // The floor: the fewest calls the protocol needs, in C (bench_xmodem_floor).
+        const bool floored = *side.floorBlock != '\0';
+        const auto floorPlaying = [&](bool sending) {
             fresh();
-            return timed(scratch, side.lrzszSends, scratch.folder,
-                              brisk + " receive --protocol " + side.protocol + " LINK " + into + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
-        what = std::string("receive ") + side.protocol;
-        printRow(what.c_str(), briskTake, lrzszTake, target);
+            return sending ? timed(scratch, side.lrzszTakes, in,
+                                   std::string(XMODEM_FLOOR_PROGRAM) + " send " + side.floorBlock +
+                                       " " + image + " <LINK >LINK",
+                                   receivedWhole, raw)
+                           : timed(scratch, side.lrzszSends, scratch.folder,
+                                   std::string(XMODEM_FLOOR_PROGRAM) + " receive " + into +
+                                       " <LINK >LINK",
+                                   receivedWhole, raw);
+        };
+        for (const bool sending : {true, false}) {
+            std::vector<std::function<Run()>> measures{[&] { return lrzszPlaying(sending); },
+                                                       [&] { return briskPlaying(sending); }};
+            if (floored) measures.push_back([&] { return floorPlaying(sending); });
+            const std::vector<Run> runs = inTurns(measures);
+            const std::string what = std::string(sending ? "send " : "receive ") + side.protocol;
+            printRow(what.c_str(), runs[1], runs[0], target);
+            if (floored) printFloor(runs[1], runs[2]);
+            if (sending) lrzszSend = runs[0];
+        }
         if (zmodem) {
             // Brisk to brisk crosses two pseudo-terminals and socat between them: its
-            // reference is sz -> rz over the same pair, and sz on one pseudo-terminal is
-            // shown beside it.
-            const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); });
-            const Run lrzszPair = median(kRuns, [&] {
-                return throughPair(scratch, "rz <LINE_B >LINE_B 2>/dev/null",
-                                   "cd '" + folder + "' && sz image.bin <LINE_A >LINE_A 2>/dev/null", receivedWhole,
-                                   true);
-            });
-            printRow("brisk to brisk zmodem", both, lrzszPair, {kZmodemTarget.wall, 0});
-            printRow("  sz on one pty", both, lrzszSend, {});
+            // reference is sz -> rz over the same pair, taken in turns with it, and sz on one
+            // pseudo-terminal is shown beside it.
+            const std::vector<Run> pairs = inTurns(
+                {[&] {
+                     return throughPair(scratch, "rz <LINE_B >LINE_B 2>/dev/null",
+                                        "cd '" + folder + "' && sz image.bin <LINE_A >LINE_A 2>/dev/null",
+                                        receivedWhole, true);
+                 },
+                 [&] { return briskToBrisk(scratch, brisk, side.protocol, receivedWhole); }});
+            printRow("brisk to brisk zmodem", pairs[1], pairs[0], {kZmodemTarget.wall, 0});
+            printRow("  sz on one pty", pairs[1], lrzszSend, {});
         }
     }
-    std::printf("(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the pty\n"
-                " (brisk to brisk: sz -> rz over the same socat pair of ptys);\n"
-                " CPU of the program alone; each figure the median of %d runs)\n",
-                kRuns);
+    std::printf(
+        "(lrzsz: sx -> rx -c, sx -k -> rx -c, sb -> rb, sz -> rz, the side brisk plays on the "
+        "pty;\n"
+        " brisk to brisk: sz -> rz over the same socat pair of ptys;\n"
+        " CPU of the program alone; each figure the median of %d runs in turns)\n",
+        kRuns);
 }
 
 // C-Kermit wants a terminal of its own for its line: socat's options after the command give
@@ -370,36 +415,38 @@ void kermitPseudoTerminal(const std::string& brisk) {
 
     // The reference for each of brisk's sides: C-Kermit playing that side on the
     // pseudo-terminal, the other C-Kermit at the far end (its own terminal from socat); the
-    // CPU is the program's alone, each figure the median of kRuns runs.
+    // CPU is the program's alone, each figure the median of kRuns runs in turns with brisk's.
     const auto kermitPlaying = [&](bool sending) {
-        return median(kRuns, [&] {
-            fresh();
-            return timed(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
-                              "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
-                                  (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
-                              receivedWhole);
-        });
+        fresh();
+        return timed(
+            scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+            "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
+                (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
+            receivedWhole);
     };
-    const Run kermitSend = kermitPlaying(true);
-    const Run kermitTake = kermitPlaying(false);
-    const Run send = median(kRuns, [&] {
+    const auto briskPlaying = [&](bool sending) {
         fresh();
-        return timed(scratch, underSocat("-r"), in,
-                          brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1", receivedWhole);
-    });
-    printRow("send kermit", send, kermitSend, kPlainTarget);
-    const Run take = median(kRuns, [&] {
-        fresh();
-        return timed(scratch, underSocat("-s image.bin"), scratch.folder,
-                          brisk + " receive --protocol kermit LINK '" + in.string() + "' >/dev/null 2>&1",
-                          receivedWhole);
-    });
-    printRow("receive kermit", take, kermitTake, kPlainTarget);
+        return sending ? timed(scratch, underSocat("-r"), in,
+                               brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1",
+                               receivedWhole)
+                       : timed(scratch, underSocat("-s image.bin"), scratch.folder,
+                               brisk + " receive --protocol kermit LINK '" + in.string() +
+                                   "' >/dev/null 2>&1",
+                               receivedWhole);
+    };
+    const std::vector<Run> sends =
+        inTurns({[&] { return kermitPlaying(true); }, [&] { return briskPlaying(true); }});
+    printRow("send kermit", sends[1], sends[0], kPlainTarget);
+    const std::vector<Run> takes =
+        inTurns({[&] { return kermitPlaying(false); }, [&] { return briskPlaying(false); }});
+    printRow("receive kermit", takes[1], takes[0], kPlainTarget);
 
-    const Run both = median(kRuns, [&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
-    printRow("brisk to brisk kermit", both, kermitSend, {kPlainTarget.wall, 0});
-    std::printf("(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs)\n",
-                kRuns);
+    const Run both = median([&] { return briskToBrisk(scratch, brisk, "kermit", receivedWhole); });
+    printRow("brisk to brisk kermit", both, sends[0], {kPlainTarget.wall, 0});
+    std::printf(
+        "(C-Kermit: kermit -s -> kermit -r, the side brisk plays on the pty; medians of %d runs in "
+        "turns)\n",
+        kRuns);
 }
 
 // 1K blocks on a simulated 115200 bit/s line, each way, in virtual time.

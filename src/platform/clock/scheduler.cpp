@@ -47,8 +47,11 @@ struct Clock {
     bool advancing = false;  // a source runs inside an advance: clock reads cost nothing
     std::vector<WakeSource*> sources;
     std::vector<ReadySource*> readySources;
-    std::vector<pollfd> fds;                // the descriptors of the wait in progress
-    std::vector<ReadySource*> fdOwners;     // and whose they are
+    // Spare lists for a wait's descriptors and their owners, kept so that a wait costs no
+    // allocation; a wait holds them while it runs (one that a source's work starts inside
+    // it makes its own).
+    std::vector<pollfd> spareFds;
+    std::vector<ReadySource*> spareOwners;
     uint64_t waits = 0;
     uint32_t lastTick = 0;
     int sameTickReads = 0;
@@ -81,11 +84,12 @@ bool registered(const std::vector<ReadySource*>& list, const ReadySource* source
     return std::find(list.begin(), list.end(), source) != list.end();
 }
 
-// What the last pass found still holds: no call into the platform but the present one since
-// the last poll or wait, no source changed outside a pass, and nothing due within `ahead`.
-bool lastPassHolds(uint64_t ahead = 0) {
+// What the last pass found still holds at `now`: no call into the platform but the present
+// one since the last poll or wait, no source changed outside a pass, and nothing due within
+// `ahead`.
+bool lastPassHoldsAt(uint64_t now, uint64_t ahead = 0) {
     const Clock& c = clock();
-    return !c.advancing && c.entries - c.pollEntry <= 1 && c.quietUntil > c.virtualMicros + ahead;
+    return !c.advancing && c.entries - c.pollEntry <= 1 && c.quietUntil > now + ahead;
 }
 
 // Runs every source due at or before `now`, again while running one makes another due.
@@ -141,29 +145,33 @@ void realWait(uint64_t untilMicros) {
     if (const std::optional<uint64_t> next = runSourcesDueAt(now).next) {
         until = std::min(until, *next);
     }
-    c.fds.clear();
-    c.fdOwners.clear();
+    std::vector<pollfd> fds = std::move(c.spareFds);
+    std::vector<ReadySource*> owners = std::move(c.spareOwners);
+    fds.clear();
+    owners.clear();
     for (ReadySource* source : c.readySources) {
         const pollfd watched = source->watched();
         if (watched.events == 0 || watched.fd < 0) continue;
-        c.fds.push_back(watched);
-        c.fdOwners.push_back(source);
+        fds.push_back(watched);
+        owners.push_back(source);
     }
     const uint64_t wait = until > now ? until - now : 0;
     const timespec timeout{static_cast<time_t>(wait / 1'000'000),
                            static_cast<long>(wait % 1'000'000 * 1000)};
     ++c.waits;
-    const int ready = ppoll(c.fds.data(), c.fds.size(), &timeout, nullptr);
+    const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (ready > 0) {
-        // Copies: a source's work may start another wait that reuses the lists.
-        const std::vector<pollfd> fds = c.fds;
-        const std::vector<ReadySource*> owners = c.fdOwners;
         for (size_t i = 0; i < fds.size(); ++i) {
             if (fds[i].revents != 0 && registered(c.readySources, owners[i])) {
                 owners[i]->ready(fds[i].revents);
             }
         }
     }
+    c.spareFds = std::move(fds);
+    c.spareOwners = std::move(owners);
+    // What a ready source took may have moved any source's time: the pass after the wait is
+    // a whole one.
+    if (ready > 0) sourceChanged();
     runDueSources();
 }
 
@@ -239,11 +247,13 @@ void chargeQuantum() {
 }
 
 // A device call right after a poll, a wait or another device call, with nothing due and no
-// source changed since, finds what the last pass found; so do the calls after it.
+// source changed since, finds what the last pass found; so do the calls after it. A
+// transfer's calls between two waits thus cost one clock reading each, not a pass.
 void runDueSources() {
     Clock& c = clock();
     if (c.advancing) return;
-    if (!c.isVirtual || !lastPassHolds()) runSourcesDueAt(nowMicros());
+    const uint64_t now = nowMicros();
+    if (!lastPassHoldsAt(now)) runSourcesDueAt(now);
     c.pollEntry = c.entries;
 }
 
@@ -256,7 +266,7 @@ void waitUntil(uint64_t untilMicros) {
     }
     const uint64_t now = c.virtualMicros;
     uint64_t until = std::max(untilMicros, now);
-    const PassResult pass = lastPassHolds() ? c.lastPass : runSourcesDueAt(now);
+    const PassResult pass = lastPassHoldsAt(now) ? c.lastPass : runSourcesDueAt(now);
     if (pass.next) until = std::min(until, *pass.next);
     ++c.waits;
     if (until > now) advanceAfter(pass, until);
@@ -311,9 +321,9 @@ void sourceMoved(std::optional<uint64_t> due) {
 // earliest due source the last pass found is further away than that.
 void chargePoll() {
     Clock& c = clock();
-    const bool holds = lastPassHolds(kQuantumMicros);
+    const bool holds = c.isVirtual && lastPassHoldsAt(c.virtualMicros, kQuantumMicros);
     c.pollEntry = c.entries;
-    if (c.isVirtual && holds) {
+    if (holds) {
         c.virtualMicros += kQuantumMicros;
         return;
     }

@@ -1,6 +1,6 @@
 // The controls of a dialog by id: their texts and numbers.
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -54,12 +54,12 @@ void SetDlgItemText(HWND dialog, int16_t id, const char* text) {
 
 void SetDlgItemInt(HWND dialog, int16_t id, UINT value, BOOL isSigned) {
     brisk::platform::ensureStarted();
+    // A transfer sets its block count with every block: no formatted print for it.
     char text[8];
-    if (isSigned != FALSE) {
-        std::snprintf(text, sizeof text, "%d", static_cast<int16_t>(value));
-    } else {
-        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-    }
+    const std::to_chars_result end = isSigned != FALSE
+                                         ? std::to_chars(text, text + sizeof text - 1, static_cast<int16_t>(value))
+                                         : std::to_chars(text, text + sizeof text - 1, static_cast<UINT>(value));
+    *end.ptr = '\0';
     SetDlgItemText(dialog, id, text);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/desktop/console/monitor_text.h"
 #include "platform/desktop/console/terminal_input.h"
 #include "platform/clock/scheduler.h"
+#include "platform/windowing/window_table.h"
 
 namespace brisk {
 
@@ -209,12 +210,17 @@ void ConsoleDesktop::Impl::trackDialog(HWND dialog) {
 }
 
 void ConsoleDesktop::Impl::windowChanged(HWND window) {
+    const platform::windowing::Window* changed = platform::windowing::findWindow(window);
+    const HWND up = changed == nullptr ? 0 : changed->isChild() ? changed->parent : changed->owner;
+    DialogView* parent = up != 0 ? viewOf(up) : nullptr;
     if (DialogView* view = viewOf(window)) {
         view->refresh();
+    } else if (parent != nullptr) {
+        // A control of a dialog on show, such as a transfer's block count with every block:
+        // its id and text are all that is read.
+        parent->controlChanged(changed->id, changed->text);
     } else if (const std::optional<WindowInfo> info = windowInfo(window)) {
-        if (DialogView* parent = info->parent != 0 ? viewOf(info->parent) : nullptr) {
-            parent->controlChanged(info->id, info->text);
-        } else if (!dialogTemplateName(window).empty()) {
+        if (!dialogTemplateName(window).empty()) {
             trackDialog(window);
         } else if (info->parent != 0 && !dialogTemplateName(info->parent).empty()) {
             trackDialog(info->parent);

@@ -100,26 +100,30 @@ void DialogView::refresh() {
     ++pathRevision_;
     ++essentialsRevision_;
     for (HWND child : childWindows(dialog_)) {
-        if (const std::optional<WindowInfo> control = windowInfo(child)) {
-            items_[control->id] = control->text;
-        }
+        if (const std::optional<WindowInfo> control = windowInfo(child)) store(control->id, control->text);
     }
+    countRetries();
     itemsChanged();
 }
 
 void DialogView::controlChanged(int16_t id, const std::string& text) {
     if (id == kFileItem) ++pathRevision_;
     const bool agreed = methodAgreed();
-    items_[id] = text;
+    store(id, text);
     // The block count and the countdown are progress, not essentials, unless the first
     // block settles the method.
     if ((id != kBlockItem && id != kCountdownItem) || methodAgreed() != agreed) ++essentialsRevision_;
+    if (id == kRetriesItem) countRetries();
     itemsChanged();
+}
+
+void DialogView::store(int16_t id, const std::string& text) {
+    items_[id] = text;
+    if (id == kBlockItem) block_ = std::strtol(text.c_str(), nullptr, 10);
 }
 
 void DialogView::itemsChanged() {
     ++revision_;
-    countRetries();
     // A batch names each file in turn; each has its own count of blocks.
     if (kind_ == Kind::Transfer && transmitting() && sizedFile_ != item(kFileItem)) {
         sizedFile_ = item(kFileItem);
@@ -143,18 +147,17 @@ bool DialogView::ready() const {
     return false;
 }
 
-std::string DialogView::item(int16_t id) const {
+const std::string& DialogView::item(int16_t id) const {
+    static const std::string none;
     const auto found = items_.find(id);
-    return found == items_.end() ? std::string() : found->second;
+    return found == items_.end() ? none : found->second;
 }
-
-long DialogView::number(int16_t id) const { return std::strtol(item(id).c_str(), nullptr, 10); }
 
 // The library's count is of the block in hand and goes back to 0 when a block is taken; the
 // user wants every retry of the transfer, so each rise is added up.
 void DialogView::countRetries() {
     if (kind_ != Kind::Transfer) return;
-    const long now = number(kRetriesItem);
+    const long now = std::strtol(item(kRetriesItem).c_str(), nullptr, 10);
     if (now > lastRetries_) retriesTotal_ += now - lastRetries_;
     lastRetries_ = now;
 }
@@ -178,12 +181,11 @@ std::string DialogView::file() const { return fileShown_.empty() ? item(kFileIte
 
 // The method is settled once the first block is on its way (sending) or awaited after the
 // sender's first answer (receiving); until then the dialog shows its starting text.
-bool DialogView::methodAgreed() const { return number(kBlockItem) >= 1; }
+bool DialogView::methodAgreed() const { return block_ >= 1; }
 
 long DialogView::blocksDone() const {
-    const long block = number(kBlockItem);
-    if (countsKilobytes(caption_)) return block;
-    return block > 1 ? block - 1 : 0;
+    if (countsKilobytes(caption_)) return block_;
+    return block_ > 1 ? block_ - 1 : 0;
 }
 
 std::string DialogView::text(uint64_t nowMicros) const {
@@ -191,7 +193,7 @@ std::string DialogView::text(uint64_t nowMicros) const {
 }
 
 std::string DialogView::transferText(uint64_t nowMicros) const {
-    const long block = number(kBlockItem);
+    const long block = block_;
     std::string out = caption_ + " " + file() + " ";
     if (countsKilobytes(caption_)) {
         const long total = totalBlocks_.value_or(0);

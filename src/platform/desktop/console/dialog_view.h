@@ -53,10 +53,12 @@ public:
     void showFileAs(const std::string& shown, uint64_t namesRevision);
 
 private:
-    std::string item(int16_t id) const;
-    long number(int16_t id) const;
-    // After items were read: the retries and the file's size in blocks follow them.
+    const std::string& item(int16_t id) const;
+    // Keeps a control's text, and the block count as a number.
+    void store(int16_t id, const std::string& text);
+    // After items were read: the file's size in blocks follows them.
     void itemsChanged();
+    // After the retries item was read: the transfer's total follows it.
     void countRetries();
     std::string file() const;
     bool methodAgreed() const;
@@ -74,6 +76,7 @@ private:
     bool everVisible_ = false;
     bool exists_ = true;
     std::map<int16_t, std::string> items_;
+    long block_ = 0;  // the block item's number
     std::optional<long> totalBlocks_;  // transmit: the file's size in blocks
     std::string sizedFile_;            // the file totalBlocks_ was counted for
     std::string fileShown_;

@@ -28,8 +28,11 @@ constexpr unsigned kCleanBeforeLonger = 16;
 // At their full length, subpackets that need no answer go out together in writes of about
 // this many bytes, the receiver's line looked at once per write. Shortened, each goes out
 // and is answered on its own, so that a ZRPOS for a length still too long comes back
-// before the next lengthening.
-constexpr size_t kWriteBatch = 16 * 1024;
+// before the next lengthening. A write about as long as the transmit queue (4096 bytes by
+// default) is handed over nearly at once, and the sender goes back to making the next
+// while the device drains: over a pty a sender that had to wait for room then keeps the
+// far end fed (a 1 MB send to rz took 1.5 to 4.5 ms less than with 16 KB writes).
+constexpr size_t kWriteBatch = 4 * 1024;
 // The file is read this much at a time and cut into subpackets from there.
 constexpr size_t kReadAhead = 32 * 1024;
 // "rz" and CR ahead of ZRQINIT start a receiver at a shell on the far end.

@@ -2,9 +2,9 @@
 // each protocol, next to lrzsz moving the same file in the same run (sx -> rx for XMODEM,
 // sx -k -> rx for XMODEM-1K, sb -> rb for YMODEM, sz -> rz for ZMODEM), with wall time and
 // the measured side's CPU time, and ZMODEM brisk to brisk (through a socat pair of
-// pseudo-terminals, next to sz -> rz through the same pair); Kermit next to C-Kermit (kermit -s -> kermit -r), and brisk to brisk;
-// then 1K blocks on a simulated 115200 bit/s line (virtual time) against the line rate.
-// With --large the ZMODEM rows run again with 10 MB.
+// pseudo-terminals, next to sz -> rz through the same pair); Kermit next to C-Kermit (kermit -s ->
+// kermit -r), and brisk to brisk; then 1K blocks on a simulated 115200 bit/s line (virtual time)
+// against the line rate. With --large the ZMODEM rows run again with 10 MB.
 //
 // Every row prints brisk's figure, the reference's, their ratio, the target and PASS or
 // FAIL. Targets: wall and CPU time at most lrzsz's (ZMODEM, brisk to brisk included: wall
@@ -16,8 +16,6 @@
 // protocol's calls alone, in C, without a target.
 #include <brisklane/serial.h>
 #include <brisklane/transfer.h>
-#include <poll.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,18 +232,6 @@ void printFloor(const Run& brisk, const Run& floor) {
                 floor.cpu > 0 ? brisk.cpu / floor.cpu : 0, floor.ok ? "" : "  (the floor failed)");
 }
 
-// The end of the process `pid` (a child not yet reaped) as it comes, waited for at most
-// `limit`: ChildProcess::wait looks for an end every 10 ms, more than a megabyte's ZMODEM
-// transfer spends in its handshakes. False when it had not ended by then.
-bool endedWithin(pid_t pid, std::chrono::milliseconds limit) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return false;
-    pollfd end{fd, POLLIN, 0};
-    const bool ended = poll(&end, 1, static_cast<int>(limit.count())) == 1;
-    close(fd);
-    return ended;
-}
-
 // A sender and a receiver over a socat pair of pseudo-terminals, each a shell command in
 // which A and B stand for the two terminals; the receiver (on B, in the folder "in") is
 // started first: the wall time from the start of the send to the end of both. With
@@ -273,9 +259,9 @@ Run throughPair(const Scratch& scratch, const std::string& receiving, const std:
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(onPair(sending).c_str());
     auto end = std::chrono::steady_clock::now();
-    const bool ended = endedWithin(receiver.pid(), receiverMayWait ? kPeerWaitsAtMost : std::chrono::seconds(20));
-    if (ended) end = std::chrono::steady_clock::now();
-    const brisk::test::ChildEnd received = receiver.wait(std::chrono::milliseconds(ended ? 1000 : 1));
+    const brisk::test::ChildEnd received =
+        receiver.wait(receiverMayWait ? kPeerWaitsAtMost : std::chrono::seconds(20));
+    if (!received.timedOut) end = std::chrono::steady_clock::now();
     Run run;
     run.wall = std::chrono::duration<double>(end - start).count();
     run.ok = status == 0 && (receiverMayWait || (received.exited && received.status == 0)) && check();

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,7 +70,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, ChildOptions op
     if (options.stdoutFd < 0) close(out);
     if (options.stderrFd < 0) close(err);
     if (inFd_ >= 0) fcntl(inFd_, F_SETFL, O_NONBLOCK);
-    if (pid_ < 0) ended_ = true;
+    if (pid_ < 0) {
+        ended_ = true;
+    } else {
+        endFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    }
 }
 
 ChildProcess::~ChildProcess() {
@@ -80,6 +85,7 @@ ChildProcess::~ChildProcess() {
     closeFd(inFd_);
     closeFd(outFd_);
     closeFd(errFd_);
+    closeFd(endFd_);
 }
 
 void ChildProcess::write(std::string_view bytes) {
@@ -123,12 +129,14 @@ void ChildProcess::reap(bool block) {
 bool ChildProcess::pump(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     do {
-        pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+        pollfd fds[3] = {
+            {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}, {ended_ ? -1 : endFd_, POLLIN, 0}};
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        // Poll in short steps: the end of a program whose output is not ours shows only
-        // in waitpid.
-        if (poll(fds, 2, static_cast<int>(std::clamp<long long>(left, 0, 10))) > 0) {
+        // The program's end wakes the poll through its pidfd; without one (a kernel older
+        // than 5.3) the poll goes in short steps, since an end shows only in waitpid.
+        const long long step = endFd_ >= 0 ? left : std::min<long long>(left, 10);
+        if (poll(fds, 3, static_cast<int>(std::max<long long>(step, 0))) > 0) {
             if (fds[0].revents != 0) drain(outFd_, out_);
             if (fds[1].revents != 0) drain(errFd_, err_);
         }

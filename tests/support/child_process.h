@@ -80,6 +80,7 @@ private:
     int inFd_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
+    int endFd_ = -1;  // a pidfd: readable once the program has ended
     std::string out_;
     std::string err_;
     bool ended_ = false;

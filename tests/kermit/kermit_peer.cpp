@@ -158,8 +158,10 @@ std::optional<KermitHeard> KermitWire::feed(uint8_t byte, int check, std::vector
     heard.seq = un(body_[1]);
     heard.type = static_cast<char>(body_[2]);
     const size_t start = len == 0 ? 6 : 3;
+    // A length below the packet's own fields (a control character in a length field) leaves
+    // no room for the check: not sound.
+    if (total < start + static_cast<size_t>(check)) return heard;
     const size_t checkAt = total - static_cast<size_t>(check);
-    if (checkAt < start) return heard;
     const std::vector<uint8_t> covered(body_.begin(),
                                        body_.begin() + static_cast<std::ptrdiff_t>(checkAt));
     const std::vector<uint8_t> given(body_.begin() + static_cast<std::ptrdiff_t>(checkAt),

@@ -307,39 +307,35 @@ void pseudoTerminal(const std::string& brisk, size_t size, bool zmodemOnly) {
         // pseudo-terminal can lose it to its own flush as it ends (see Side): the far end is
         // then ended once the measured side has, the file whole.
         const std::string raw = "stty -F LINK raw -echo";
-        const auto lrzszPlaying = [&](bool sending) {
+        // One side played on the pseudo-terminal by `command`, the lrzsz program of the other
+        // side at the far end.
+        const auto againstLrzsz = [&](bool sending, const std::string& command,
+                                      const std::string& prepare = "", bool peerMayWait = false) {
             fresh();
+            return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
+                         sending ? in : scratch.folder, command, receivedWhole, prepare, peerMayWait);
+        };
+        const auto lrzszPlaying = [&](bool sending) {
             const std::string near = sending ? side.lrzszSends : side.lrzszTakes;
             const std::string nearFolder = sending ? folder : in.string();
-            return timed(scratch, sending ? side.lrzszTakes : side.lrzszSends,
-                         sending ? in : scratch.folder,
-                         "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null",
-                         receivedWhole, raw, sending == side.senderSpeaksLast);
+            return againstLrzsz(sending, "cd '" + nearFolder + "' && " + near + " <LINK >LINK 2>/dev/null",
+                                raw, sending == side.senderSpeaksLast);
         };
         const auto briskPlaying = [&](bool sending) {
-            fresh();
-            return sending ? timed(scratch, side.lrzszTakes, in,
-                                   brisk + " send --protocol " + side.protocol + " LINK " + image +
-                                       " >/dev/null 2>&1",
-                                   receivedWhole)
-                           : timed(scratch, side.lrzszSends, scratch.folder,
-                                   brisk + " receive --protocol " + side.protocol + " LINK " +
-                                       into + " >/dev/null 2>&1",
-                                   receivedWhole);
+            return againstLrzsz(sending, brisk + (sending ? " send" : " receive") + " --protocol " +
+                                             side.protocol + " LINK " + (sending ? image : into) +
+                                             " >/dev/null 2>&1");
         };
         Run lrzszSend;
         // The floor: the fewest calls the protocol needs, in C (bench_xmodem_floor).
         const bool floored = *side.floorBlock != '\0';
         const auto floorPlaying = [&](bool sending) {
-            fresh();
-            return sending ? timed(scratch, side.lrzszTakes, in,
-                                   std::string(XMODEM_FLOOR_PROGRAM) + " send " + side.floorBlock +
-                                       " " + image + " <LINK >LINK",
-                                   receivedWhole, raw)
-                           : timed(scratch, side.lrzszSends, scratch.folder,
-                                   std::string(XMODEM_FLOOR_PROGRAM) + " receive " + into +
-                                       " <LINK >LINK",
-                                   receivedWhole, raw);
+            return againstLrzsz(sending,
+                                std::string(XMODEM_FLOOR_PROGRAM) +
+                                    (sending ? " send " + std::string(side.floorBlock) + " " + image
+                                             : " receive " + into) +
+                                    " <LINK >LINK",
+                                raw);
         };
         for (const bool sending : {true, false}) {
             std::vector<std::function<Run()>> measures{[&] { return lrzszPlaying(sending); },
@@ -402,23 +398,22 @@ void kermitPseudoTerminal(const std::string& brisk) {
     // The reference for each of brisk's sides: C-Kermit playing that side on the
     // pseudo-terminal, the other C-Kermit at the far end (its own terminal from socat); the
     // CPU is the program's alone, each figure the median of kRuns runs in turns with brisk's.
-    const auto kermitPlaying = [&](bool sending) {
+    // One side played on the pseudo-terminal by `command`, C-Kermit playing the other at the
+    // far end.
+    const auto againstKermit = [&](bool sending, const std::string& command) {
         fresh();
-        return timed(
-            scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
-            "cd '" + (sending ? folder : in.string()) + "' && kermit -Y -q -i -l LINK -b 115200 " +
-                (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1",
-            receivedWhole);
+        return timed(scratch, underSocat(sending ? "-r" : "-s image.bin"), sending ? in : scratch.folder,
+                     command, receivedWhole);
+    };
+    const auto kermitPlaying = [&](bool sending) {
+        return againstKermit(sending, "cd '" + (sending ? folder : in.string()) +
+                                          "' && kermit -Y -q -i -l LINK -b 115200 " +
+                                          (sending ? "-s image.bin" : "-r") + " >/dev/null 2>&1");
     };
     const auto briskPlaying = [&](bool sending) {
-        fresh();
-        return sending ? timed(scratch, underSocat("-r"), in,
-                               brisk + " send --protocol kermit LINK " + image + " >/dev/null 2>&1",
-                               receivedWhole)
-                       : timed(scratch, underSocat("-s image.bin"), scratch.folder,
-                               brisk + " receive --protocol kermit LINK '" + in.string() +
-                                   "' >/dev/null 2>&1",
-                               receivedWhole);
+        return againstKermit(sending, brisk + (sending ? " send --protocol kermit LINK " + image
+                                                       : " receive --protocol kermit LINK '" + in.string() + "'") +
+                                          " >/dev/null 2>&1");
     };
     const std::vector<Run> sends =
         inTurns({[&] { return kermitPlaying(true); }, [&] { return briskPlaying(true); }});

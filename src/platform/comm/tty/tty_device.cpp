@@ -64,10 +64,11 @@ bool rateClose(uint32_t wanted, uint32_t actual) {
 // Every system call here is made because something asked for it: the device is read when
 // the kernel said it is readable (or a read found the receive queue empty), written once per
 // service while bytes wait and the kernel has room (after a write it did not take whole,
-// not again until the wait says the device is writable), asked for its error counts only with a batch of input on a
-// device that keeps them, for its output queue only while bytes are in flight and for its
-// modem lines only when a hold, a status or the client's event mask needs them. A device that is gone (hung up, its far end
-// closed, EIO or ENXIO) marks the port lost and leaves the wait's descriptors.
+// not again until the wait says the device is writable), asked for its error counts only
+// with a batch of input on a device that keeps them, for its output queue only while bytes
+// are in flight and for its modem lines only when a hold, a status or the client's event
+// mask needs them. A device that is gone (hung up, its far end closed, EIO or ENXIO) marks
+// the port lost and leaves the wait's descriptors.
 class TtyDevice final : public Device, public ReadySource {
 public:
     TtyDevice(int fd, OpenPort& port, const SavedTermios& saved)

@@ -219,12 +219,12 @@ void ConsoleDesktop::Impl::windowChanged(HWND window) {
         // A control of a dialog on show, such as a transfer's block count with every block:
         // its id and text are all that is read.
         parent->controlChanged(changed->id, changed->text);
-    } else if (const std::optional<WindowInfo> info = windowInfo(window)) {
+    } else if (changed != nullptr) {
         if (!dialogTemplateName(window).empty()) {
             trackDialog(window);
-        } else if (info->parent != 0 && !dialogTemplateName(info->parent).empty()) {
-            trackDialog(info->parent);
-            viewOf(info->parent)->refresh();
+        } else if (up != 0 && !dialogTemplateName(up).empty()) {
+            trackDialog(up);
+            viewOf(up)->refresh();
         }
     }
     closeFinished();

@@ -193,18 +193,17 @@ std::string DialogView::text(uint64_t nowMicros) const {
 }
 
 std::string DialogView::transferText(uint64_t nowMicros) const {
-    const long block = block_;
     std::string out = caption_ + " " + file() + " ";
     if (countsKilobytes(caption_)) {
         const long total = totalBlocks_.value_or(0);
         if (transmitting() && total > 0) {
-            out += bar(block, total) + " " + std::to_string(block) + "/" + std::to_string(total) + " KB";
+            out += bar(block_, total) + " " + std::to_string(block_) + "/" + std::to_string(total) + " KB";
         } else {
-            out += std::to_string(block) + (transmitting() ? " KB sent" : " KB received");
+            out += std::to_string(block_) + (transmitting() ? " KB sent" : " KB received");
         }
     } else if (totalBlocks_ && *totalBlocks_ > 0) {
         // Sending: the dialog names the block on its way.
-        out += bar(block, *totalBlocks_) + " block " + std::to_string(block) + "/" +
+        out += bar(block_, *totalBlocks_) + " block " + std::to_string(block_) + "/" +
                std::to_string(*totalBlocks_);
     } else {
         // Receiving: the dialog names the block expected next.
